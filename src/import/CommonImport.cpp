@@ -8,6 +8,7 @@
 #include "core/VbConvert.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
+#include "platform/StopRequest.h"
 #include "source/CommonTypeLimsMatchRec.h"
 #include "source/CommonTypeVar.h"
 #include "source/CommonTypeVarRec.h"
@@ -21,6 +22,8 @@
 #include "target/CommonVarGatherer.h"
 #include "target/DateText.h"
 #include "target/ValueConversions.h"
+
+#include <utility>
 
 namespace limsbridge {
 
@@ -78,6 +81,8 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
         return false;
 
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
+        if (StopRequestedAt(aVarGatgerer.Current_Facility()))
+            return false;
         bool stopRun = false;
         ImportFacility(aVarGatgerer.Current_Facility(), stopRun);
         CloseFacilityWriter();
@@ -124,8 +129,10 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
     m_source->setenddate(end);
 
     LogActivity(QStringLiteral("Loading records from source ..."), 0);
-    if (!ReadSourceWithRecovery(*m_source))
+    if (!ReadSourceWithRecovery(*m_source)) {
+        stopRun = StopRequestedAt(facility);
         return false;
+    }
     LogActivity(QStringLiteral("Loaded ") + QString::number(m_source->RecordCount()) +
                     QStringLiteral(" record(s) from source."),
                 0);
@@ -136,7 +143,8 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
         m_source->MoveNext_LimsRec();
     }
 
-    if (!m_source->HoldLastRundate() && ServiceMode) {
+    // A test run stores nothing, its last-run dates included.
+    if (!m_source->HoldLastRundate() && ServiceMode && !m_testMode) {
         if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
             LogActivity(QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
     }
@@ -164,7 +172,14 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
         LogActivity(QStringLiteral("Found ") + QString::number(finder.RecordCound()) +
                         QStringLiteral(" variables matching source record #") + QString::number(recordNumber),
                     3);
+    m_record = record.get();
     for (; !finder.EOF_(); finder.MoveNext()) {
+        // Each match is a write of its own: a stop request ends the run
+        // between two of them, never in the middle of one.
+        if (StopRequestedAt(facility)) {
+            stopRun = true;
+            return false;
+        }
         const std::shared_ptr<CommonTypeVarRec> V = finder.CurrentTypeVarRec();
         if (!V)
             continue;
@@ -177,14 +192,37 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
             if (!auditUser.isEmpty())
                 WriteAsUser = auditUser;
         } else {
-            approvalLevel = ValueConversions::toLong(record->LimsResultStatus);
+            try {
+                approvalLevel = ValueConversions::toLong(record->LimsResultStatus);
+            } catch (const RaisedError& error) {
+                RejectResult(*V, QString::number(error.number()) + QStringLiteral(" - ") + error.description() +
+                                     QStringLiteral(" (result status '") +
+                                     DbValue::textOf(record->LimsResultStatus) + QStringLiteral("')"));
+                continue;
+            }
         }
         if (!WriteResult(result, record->LIMSResultComment, *V, slot, DbValue::textOf(record->LimsUnits),
                          record->LimsAINFO, approvalLevel, record->LimsCollectedDate)) {
             stopRun = true;
+            StopRequestedAt(facility);
             return false;
         }
     }
+    return true;
+}
+
+void CommonImport::RejectResult(const CommonTypeVarRec& V, const QString& reason) {
+    if (m_record)
+        m_statistics.ReportRejectedResult(*m_record, V, reason);
+}
+
+bool CommonImport::StopRequestedAt(const QString& facility) {
+    if (!StopRequested())
+        return false;
+    if (!std::exchange(m_stopReported, true))
+        LogActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") + facility +
+                        QStringLiteral("' keeps its last-run date."),
+                    0);
     return true;
 }
 

@@ -20,6 +20,7 @@
 namespace limsbridge {
 
 class CommonFacilityWriter;
+class CommonTypeLimsMatchRec;
 class CommonTypeVar;
 class CommonTypeVarRec;
 class CommonUnitConvert;
@@ -40,8 +41,10 @@ public:
 
     //! Runs the import over every facility of the gatherer, whose
     //! LookupLastRun must be filled. True when the run went through all
-    //! facilities; false when the variables could not be read or a write
-    //! failed for good. A result status that is no number raises RaisedError.
+    //! facilities; false when the variables could not be read, a write failed
+    //! for good or the program was asked to end (StopRequested). A result the
+    //! plant database refuses, or whose status or symbol number cannot be
+    //! read, is reported, counted as rejected and passed over.
     bool StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode);
 
     //! The run's counters (all 0 before StartImport).
@@ -72,11 +75,30 @@ protected:
     CommonFacilityWriter* writer() { return m_writer.get(); }
 
 private:
+    // How a write with reconnection ended.
+    enum class WriteOutcome {
+        Written,
+        //! The write failed on a connection that still answers: the result
+        //! itself cannot be stored, and trying again would fail again.
+        Rejected,
+        //! The reconnection attempts were used up.
+        Failed,
+        //! The program was asked to end while the write waited to reconnect.
+        Stopped,
+    };
+
     bool ImportFacility(const QString& facility, bool& stopRun);
     bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun);
     //! Repeats the write after dropping the writer's connection until it
-    //! succeeds or the configured attempts are used up.
-    bool WriteWithRecovery(const std::function<bool()>& write);
+    //! succeeds or the configured attempts are used up; a failure on a
+    //! connection that still answers the probe is not repeated.
+    WriteOutcome WriteWithRecovery(const std::function<bool()>& write);
+    //! Reports the current record as rejected for the variable.
+    void RejectResult(const CommonTypeVarRec& V, const QString& reason);
+    //! Rejects the current record with the writer's error; the run goes on (true).
+    bool rejectedByDatabase(const CommonTypeVarRec& V);
+    //! True when the program was asked to end; says once where the run stopped.
+    bool StopRequestedAt(const QString& facility);
     //! The record's additional info as the facility's column table, or null.
     std::shared_ptr<HashTable<QString>> TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
                                                              const CommonTypeVarRec& V) const;
@@ -90,6 +112,9 @@ private:
     std::unique_ptr<CommonFacilityWriter> m_writer;
     std::unique_ptr<CommonUnitConvert> m_unitConverter;
     ImportStatistics m_statistics;
+    // The record whose matches are being written, for rejection lines.
+    const CommonTypeLimsMatchRec* m_record = nullptr;
+    bool m_stopReported = false;
     // The logbook cross-references the matcher reads with the variables.
     QStringList m_logbookIds;
     QStringList m_logbookFacilities;

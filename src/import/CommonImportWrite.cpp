@@ -94,11 +94,13 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
     const WriteRules::ValueChoice choice = WriteRules::ChooseValue(result, V, sourceUnits, *m_unitConverter);
     if (choice.writeValue) {
         const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
-        const bool written = WriteWithRecovery([&] {
+        const WriteOutcome outcome = WriteWithRecovery([&] {
             return m_writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text, approvalLevel,
                                              targetInfo.get(), collectionDate);
         });
-        if (!written)
+        if (outcome == WriteOutcome::Rejected)
+            return rejectedByDatabase(V);
+        if (outcome != WriteOutcome::Written)
             return false;
         m_statistics.ReportValueWrite(m_writer->PerfromedWriteDateStamp, V, choice.text,
                                       m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
@@ -114,10 +116,12 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
         if (CommentWriterEnabled) {
             const QString commentText = commentPart.toString();
             const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
-            const bool written = WriteWithRecovery([&] {
+            const WriteOutcome outcome = WriteWithRecovery([&] {
                 return m_writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText, targetInfo.get());
             });
-            if (!written)
+            if (outcome == WriteOutcome::Rejected)
+                return rejectedByDatabase(V);
+            if (outcome != WriteOutcome::Written)
                 return false;
             m_statistics.ReportCommentWrite(m_writer->PerfromedWriteDateStamp, V, commentText,
                                             m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
@@ -129,7 +133,18 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
     // instead of stopping the run.
     if (!chosen && WriteRules::ValueText(result).trimmed().isEmpty() && comment.trimmed().isEmpty())
         return true;
-    return chosen;
+    // Neither value nor comment: a symbol applied but the number after it
+    // cannot be read. That result can never be stored; the others can.
+    if (!chosen)
+        RejectResult(V, QStringLiteral("13 - Type mismatch (no number can be read after the symbol of '") +
+                            WriteRules::ValueText(result) + QStringLiteral("')"));
+    return true;
+}
+
+bool CommonImport::rejectedByDatabase(const CommonTypeVarRec& V) {
+    const QString reason = m_writer->LastWriteError;
+    RejectResult(V, reason.isEmpty() ? QStringLiteral("the plant database refused it") : reason);
+    return true;
 }
 
 } // namespace limsbridge

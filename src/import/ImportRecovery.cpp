@@ -6,6 +6,7 @@
 #include "core/QORLoggerTXT.h"
 #include "import/CommonImport.h"
 #include "import/ImportStatistics.h"
+#include "platform/StopRequest.h"
 #include "source/CustomSource.h"
 #include "target/CommonFacilityWriter.h"
 #include "target/ValueConversions.h"
@@ -55,7 +56,7 @@ RecoverySettings RecoverySettings::Read(const QString& branch) {
 
 void RecoveryWait(qint64 milliseconds) {
     QDeadlineTimer deadline(std::max<qint64>(milliseconds, 0));
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && !StopRequested()) {
         letPendingEventsRun();
         const qint64 remaining = deadline.remainingTime();
         if (remaining <= 0)
@@ -86,10 +87,12 @@ bool CommonImport::ReadSourceWithRecovery(CustomSource& source) {
         logRetry(QStringLiteral("source"), settings, attempt);
         source.DestroyConnection();
         RecoveryWait(settings.waitMilliseconds);
+        if (StopRequested())
+            return false;
     }
 }
 
-bool CommonImport::WriteWithRecovery(const std::function<bool()>& write) {
+CommonImport::WriteOutcome CommonImport::WriteWithRecovery(const std::function<bool()>& write) {
     // Every attempt repeats the same call with the same arguments; the write
     // procedures replace the row of the day or slot, so a value that reached
     // the database before the connection broke is not stored twice.
@@ -97,14 +100,21 @@ bool CommonImport::WriteWithRecovery(const std::function<bool()>& write) {
     for (qint32 attempt = 1;; ++attempt) {
         if (attempt > settings.attempts) {
             LogActivity(QStringLiteral("Unable to connect to Vell OXMO."), 0);
-            return false;
+            return WriteOutcome::Failed;
         }
         if (write())
-            return true;
+            return WriteOutcome::Written;
+        // A connection that still answers did not lose the write: the
+        // database refused this result (a text it cannot take, a stored row
+        // it cannot read). Reconnecting would only refuse it again.
+        if (m_writer->ConnectionAlive())
+            return WriteOutcome::Rejected;
         m_statistics.AddTargetConnectionFailure();
         logRetry(QStringLiteral("Vell OXMO"), settings, attempt);
         m_writer->DestroyConnection();
         RecoveryWait(settings.waitMilliseconds);
+        if (StopRequested())
+            return WriteOutcome::Stopped;
     }
 }
 

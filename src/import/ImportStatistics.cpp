@@ -7,7 +7,10 @@
 #include "core/QORLoggerTXT.h"
 #include "core/RoundToDigits.h"
 #include "import/WriteRules.h"
+#include "platform/DbValue.h"
+#include "source/CommonTypeLimsMatchRec.h"
 #include "source/CommonTypeVarRec.h"
+#include "target/DateText.h"
 
 #include <algorithm>
 
@@ -90,11 +93,23 @@ void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const Comm
     }
 }
 
+void ImportStatistics::ReportRejectedResult(const CommonTypeLimsMatchRec& record, const CommonTypeVarRec& V,
+                                            const QString& reason) {
+    ++m_rejectedResults;
+    LogActivity(QStringLiteral("Result rejected: sample '") + DbValue::textOf(record.LimsSampleIdentifier) +
+                    QStringLiteral("' of ") + DateText::Activity(record.LimsCollectedDate) +
+                    QStringLiteral(", location '") + record.LimsLocation + QStringLiteral("', test '") +
+                    record.LimsTest + QStringLiteral("', variable ") + V.gFacilID() + QLatin1Char(':') +
+                    QString::number(V.gNumber()) + QStringLiteral(" (") + V.gName() + QStringLiteral(") : ") +
+                    reason,
+                0);
+}
+
 QStringList ImportStatistics::RunStatisticsLines() const {
     const double elapsed = std::max(Timer() - m_startTimer, kMinimumSeconds);
     const double readSeconds = std::max(m_readSeconds, kMinimumSeconds);
     using WriteRules::NumberText;
-    return {
+    QStringList lines = {
         QStringLiteral("Session Statistics :"),
         counterLine("# of Logical Write Transactions   : ", QString::number(m_logicalWrites)),
         counterLine("# of Physical Write Transactions  : ", QString::number(m_physicalWrites)),
@@ -106,6 +121,11 @@ QStringList ImportStatistics::RunStatisticsLines() const {
         counterLine("# Read Records per Second         : ", NumberText(RoundToDigits(m_readRecords / readSeconds, 2))),
         counterLine("# Write Transactions per Second   : ", NumberText(RoundToDigits(m_logicalWrites / elapsed, 2))),
     };
+    // Rejected results are no part of a run that went well, so the line
+    // appears only when there are some, and then it is hard to overlook.
+    if (m_rejectedResults > 0)
+        lines << counterLine("# of REJECTED Results             : ", QString::number(m_rejectedResults));
+    return lines;
 }
 
 void ImportStatistics::LogRunStatistics() const {

@@ -9,6 +9,7 @@
 
 namespace limsbridge {
 
+class CommonTypeLimsMatchRec;
 class CommonTypeVarRec;
 
 class ImportStatistics {
@@ -32,7 +33,13 @@ public:
     void ReportCommentWrite(const QDateTime& writeTime, const CommonTypeVarRec& V, const QString& comment,
                             bool logicalWrite, bool physicalWrite, bool refusedWrite);
 
-    //! The statistics block as of now: the title and nine counter lines.
+    //! Counts and reports a result that could not be stored for the variable
+    //! although the plant database was reachable; the run goes on without it.
+    void ReportRejectedResult(const CommonTypeLimsMatchRec& record, const CommonTypeVarRec& V,
+                              const QString& reason);
+
+    //! The statistics block as of now: the title and nine counter lines, and
+    //! a tenth naming the rejected results when there were any.
     QStringList RunStatisticsLines() const;
     //! Writes the statistics block as activity lines.
     void LogRunStatistics() const;
@@ -42,6 +49,7 @@ public:
     qint32 SkippedWrites() const { return m_skippedWrites; }
     qint32 SourceConnectionFailures() const { return m_sourceConnectionFailures; }
     qint32 TargetConnectionFailures() const { return m_targetConnectionFailures; }
+    qint32 RejectedResults() const { return m_rejectedResults; }
     double ReadSeconds() const { return m_readSeconds; }
     qint32 ReadRecords() const { return m_readRecords; }
     double StartTimer() const { return m_startTimer; }
@@ -55,6 +63,7 @@ private:
     qint32 m_skippedWrites = 0;
     qint32 m_sourceConnectionFailures = 0;
     qint32 m_targetConnectionFailures = 0;
+    qint32 m_rejectedResults = 0;
     double m_readSeconds = 0;
     qint32 m_readRecords = 0;
     double m_startTimer = 0;

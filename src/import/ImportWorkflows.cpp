@@ -86,10 +86,17 @@ void ImportAll(bool testMode)
     }
     if (!ChooseImportDateRange(*gatherer))
         return;
-    if (Csv.CsvOutputEnabled && g_csvOutputRun)
+    if (!Csv.CsvOutputEnabled) {
+        RunImportToTarget(*gatherer, testMode);
+        return;
+    }
+    // A run meant for a CSV file never falls back on the plant database.
+    if (g_csvOutputRun)
         g_csvOutputRun(*gatherer, testMode);
     else
-        RunImportToTarget(*gatherer, testMode);
+        LogActivity("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
+                    "nothing was imported and Vell OXMO was not modified.",
+                    0);
 }
 
 std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
@@ -174,8 +181,16 @@ bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode)
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);
-    LogActivity(success ? "Import was successful." : "Import terminated with error(s).", 0);
-    return success;
+    const qint32 rejected = engine.statistics().RejectedResults();
+    if (!success)
+        LogActivity("Import terminated with error(s).", 0);
+    else if (rejected > 0)
+        LogActivity("Import finished, but " + QString::number(rejected) +
+                        " result(s) were REJECTED and not stored: see the lines 'Result rejected'.",
+                    0);
+    else
+        LogActivity("Import was successful.", 0);
+    return success && rejected == 0;
 }
 
 void ValidateCollectorVersion()

@@ -30,7 +30,7 @@ void setCsvOutputRun(CsvOutputRun run);
 void ImportAll(bool testMode);
 //! A filled gatherer, or null when the preparation stopped.
 std::unique_ptr<CommonVarGatherer> GatherVariablesForImport();
-//! True when the engine reported success.
+//! True when the engine went through every facility and rejected no result.
 bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode);
 void ValidateCollectorVersion();
 void CheckCollectorVersion(const QString& collectorVersion);

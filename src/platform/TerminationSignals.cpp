@@ -1,5 +1,7 @@
 #include "TerminationSignals.h"
 
+#include "platform/StopRequest.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -14,6 +16,9 @@ int g_pipe[2] = {-1, -1};
 // Only async-signal-safe work here: hand the signal number to the event loop.
 extern "C" void forwardSignal(int signal)
 {
+    // Work in progress polls the request and ends at its next safe point,
+    // even while the event loop is not running.
+    RequestStop();
     const unsigned char number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &number, 1);
 }

@@ -132,8 +132,16 @@ void CommonNTSERVICE::RunScheduledImport() {
     try {
         const auto& routine =
             Csv.CsvInputEnabled ? m_importRoutines.ImportAllFromCsv : m_importRoutines.ImportAll;
+        // The service settings' "Test (Vell OXMO is NEVER modified)" mode.
+        const bool testMode =
+            Config && Config->item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE")) != "YES";
+        if (testMode)
+            writeLog(QStringLiteral("Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\"
+                                    "REAL_OPERATION_MODE is not YES): results are read, matched and counted, "
+                                    "Vell OXMO is NEVER modified."),
+                     0);
         if (routine)
-            routine(false);
+            routine(testMode);
     } catch (const RaisedError& error) {
         writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: " + QString::number(error.number()) + " - " +
                      error.description(),

@@ -146,8 +146,14 @@ bool CommonFacilityWriter::lostAtOwedProbe() {
 }
 
 void CommonFacilityWriter::logWriteError(const QString& line) {
+    LastWriteError = line;
     if (!lostAtOwedProbe())
         writeLog(line, 0);
+}
+
+void CommonFacilityWriter::noteCommentError(const QString& line) {
+    LastWriteError = line;
+    lostAtOwedProbe();
 }
 
 DatatblInt& CommonFacilityWriter::datatbl() {
@@ -188,6 +194,7 @@ void CommonFacilityWriter::resetStatus(bool withAdditionalInfoCounts) {
     PerfromedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
     PerfromedWriteDateStamp = DateText::ZeroDate();
+    LastWriteError.clear();
     if (withAdditionalInfoCounts) {
         PerformedAINFOfieldsLogicalWrite = 0;
         PerformedAINFOfieldsPhysicalWrite = 0;
@@ -372,10 +379,12 @@ bool CommonFacilityWriter::WriteDailyComment(qint32 varId, const QDateTime& day,
         PerfromedWriteDateStamp = day;
         PerfromedLogicalWrite = true;
         return true;
-    } catch (...) {
-        lostAtOwedProbe();
-        return false;
+    } catch (const RaisedError& error) {
+        noteCommentError(QString::number(error.number()) + " - " + error.description());
+    } catch (const std::exception& error) {
+        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
     }
+    return false;
 }
 
 bool CommonFacilityWriter::WriteSubDailyComment(qint32 intervalsPerDay, qint32 varId,
@@ -391,10 +400,12 @@ bool CommonFacilityWriter::WriteSubDailyComment(qint32 intervalsPerDay, qint32 v
         PerfromedWriteDateStamp = slotStart;
         PerfromedLogicalWrite = true;
         return true;
-    } catch (...) {
-        lostAtOwedProbe();
-        return false;
+    } catch (const RaisedError& error) {
+        noteCommentError(QString::number(error.number()) + " - " + error.description());
+    } catch (const std::exception& error) {
+        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
     }
+    return false;
 }
 
 } // namespace limsbridge

@@ -48,6 +48,9 @@ public:
     qint16 PerformedAINFOfieldsLogicalWrite = 0;
     //! Additional-info fields stored for the last value (0 in test mode).
     qint16 PerformedAINFOfieldsPhysicalWrite = 0;
+    //! Why the last value or comment failed, as "number - description" of the
+    //! database's error; empty when it did not fail or nothing was tried.
+    QString LastWriteError;
 
     //! The facility's file name; nothing is written while it is empty.
     void setfacilID(const QString& facility) { m_facilID = facility; }
@@ -97,8 +100,10 @@ private:
     //! longer answers it; the write then fails as it would have at the probe,
     //! silently and before anything else is tried.
     bool lostAtOwedProbe();
-    //! Logs the error of a failed value write, unless lostAtOwedProbe().
+    //! Keeps the error of a failed value write and logs it, unless lostAtOwedProbe().
     void logWriteError(const QString& line);
+    //! Keeps the error of a failed comment write; comments log nothing here.
+    void noteCommentError(const QString& line);
     bool WriteDailyValue(qint32 varId, const QDateTime& day, double value, const QString& textValue,
                          qint32 approvalLevel);
     bool WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, const QDateTime& slotStart, double value,

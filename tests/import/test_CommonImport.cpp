@@ -2,8 +2,8 @@
 // SQL dialects), laboratory results in a PostgreSQL or SQLite database, one
 // StartImport, and then the plant tables read back: values, texts, statuses,
 // audit users, comments and additional info in the right table and slot;
-// refusals, overwrite protection, test mode; symbols that stop a run; and
-// reconnection to the source and to the plant database.
+// refusals, overwrite protection, test mode; results that cannot be stored;
+// stop requests; and reconnection to the source and to the plant database.
 #include "source/LimsFixture.h"
 
 #include "core/ActivityLog.h"
@@ -11,6 +11,7 @@
 #include "core/QORConfiguration.h"
 #include "import/CommonImport.h"
 #include "platform/DbConnection.h"
+#include "platform/StopRequest.h"
 #include "source/CustomConfiguration.h"
 #include "support/target/TargetEnvironment.h"
 #include "target/CommonLastRun.h"
@@ -19,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -96,6 +101,7 @@ protected:
     }
     void TearDown() override {
         setActivitySink(nullptr);
+        ClearStopRequest();
         ServiceMode = true;
         DontOverwrite = false;
         m_lims.reset();
@@ -407,7 +413,7 @@ TEST_P(ImportRun, OverwriteProtectionKeepsStoredDaysAndSlots) {
     EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 5);
 }
 
-TEST_P(ImportRun, ASymbolWhoseNumberCannotBeReadStopsTheRun) {
+TEST_P(ImportRun, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
     ASSERT_GT(plant().addSymbol("ND", 0), 0);
     const int first = addVariable("First", "P", "First", 2);
     const int cyanide = addVariable("Cyanide", "P", "CN", 2);
@@ -421,13 +427,132 @@ TEST_P(ImportRun, ASymbolWhoseNumberCannotBeReadStopsTheRun) {
     addResult("Last", "4", at(5, 4, 0));
     ServiceMode = true;
 
-    EXPECT_FALSE(run());
+    EXPECT_TRUE(run());
     EXPECT_DOUBLE_EQ(value(first)["curvalue"].toDouble(), 1);
+    EXPECT_DOUBLE_EQ(value(last)["curvalue"].toDouble(), 4);
     EXPECT_EQ(comments(), QStringList({QString::number(words) + "@05 00:00=ND x"}));
-    for (int id : {cyanide, last})
-        EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(id)).toInt(), 0);
+    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(cyanide)).toInt(),
+              0);
+    EXPECT_TRUE(logged("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test 'CN', "
+                       "variable FAC1:" +
+                       QString::number(cyanide) +
+                       " (Cyanide) : 13 - Type mismatch (no number can be read after the symbol of 'ND 5x')"));
+    EXPECT_EQ(m_import->statistics().RejectedResults(), 1);
+    EXPECT_TRUE(logged(" # of REJECTED Results             : \t1"));
+    EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(), kEnd);
+}
+
+// A result the plant database refuses while the connection is fine is
+// reported with the database's reason and passed over; the results after it
+// are written, the last-run date moves on, and the next run is not held up.
+TEST_P(ImportRun, AResultThePlantDatabaseRefusesIsRejectedAndTheResultsAfterItAreWritten) {
+    QString query = DefaultSourceQuery();
+    query.replace("ORDERS.STATUS ", "ORDERS.STATUS, SAMPDESC AS RESULTSTATUS ");
+    m_lims->useAsSource(query, 2);
+    config().setItem("K52907\\IMPORTDATAAPP", "RESULTSTATUS");
+    config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
+    const int before = addVariable("Before", "P", "Before", 2);
+    const int status = addVariable("Status", "P", "Status", 2);
+    const int stored = addVariable("Stored", "P", "Stored", 2);
+    const int after = addVariable("After", "P", "After", 2);
+    // A row stored by another program with no status: its seek cannot be read.
+    ASSERT_TRUE(plant().exec("ALTER TABLE fac1.datatbl ALTER COLUMN status DROP NOT NULL"));
+    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                             QString::number(stored) + ", '2024-03-05 00:00:00', 1, '1', NULL)"));
+    const struct {
+        const char* test;
+        const char* result;
+        const char* status;
+    } results[] = {{"Before", "1", "1"}, {"Status", "2", "Done"}, {"Stored", "3", "1"}, {"After", "4", "3"}};
+    int hour = 0;
+    for (const auto& r : results) {
+        const QString order = "O-" + QString::number(++m_orders);
+        m_lims->addOrder(order, at(5, ++hour, 0), "P1", 1, r.status);
+        m_lims->addResult(order, r.test, r.result, "mg/L", at(5, hour, 30), "Done", "North", m_orders);
+    }
+    ServiceMode = true;
+
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        ASSERT_TRUE(run()) << runNumber;
+        EXPECT_DOUBLE_EQ(value(before)["curvalue"].toDouble(), 1);
+        EXPECT_DOUBLE_EQ(value(after)["curvalue"].toDouble(), 4);
+        EXPECT_EQ(value(after)["status"].toInt(), 3);
+        EXPECT_DOUBLE_EQ(value(stored)["curvalue"].toDouble(), 1);
+        EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(status)).toInt(),
+                  0);
+        EXPECT_EQ(m_import->statistics().LogicalWrites(), 2);
+        EXPECT_EQ(m_import->statistics().RejectedResults(), 2);
+        EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 0);
+        EXPECT_EQ(loggedCount("Result rejected: sample 'O-2' of 03/05/2024 02:00:00, location 'Influent', test "
+                              "'Status', variable FAC1:" +
+                              QString::number(status) + " (Status) : 13 - Type mismatch (result status 'Done')"),
+                  runNumber);
+        EXPECT_EQ(m_env->logLines()
+                      .filter("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test "
+                              "'Stored', variable FAC1:" +
+                              QString::number(stored) + " (Stored) : ")
+                      .size(),
+                  runNumber);
+        EXPECT_EQ(loggedCount(" # of REJECTED Results             : \t2"), runNumber);
+        EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(),
+                  kEnd);
+    }
+    EXPECT_FALSE(logged("Unable to connect to Vell OXMO."));
+}
+
+// A stop request (a termination signal, the window closing) ends the run
+// after the write in progress; the facility keeps its last-run date so that
+// the next run reads its results again.
+TEST_P(ImportRun, AStopRequestEndsTheRunBetweenTwoWritesAndKeepsTheLastRunDate) {
+    for (int i = 0; i < 6; ++i) {
+        addVariable("V" + QString::number(i), "P", "T" + QString::number(i), 2);
+        addResult("T" + QString::number(i), QString::number(i), at(5, 6 + i, 0));
+    }
+    // The activity list sees the lines of interactive runs only; from the
+    // third value on the run counts as a service run, which stores last runs.
+    m_sink.hookAt(3, [] {
+        ServiceMode = true;
+        RequestStop();
+    });
+
+    EXPECT_FALSE(run());
+    ClearStopRequest();
+    EXPECT_EQ(m_sink.valueLines(), 3);
+    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl").toInt(), 3);
+    EXPECT_TRUE(logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
+                       "date."));
     EXPECT_FALSE(logged("Session Statistics :"));
     EXPECT_EQ(plant().scalar("SELECT count(*) FROM qorroot.g2_server_run").toInt(), 0);
+}
+
+TEST_P(ImportRun, AStopRequestEndsAWaitForTheLostPlantDatabaseAtOnce) {
+    for (int i = 0; i < 4; ++i) {
+        addVariable("V" + QString::number(i), "P", "T" + QString::number(i), 2);
+        addResult("T" + QString::number(i), QString::number(i), at(5, 6 + i, 0));
+    }
+    config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
+    config().setItem("TARGET\\RECOVERY\\SECONDS", "60");
+    std::thread stopper;
+    m_sink.hookAt(2, [&] {
+        plant().scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()");
+        stopper = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            RequestStop();
+        });
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(run());
+    stopper.join();
+    ClearStopRequest();
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 1);
+    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl").toInt(), 2);
+    EXPECT_TRUE(logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
+                       "date."));
+    EXPECT_FALSE(logged("Unable to connect to Vell OXMO."));
 }
 
 TEST_P(ImportRun, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {

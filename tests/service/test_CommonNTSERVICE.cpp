@@ -1,18 +1,23 @@
 // The scheduler of service mode, driven by a test clock and direct ticks: when
 // imports run, that they never overlap, how a broken configuration or a
 // failing import is survived, how a stop request waits for a running import,
-// and that hundreds of runs leave no connections or timers behind.
+// and that hundreds of real runs leave no connections or timers behind.
 #include "core/Clock.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
+#include "platform/StopRequest.h"
 #include "platform/TerminationSignals.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/QORTimer.h"
+#include "source/CustomConfiguration.h"
+#include "source/LimsFixture.h"
 #include "support/target/TargetEnvironment.h"
+#include "target/CommonAINFOnavigator.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
 
@@ -77,12 +82,14 @@ protected:
         Config = &m_config;
         ServiceMode = true;
         Csv = CsvSettings();
+        ClearStopRequest();
     }
     void TearDown() override {
         Logger = nullptr;
         Config = nullptr;
         ServiceMode = false;
         Csv = CsvSettings();
+        ClearStopRequest();
         Clock::setSource({});
     }
 
@@ -452,38 +459,67 @@ TEST_F(SchedulerTest, AnEndRequestWhileIdleEndsTheLoopAtOnce) {
     EXPECT_FALSE(form->SchedulerTimer()->Enabled());
 }
 
-// Months of service in a few hundred runs: every run re-reads the file and
-// opens and closes plant-database connections; nothing may accumulate.
+// Months of service in a few hundred runs of the real Import All: every run
+// re-reads the file, opens and closes plant-database and laboratory
+// connections and imports what came in since the last one; nothing may
+// accumulate, and nothing may be lost.
 TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
     LB_REQUIRE_PG();
     TargetEnvironment env(2);
     // The environment brings its own logger and configuration; the scheduler works on them.
+    ASSERT_TRUE(env.addFacility("North", "North Plant"));
     ASSERT_TRUE(env.plant().addTimeZone(5, "Central Europe"));
     ASSERT_TRUE(env.plant().setTimeZoneBias(5, 2024, -60, -60));
     ASSERT_EQ(env.plant().addCollector("Lab", 12, 5), 12);
+    PlantVariable variable;
+    variable.facility = "North";
+    variable.name = "Inlet pH";
+    variable.limsLoc = "INLET";
+    variable.limsTest = "PH";
+    variable.collector = 12;
+    variable.vartype = "H";
+    variable.decplaces = 2;
+    ASSERT_GT(env.plant().addVariable(variable), 0);
+    LimsFixture lims(LimsDriver::Sqlite, env.config(), env.logger());
+    lims.useAsSource(DefaultSourceQuery(), 2);
+    lims.addFolder(1, "Lab");
+    lims.addProgram("IN", "INLET");
+    int samples = 0;
+    // A sample taken an hour ago and entered half a minute ago.
+    auto addSample = [&] {
+        ++samples;
+        const QDateTime taken = m_now.addSecs(-3600);
+        const QString order = "S" + QString::number(samples);
+        lims.addOrder(order, taken.toString("yyyy-MM-dd HH:mm:ss"), "IN", 1);
+        lims.addResult(order, "PH", QString::number(6 + samples / 100.0), "", m_now.addSecs(-30));
+    };
     env.logger().setVerbosity(0);
+    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "12");
+    env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN",
+                         m_now.addDays(-1).toString("MM-dd-yyyy HH:mm:ss"));
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY", "YES");
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE", "1");
+    for (const char* side : {"SOURCE", "TARGET"}) {
+        env.config().setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
+        env.config().setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
+    }
     ASSERT_TRUE(env.config().SaveConfig());
+    CommonAINFOnavigator navigator;
+    AinfoNavigator = &navigator;
 
     int imports = 0;
-    auto readCollector = [&](bool) {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
-            throw RaisedError(1, "no connection manager");
-        DbConnection root;
-        manager.ConfigCnn4QORROOT(root);
-        root.Open();
-        CommonVarGatherer gatherer;
-        if (!gatherer.ReadAboutCollector(12, root))
-            throw RaisedError(2, "no collector");
+    auto importAll = [&](bool testMode) {
+        EXPECT_FALSE(testMode);
         ++imports;
-        // Every tenth run fails half-way, with its connection still open.
+        if (imports % 60 == 0)
+            addSample();
+        ImportAll(testMode);
+        // Every tenth run fails after its work, on the scheduler's error path.
         if (imports % 10 == 0)
-            throw RaisedError(3, "failed half-way");
+            throw RaisedError(3, "failed after the run");
     };
     CommonNTSERVICE form;
-    form.setImportRoutines({readCollector, readCollector});
+    form.setImportRoutines({importAll, importAll});
     form.RunNTService();
     tickUntil(form, m_now.addSecs(10 * 60));
 
@@ -492,6 +528,7 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
     const int children = int(form.findChildren<QObject*>().size());
     const int importsBefore = imports;
     tickUntil(form, m_now.addSecs(200 * 60));
+    AinfoNavigator = nullptr;
 
     EXPECT_EQ(imports - importsBefore, 200);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
@@ -499,5 +536,10 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
     EXPECT_EQ(int(form.findChildren<QObject*>().size()), children);
     EXPECT_EQ(form.findChildren<QTimer*>().size(), 1);
     EXPECT_FALSE(form.Busy());
-    EXPECT_EQ(env.logLines().filter("Error: 3 - failed half-way").size(), 21);
+    EXPECT_EQ(env.logLines().filter("Error: 3 - failed after the run").size(), 21);
+    EXPECT_EQ(env.logLines().filter("Import was successful.").size(), imports);
+    // Every sample was imported once, into its own hour.
+    EXPECT_EQ(samples, 3);
+    EXPECT_EQ(env.plant().scalar("select count(*) from north.dataddh").toInt(), samples);
+    EXPECT_EQ(env.plant().scalar("select lastrun from qorroot.g2_server_run").toDateTime(), m_now);
 }

@@ -193,3 +193,50 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
     EXPECT_EQ(lineCount("Import was successful."), 2);
     EXPECT_EQ(rows("north").last(), "2024-05-15=7.4");
 }
+
+// The service settings' test mode: the run reads, matches and counts, and the
+// plant database keeps every row it had, last runs and calculation requests
+// included.
+TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun)
+{
+    m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO");
+    ASSERT_TRUE(m_env->config().SaveConfig());
+    m_form->RunNTService();
+    if (lineCount("Import was successful.") == 0)
+        m_form->SchedulerTimer_Timer();
+    ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
+    EXPECT_EQ(lineCount("Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE is not "
+                        "YES): results are read, matched and counted, Vell OXMO is NEVER modified."),
+              1);
+    EXPECT_EQ(lineCount(" # of Logical Write Transactions   : \t4"), 1);
+    EXPECT_EQ(lineCount(" # of Physical Write Transactions  : \t0"), 1);
+    EXPECT_EQ(rows("north"), QStringList());
+    EXPECT_EQ(rows("south"), QStringList());
+    EXPECT_EQ(lastRuns(), QStringList());
+    EXPECT_EQ(m_env->plant().scalar("select count(*) from qorroot.calcqueue").toInt(), 0);
+
+    m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
+    ASSERT_TRUE(m_env->config().SaveConfig());
+    m_now = at(15, 10, 30);
+    m_form->SchedulerTimer_Timer();
+    ASSERT_EQ(lineCount("Import was successful."), 2);
+    EXPECT_EQ(rows("north"), QStringList({"2024-05-13=7.1", "2024-05-14=7.2", "2024-05-15=7.3"}));
+    EXPECT_EQ(lastRuns(), QStringList({"NORTH=05-15 10:30", "SOUTH=05-15 10:30"}));
+}
+
+// Until CSV files can be written, a run meant for one writes nothing at all.
+TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase)
+{
+    Csv.CsvOutputEnabled = true;
+    m_form->RunNTService();
+    if (lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 10:30:00") == 0)
+        m_form->SchedulerTimer_Timer();
+    Csv.CsvOutputEnabled = false;
+    EXPECT_EQ(lineCount("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
+                        "nothing was imported and Vell OXMO was not modified."),
+              1)
+        << m_env->logLines().join('\n').toStdString();
+    EXPECT_EQ(lineCount("Import started."), 0);
+    EXPECT_EQ(rows("north"), QStringList());
+    EXPECT_EQ(lastRuns(), QStringList());
+}

@@ -87,9 +87,7 @@ QString PlantDb::installScriptPath()
     const QString configured = qEnvironmentVariable("LIMSBRIDGE_PLANTDB_SQL");
     if (!configured.isEmpty())
         return QFileInfo(configured).isDir() ? QDir(configured).filePath("install.sql") : configured;
-    // This file lives in tests/support of the source tree.
-    const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    return QDir::cleanPath(here.filePath("../../db/target-postgres/install.sql"));
+    return QDir(QStringLiteral(LIMSBRIDGE_PLANTDB_DIR)).filePath(QStringLiteral("install.sql"));
 }
 
 QString PlantDb::dataSource() const

@@ -1,0 +1,16 @@
+// A process-wide request to end the program, raised by a termination signal or
+// by closing the main window. Long work polls it at safe points (between two
+// writes, between facilities, while it waits to reconnect) and ends there, so
+// that the program never stops in the middle of a write.
+#pragma once
+
+namespace limsbridge {
+
+//! Asks the running work to end at its next safe point. Async-signal-safe.
+void RequestStop();
+//! True once RequestStop was called (and not cleared since).
+bool StopRequested();
+//! Withdraws the request; for tests and for a program that goes on after all.
+void ClearStopRequest();
+
+} // namespace limsbridge
