@@ -17,17 +17,18 @@ struct DefaultConversion {
     const char* toUnit;
 };
 
-// "\u00B5" is the micro sign of the laboratory's units.
+// "\u00B5" is the micro sign of the laboratory's units. A count per
+// millilitre is a hundred times the count per 100 ml: 5 cfu/1ml is 500 cfu/100ml.
 constexpr DefaultConversion kDefaults[] = {
-    {"ng/l", "0.000001", "mg/l"},     {"mcg/l", "0.001", "mg/l"},       {"ug/l", "0.001", "mg/l"},
-    {"\u00B5g/l", "0.001", "mg/l"},   {"mg/l", "1000", "mcg/l"},        {"mg/l", "1000", "ug/l"},
-    {"mg/l", "1000", "\u00B5g/l"},    {"mcg/kg", "0.001", "mg/kg"},     {"ug/kg", "0.001", "mg/kg"},
-    {"\u00B5g/kg", "0.001", "mg/kg"}, {"mg/kg", "1000", "mcg/kg"},      {"mg/kg", "1000", "mcg/kg"},
-    {"mg/kg", "1000", "ug/kg"},       {"mg/kg", "1000", "\u00B5g/kg"},  {"ppb", "0.001", "ppm"},
-    {"ppm", "1000", "ppb"},           {"cfu/1ml", "0.01", "cfu/100ml"}, {"cfu/100ml", "100", "cfu/1ml"},
-    {"degf", "-1", "degc"},           {"deg.f", "-1", "degc"},          {"degreesf", "-1", "degc"},
-    {"degreef", "-1", "degc"},        {"degreef.", "-1", "degc"},       {"degc", "-2", "degf"},
-    {"deg.c", "-2", "degf"},          {"degreesc", "-2", "degf"},       {"degreec", "-2", "degf"},
+    {"ng/l", "0.000001", "mg/l"},     {"mcg/l", "0.001", "mg/l"},      {"ug/l", "0.001", "mg/l"},
+    {"\u00B5g/l", "0.001", "mg/l"},   {"mg/l", "1000", "mcg/l"},       {"mg/l", "1000", "ug/l"},
+    {"mg/l", "1000", "\u00B5g/l"},    {"mcg/kg", "0.001", "mg/kg"},    {"ug/kg", "0.001", "mg/kg"},
+    {"\u00B5g/kg", "0.001", "mg/kg"}, {"mg/kg", "1000", "mcg/kg"},     {"mg/kg", "1000", "mcg/kg"},
+    {"mg/kg", "1000", "ug/kg"},       {"mg/kg", "1000", "\u00B5g/kg"}, {"ppb", "0.001", "ppm"},
+    {"ppm", "1000", "ppb"},           {"cfu/1ml", "100", "cfu/100ml"}, {"cfu/100ml", "0.01", "cfu/1ml"},
+    {"degf", "-1", "degc"},           {"deg.f", "-1", "degc"},         {"degreesf", "-1", "degc"},
+    {"degreef", "-1", "degc"},        {"degreef.", "-1", "degc"},      {"degc", "-2", "degf"},
+    {"deg.c", "-2", "degf"},          {"degreesc", "-2", "degf"},      {"degreec", "-2", "degf"},
     {"degreec.", "-2", "degf"},
 };
 

@@ -1,6 +1,7 @@
 // CustomSource: running the query and turning its rows into records.
 #include "source/CustomSource.h"
 
+#include "core/DateFromText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
@@ -90,6 +91,19 @@ struct ColumnPositions {
 // the recordset's own error for that name.
 QVariant required(const DbRecordset& recordset, int position, const char* name) {
     return position >= 0 ? recordset.Field(position) : recordset.Field(QString::fromLatin1(name));
+}
+
+// The line of a row skipped because its sample date is text that is no date.
+void logUnreadableDate(const DbRecordset& recordset, const ColumnPositions& columns,
+                       const QVariant& sampDate) {
+    const QString sample = columns.sampleIdentifier >= 0
+                               ? DbValue::textOf(recordset.Field(columns.sampleIdentifier))
+                               : QString();
+    writeLog("Skipped a record whose sample date cannot be read: Sample ID: " + sample +
+                 ", Location: " + DbValue::textOf(required(recordset, columns.sampLoc, "SampLoc")) +
+                 ", Test: " + DbValue::textOf(required(recordset, columns.analyte, "Analyte")) +
+                 ", Sample Date: '" + DbValue::textOf(sampDate) + "'",
+             0);
 }
 
 } // namespace
@@ -189,9 +203,13 @@ void CustomSource::loadRows(DbRecordset& recordset, bool statusSwitch) {
     }
 
     while (!recordset.Eof()) {
-        // Null and values that are no date give an invalid date-time: the row is skipped.
-        const QDateTime collected = DbValue::dateOf(required(recordset, columns.sampDate, "SampDate"));
+        // A row without a sample date is passed over; one whose date cannot be
+        // read is passed over with a line that lets the laboratory find it.
+        const QVariant sampDate = required(recordset, columns.sampDate, "SampDate");
+        const QDateTime collected = DateFromText::Read(sampDate);
         if (!collected.isValid()) {
+            if (!DateFromText::IsBlank(sampDate))
+                logUnreadableDate(recordset, columns, sampDate);
             recordset.MoveNext();
             continue;
         }

@@ -33,14 +33,18 @@ QDateTime noLockDate() {
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
 }
 
-// The host facts recorded with a last run: those gathered at startup, or
-// fresh ones when the program runs without the process-wide object.
+// The host facts recorded with a last run, gathered afresh for every save: a
+// service runs for months, and its address or user may change meanwhile. The
+// process-wide object is refreshed so that it tells the same as the row; a
+// program without one gathers into a local object.
 const NetInfo& hostInformation(std::unique_ptr<NetInfo>& local) {
-    if (HostNetInfo)
-        return *HostNetInfo;
-    local = std::make_unique<NetInfo>();
-    local->GetNetInfo();
-    return *local;
+    NetInfo* host = HostNetInfo;
+    if (!host) {
+        local = std::make_unique<NetInfo>();
+        host = local.get();
+    }
+    host->GetNetInfo();
+    return *host;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/QORLoggerTXT.h"
 #include "source/CommonUnitConvert.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -94,8 +95,10 @@ TEST_F(UnitConvert, DefaultTableConversions) {
          "UnitConverter: Converted 100 [degc] to 212 [degf]"},
         {"micro sign with blanks", 250, kMicro + "g / L", "mg/l", 0.25,
          "UnitConverter: Converted 250 [\u00B5g/l] to 0.25 [mg/l]"},
-        {"colonies", 5, "cfu/1ml", "cfu/100ml", 0.05,
-         "UnitConverter: Converted 5 [cfu/1ml] to 0.05 [cfu/100ml]"},
+        {"colonies per ml to per 100 ml", 5, "cfu/1ml", "cfu/100ml", 500,
+         "UnitConverter: Converted 5 [cfu/1ml] to 500 [cfu/100ml]"},
+        {"colonies per 100 ml to per ml", 500, "CFU / 100 mL", "cfu/1ml", 5,
+         "UnitConverter: Converted 500 [cfu/100ml] to 5 [cfu/1ml]"},
         {"nanograms", 3, "ng/l", "mg/l", 3e-6, "UnitConverter: Converted 3 [ng/l] to 0.000003 [mg/l]"},
         {"negative Celsius", -40, "degreec.", "degf", -40,
          "UnitConverter: Converted -40 [degreec.] to -40 [degf]"},
@@ -107,6 +110,45 @@ TEST_F(UnitConvert, DefaultTableConversions) {
         ASSERT_EQ(lines.size(), before + 1) << row.name;
         EXPECT_EQ(lines.last(), QString::fromUtf8(row.logLine)) << row.name;
     }
+}
+
+// The defaults only fill keys the file lacks: a table saved with other
+// factors keeps them, and a new file is written with the defaults.
+TEST_F(UnitConvert, StoredFactorsWinOverTheDefaults) {
+    const QString path = m_folder.path() + "/limsbridge.xml";
+    {
+        QORConfiguration saved;
+        saved.setPath(path);
+        CommonUnitConvert::DefineTree(saved);
+        saved.setItem("TARGET\\UNITCONVERT\\UNIT17\\FACTOR", "0.01");
+        saved.setItem("TARGET\\UNITCONVERT\\UNIT18\\FACTOR", "100");
+        ASSERT_TRUE(saved.SaveConfig());
+    }
+    QORConfiguration stored;
+    stored.setPath(path);
+    CommonUnitConvert::DefineTree(stored);
+    ASSERT_TRUE(stored.ReadConfig());
+    CommonUnitConvert fromFile;
+    fromFile.Init(stored);
+    EXPECT_DOUBLE_EQ(fromFile.GetConvertedResult(5, "cfu/1ml", "cfu/100ml"), 0.05);
+    EXPECT_DOUBLE_EQ(fromFile.GetConvertedResult(0.05, "cfu/100ml", "cfu/1ml"), 5);
+
+    const QString newPath = m_folder.path() + "/new/limsbridge.xml";
+    ASSERT_TRUE(QDir().mkpath(m_folder.path() + "/new"));
+    {
+        QORConfiguration created;
+        created.setPath(newPath);
+        CommonUnitConvert::DefineTree(created);
+        ASSERT_TRUE(created.ReadConfig()); // no file yet: one with the defaults is written
+    }
+    // Keys defined without the converter's defaults, so their values can only come from the file.
+    QORConfiguration reread;
+    reread.setPath(newPath);
+    reread.DefineTree("TARGET\\UNITCONVERT\\UNIT17\\FACTOR", "not read");
+    reread.DefineTree("TARGET\\UNITCONVERT\\UNIT18\\FACTOR", "not read");
+    ASSERT_TRUE(reread.ReadConfig());
+    EXPECT_EQ(reread.item("TARGET\\UNITCONVERT\\UNIT17\\FACTOR"), "100");
+    EXPECT_EQ(reread.item("TARGET\\UNITCONVERT\\UNIT18\\FACTOR"), "0.01");
 }
 
 TEST_F(UnitConvert, UnchangedWithoutLogLine) {

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
 #include "source/CommonTypeGlobals.h"
 #include "source/CommonTypeLimsMatchRec.h"
 #include "source/CustomConfiguration.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <memory>
 
@@ -244,6 +246,82 @@ TEST_P(SourceReader, ValuesOfEveryKindBecomeTextAndDates) {
     EXPECT_EQ(all[1]->LimsTest, "TSS");
     EXPECT_EQ(all[1]->LimsResult.toString(), "");
     EXPECT_EQ(all[1]->LimsUD1.toString(), "12");
+}
+
+// A laboratory whose sample dates are kept as text, written the US way or the
+// ISO way: every readable one becomes the record's date, an unreadable one is
+// skipped with a line naming the sample, and the others are still loaded.
+TEST_P(SourceReader, SampleDatesHeldAsTextInUsAndIsoForms) {
+    struct Row {
+        const char* text;
+        QDateTime expected; // invalid: the text is no date
+    };
+    const Row rows[] = {
+        {"12/11/2026 12:15:00 PM", at(2026, 12, 11, 12, 15)},
+        {"12/11/2026 13:15", at(2026, 12, 11, 13, 15)},
+        {"12/11/2026 1:15 AM", at(2026, 12, 11, 1, 15)},
+        {"12/11/2026 13:15:20", at(2026, 12, 11, 13, 15, 20)},
+        {"12/11/2026", at(2026, 12, 11, 0, 0)},
+        {"2026-12-11 12:15:00", at(2026, 12, 11, 12, 15)},
+        {"2026-12-11T12:15:00", at(2026, 12, 11, 12, 15)},
+        {"2026-12-11 12:15:00.250", QDateTime(QDate(2026, 12, 11), QTime(12, 15, 0, 250))},
+        {"11-Dec-2026 01:30:00 PM", at(2026, 12, 11, 13, 30)},
+        {"13/11/2026 12:15", QDateTime()},
+        {"next Tuesday", QDateTime()},
+    };
+    LimsFixture& lims = *m_lims;
+    int number = 0;
+    for (const Row& row : rows) {
+        const QString order = "D-" + QString::number(++number);
+        lims.addOrder(order, QVariant(), "P1", 1, QString::fromLatin1(row.text));
+        lims.addResult(order, "Cl2", QString::number(number), "mg/L", at(2024, 3, 5, 12, 0));
+    }
+    lims.useAsSource("SELECT ORDERS.SAMPDESC AS SampDate, RESULTS.FINAL, PROGNAME as SAMPLOC, "
+                     "RESULTS.Analyte, RESULTS.UNITS, ORDERS.ORDNO AS SAMPNUM FROM ORDERS, RESULTS, "
+                     "SAMPLE_PROGRAMS WHERE ORDERS.ORDNO = RESULTS.ORDNO And ORDERS.SP_CODE = "
+                     "SAMPLE_PROGRAMS.SP_CODE AND DATEENTER>= #SD# AND DATEENTER < #ED# AND "
+                     "RESULTS.Analyte = 'Cl2' ORDER BY RESULTS.FINAL");
+    CustomSource source;
+    ASSERT_TRUE(read(source));
+
+    std::map<QString, QDateTime> loaded;
+    for (const auto& record : records(source))
+        loaded[record->LimsSampleIdentifier.toString()] = record->LimsCollectedDate;
+    number = 0;
+    int readable = 0;
+    for (const Row& row : rows) {
+        const QString order = "D-" + QString::number(++number);
+        SCOPED_TRACE(row.text);
+        const QString skipped = "Skipped a record whose sample date cannot be read: Sample ID: " + order +
+                                ", Location: Influent, Test: Cl2, Sample Date: '" +
+                                QString::fromLatin1(row.text) + "'";
+        if (row.expected.isValid()) {
+            ++readable;
+            ASSERT_EQ(loaded.count(order), 1u);
+            EXPECT_EQ(loaded[order], row.expected);
+            EXPECT_FALSE(logged(skipped));
+        } else {
+            EXPECT_EQ(loaded.count(order), 0u);
+            EXPECT_TRUE(logged(skipped));
+        }
+    }
+    EXPECT_EQ(source.RecordCount(), readable);
+}
+
+// The line of an unreadable date is written even at the quietest verbosity.
+TEST_P(SourceReader, UnreadableSampleDateIsReportedAtVerbosityZero) {
+    m_lims->logger().setVerbosity(0);
+    m_lims->useAsSource(shapedQuery("", "ORDERS.SAMPDESC AS SampDate"));
+    CustomSource source;
+    ASSERT_TRUE(read(source));
+    EXPECT_EQ(source.RecordCount(), 2);
+    EXPECT_TRUE(logged("Skipped a record whose sample date cannot be read: Sample ID: , Location: Effluent, "
+                       "Test: BOD, Sample Date: 'pending'"));
+    EXPECT_TRUE(logged("Skipped a record whose sample date cannot be read: Sample ID: , Location: Effluent, "
+                       "Test: Temp, Sample Date: '2024-02-30 10:00:00'"));
+    // A sample without a date at all is no reading error.
+    for (const QString& line : m_lims->logLines())
+        EXPECT_FALSE(line.contains("Location: Influent")) << line.toStdString();
 }
 
 TEST_P(SourceReader, MissingRequiredColumnFailsTheLoadWithItsLine) {

@@ -25,19 +25,25 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 6), QTime(8, 0));
 
-// Host facts chosen by the test, so the recorded columns can be checked exactly.
+// Host facts chosen by the test, so the recorded columns can be checked
+// exactly; a test may change them to play a host whose name or address moved.
 class FixedHost : public NetInfo {
-protected:
-    RawFacts readRawFacts() const override {
-        RawFacts facts;
-        facts.osFamily = "Linux";
-        facts.osRelease = "6.1.0";
-        facts.homeFolder = "/home/lab";
-        facts.hostName = "LABPC07";
-        facts.userName = "analyst";
-        facts.ipv4Address = "10.1.2.3";
-        return facts;
+public:
+    FixedHost() {
+        m_facts.osFamily = "Linux";
+        m_facts.osRelease = "6.1.0";
+        m_facts.homeFolder = "/home/lab";
+        m_facts.hostName = "LABPC07";
+        m_facts.userName = "analyst";
+        m_facts.ipv4Address = "10.1.2.3";
     }
+    RawFacts& facts() { return m_facts; }
+
+protected:
+    RawFacts readRawFacts() const override { return m_facts; }
+
+private:
+    RawFacts m_facts;
 };
 
 class LastRunTest : public ::testing::TestWithParam<int> {
@@ -128,6 +134,33 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     EXPECT_EQ(viewer.NetUser(), "analyst");
     EXPECT_EQ(viewer.IP(), "10.1.2.3");
     EXPECT_EQ(viewer.LocalPath(), App::Path());
+}
+
+// A service runs for months: the host columns tell who saved the row last,
+// not who the host was when the program started.
+TEST_P(LastRunTest, HostColumnsAreGatheredAtEachSave) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(GetParam());
+    env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
+    CommonLastRun lastRun;
+    ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
+
+    m_host.facts().hostName = "LABPC08";
+    m_host.facts().userName = "nightshift";
+    m_host.facts().ipv4Address = "10.9.8.7";
+    ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow.addDays(1)));
+    ASSERT_TRUE(lastRun.PersistLastRunDate(7, "SOUTH", kNow.addDays(1)));
+
+    const QList<QVariantMap> rows = env.plant().rows("select * from qorroot.g2_server_run order by filename");
+    ASSERT_EQ(rows.size(), 2);
+    for (const QVariantMap& row : rows) {
+        SCOPED_TRACE(row["filename"].toString().toStdString());
+        EXPECT_EQ(row["workstation"].toString(), "LABPC08");
+        EXPECT_EQ(row["netuser"].toString(), "nightshift");
+        EXPECT_EQ(row["ip"].toString(), "10.9.8.7");
+    }
+    EXPECT_EQ(env.logLines().count("NetInfo Complete: IP=10.9.8.7"), 2);
+    EXPECT_EQ(m_host.WorkStation(), "LABPC08");
 }
 
 TEST_P(LastRunTest, AQuoteInTheFacilityNameCannotWidenTheStatement) {

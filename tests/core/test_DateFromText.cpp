@@ -1,0 +1,112 @@
+// Dates written as text, as laboratory sources deliver them.
+#include "core/DateFromText.h"
+
+#include <gtest/gtest.h>
+
+using namespace limsbridge;
+
+namespace {
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms));
+}
+
+} // namespace
+
+TEST(DateFromText, ReadsUsAndIsoTexts) {
+    struct Row {
+        const char* text;
+        QDateTime expected;
+    };
+    const Row rows[] = {
+        // Month first, 12-hour clock.
+        {"12/11/2026 12:15:00 PM", at(2026, 12, 11, 12, 15)},
+        {"12/11/2026 12:15 PM", at(2026, 12, 11, 12, 15)},
+        {"12/11/2026 12:15:00 AM", at(2026, 12, 11, 0, 15)},
+        {"12/11/2026 1:15:30 PM", at(2026, 12, 11, 13, 15, 30)},
+        {"3/5/2024 9:05 am", at(2024, 3, 5, 9, 5)},
+        {"3/5/2024 9:05PM", at(2024, 3, 5, 21, 5)},
+        {"3/5/2024 9:05 p", at(2024, 3, 5, 21, 5)},
+        {"03/05/2024 11:59:59 PM", at(2024, 3, 5, 23, 59, 59)},
+        // Month first, 24-hour clock.
+        {"12/11/2026 13:15", at(2026, 12, 11, 13, 15)},
+        {"12/11/2026 13:15:45", at(2026, 12, 11, 13, 15, 45)},
+        {"12/11/2026 0:00", at(2026, 12, 11)},
+        {"12-11-2026 13:15", at(2026, 12, 11, 13, 15)},
+        {"12/11/2026", at(2026, 12, 11)},
+        {"2/29/2024", at(2024, 2, 29)},
+        {"12/11/26 13:15", at(2026, 12, 11, 13, 15)},
+        {"12/11/29", at(2029, 12, 11)},
+        {"12/11/30", at(1930, 12, 11)},
+        // ISO.
+        {"2026-12-11 12:15:00", at(2026, 12, 11, 12, 15)},
+        {"2026-12-11T12:15:00", at(2026, 12, 11, 12, 15)},
+        {"2026-12-11T12:15", at(2026, 12, 11, 12, 15)},
+        {"2026-12-11 12:15:00.5", at(2026, 12, 11, 12, 15, 0, 500)},
+        {"2026-12-11 12:15:00.123", at(2026, 12, 11, 12, 15, 0, 123)},
+        {"2026-12-11T12:15:00.1234567", at(2026, 12, 11, 12, 15, 0, 123)},
+        {"2026-12-11", at(2026, 12, 11)},
+        {"2026/12/11 08:00", at(2026, 12, 11, 8)},
+        // Day before an English month name.
+        {"11-Dec-2026 01:30:00 PM", at(2026, 12, 11, 13, 30)},
+        {"11-DEC-26", at(2026, 12, 11)},
+        {"5 March 2024 14:00", at(2024, 3, 5, 14)},
+        // Blanks around and between the parts.
+        {"  12/11/2026   1:15 PM ", at(2026, 12, 11, 13, 15)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DateFromText::Parse(QString::fromLatin1(row.text)), row.expected) << row.text;
+        EXPECT_EQ(DateFromText::Read(QVariant(QString::fromLatin1(row.text))), row.expected) << row.text;
+    }
+}
+
+TEST(DateFromText, RefusesTextsThatAreNoDate) {
+    const char* const texts[] = {
+        "",
+        "pending",
+        "13/11/2026",             // no month 13
+        "2/30/2024",              // no 30 February
+        "2024-02-30 10:00:00",    // the same in ISO
+        "12/11/2026 24:00",       // no hour 24
+        "12/11/2026 13:15 PM",    // 13 o'clock has no AM/PM
+        "12/11/2026 0:15 AM",     // nor has 0 o'clock
+        "12/11/2026 12:60",       // no minute 60
+        "12/11/2026 12:5",        // minutes have two digits
+        "12/11/2026 12:15:00 XM", // no such designator
+        "12/11/2026T12:15",       // "T" only follows an ISO date
+        "12/11/202",              // three-digit year
+        "12/11-2026",             // mixed separators
+        "12/11/2026 12:15 PM x",  // text left over
+        "2026-12-11 12:15:00+01", // a zone is not a wall-clock time
+        "11-Foo-2026",
+        "12:15",   // a time without a date
+        "44175.5", // a serial date number as text
+    };
+    for (const char* text : texts) {
+        EXPECT_FALSE(DateFromText::Parse(QString::fromLatin1(text)).isValid()) << text;
+    }
+}
+
+TEST(DateFromText, ValuesAsDriversHandThemOver) {
+    struct Row {
+        const char* name;
+        QVariant value;
+        QDateTime expected;
+        bool blank;
+    };
+    const Row rows[] = {
+        {"date-time", QVariant(at(2026, 12, 11, 12, 15)), at(2026, 12, 11, 12, 15), false},
+        {"date", QVariant(QDate(2026, 12, 11)), at(2026, 12, 11), false},
+        {"text", QVariant(QStringLiteral("12/11/2026 1:15 PM")), at(2026, 12, 11, 13, 15), false},
+        {"bytes", QVariant(QByteArray("2026-12-11 13:15")), at(2026, 12, 11, 13, 15), false},
+        {"null", QVariant(), QDateTime(), true},
+        {"typed null", QVariant(QMetaType(QMetaType::QString)), QDateTime(), true},
+        {"blank text", QVariant(QStringLiteral("   ")), QDateTime(), true},
+        {"number", QVariant(44175.5), QDateTime(), false},
+        {"unreadable text", QVariant(QStringLiteral("soon")), QDateTime(), false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DateFromText::Read(row.value), row.expected) << row.name;
+        EXPECT_EQ(DateFromText::IsBlank(row.value), row.blank) << row.name;
+    }
+}
