@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "core/SettingValues.h"
 #include "core/VbConvert.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
@@ -23,6 +24,7 @@
 #include "target/DateText.h"
 #include "target/ValueConversions.h"
 
+#include <cmath>
 #include <utility>
 
 namespace limsbridge {
@@ -114,8 +116,10 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
 
     QDateTime start = lastRun.StartDate(facility);
     const QDateTime end = lastRun.enddate(facility);
-    const qint32 shift =
-        ValueConversions::toLong(Config->item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE")));
+    // At most a day either way, as the service settings allow; no number: no shift.
+    constexpr NumberRule kShift{0, -86400, 86400, -86400};
+    const qint32 shift = qint32(std::nearbyint(
+        SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
     if (shift != 0)
         start = start.addSecs(qint64(shift) * 60);
 

@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "core/SettingValues.h"
+#include "core/VbConvert.h"
 #include "import/CommonImport.h"
 #include "import/ImportStatistics.h"
 #include "platform/StopRequest.h"
@@ -45,12 +47,21 @@ void logRetry(const QString& party, const RecoverySettings& settings, qint32 att
 } // namespace
 
 RecoverySettings RecoverySettings::Read(const QString& branch) {
+    // The ranges and fallbacks of the advanced configuration, except that no
+    // pause at all stays allowed.
+    constexpr NumberRule kAttempts{99, 0, 999, 0};
+    constexpr NumberRule kSeconds{5, 0, 59, 0};
     RecoverySettings settings;
-    const QString attempts = Config ? Config->item(branch + QStringLiteral("\\RECOVERY\\ATTEMPTS")) : QString();
-    settings.secondsText = Config ? Config->item(branch + QStringLiteral("\\RECOVERY\\SECONDS")) : QString();
-    settings.attempts = ValueConversions::toLong(attempts);
-    const double seconds = ValueConversions::toDouble(settings.secondsText);
-    settings.waitMilliseconds = std::max<qint64>(0, qint64(std::llround(seconds * 1000)));
+    const QString attemptsKey = branch + QStringLiteral("\\RECOVERY\\ATTEMPTS");
+    const QString secondsKey = branch + QStringLiteral("\\RECOVERY\\SECONDS");
+    // Whole attempts, halves to even as every conversion to a whole number.
+    settings.attempts = qint32(std::nearbyint(SettingValues::Number(attemptsKey, kAttempts)));
+    const QString secondsText = Config ? Config->item(secondsKey) : QString();
+    const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds);
+    // The "Waiting for ..." line shows the text as configured, or the value used in its place.
+    const std::optional<double> given = Vb::IsNumeric(secondsText) ? Vb::ToDouble(secondsText) : std::nullopt;
+    settings.secondsText = given && *given == seconds ? secondsText : QString::number(seconds, 'g', 15);
+    settings.waitMilliseconds = qint64(std::llround(seconds * 1000));
     return settings;
 }
 

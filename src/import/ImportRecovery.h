@@ -17,8 +17,9 @@ struct RecoverySettings {
     QString secondsText;
 
     //! Reads "<branch>\RECOVERY\ATTEMPTS" and "<branch>\RECOVERY\SECONDS"
-    //! ("SOURCE" or "TARGET") from the configuration; raises error 13 for a
-    //! value that is no number.
+    //! ("SOURCE" or "TARGET") from the configuration. A value that is no
+    //! number becomes 99 attempts or 5 seconds; attempts are kept within
+    //! 0 to 999 and seconds within 0 to 59; each replacement is logged.
     static RecoverySettings Read(const QString& branch);
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
+#include "core/SettingValues.h"
 #include "core/VbConvert.h"
 #include "platform/RaisedError.h"
 
@@ -19,11 +20,27 @@ QString setting(const char* name) {
     return Config->item(kSchedule + QLatin1String(name));
 }
 
-// Hours and minutes may carry a fraction; anything that is not a number is an error.
+// Hours and minutes may carry a fraction, and may go past their unit (minute
+// 75 of the hour is a quarter past the next). A value that is no number takes
+// the value the service settings show for it, and the replacement is logged:
+// a schedule never stops for a typing error. Values beyond about 19 years are
+// cut there, where date arithmetic still holds.
 double number(const char* name) {
-    if (const auto value = Vb::ToDouble(setting(name)))
-        return *value;
-    throw RaisedError(13, QStringLiteral("Type mismatch"));
+    struct Entry {
+        const char* name;
+        NumberRule rule;
+    };
+    constexpr double kFar = 1e7;
+    static constexpr Entry kRules[] = {
+        {"DAILY_HOUR", {0, -kFar / 60, kFar / 60, -kFar / 60}},
+        {"DAILY_MINUTE", {1, -kFar, kFar, -kFar}},
+        {"HOURLY_MINUTE", {1, -kFar, kFar, -kFar}},
+        {"MINUTELY_MINUTE", {10, -kFar, kFar, -kFar}},
+    };
+    for (const Entry& entry : kRules)
+        if (qstrcmp(entry.name, name) == 0)
+            return SettingValues::Number(kSchedule + QLatin1String(name), setting(name), entry.rule);
+    throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
 }
 
 // Schedules are wall-clock times: "00:01 every day" stays 00:01 across a

@@ -555,6 +555,24 @@ TEST_P(ImportRun, AStopRequestEndsAWaitForTheLostPlantDatabaseAtOnce) {
     EXPECT_FALSE(logged("Unable to connect to Vell OXMO."));
 }
 
+// Settings read at every run that hold no usable number: the run goes on
+// with the replacement, and the log names each key and what it held.
+TEST_P(ImportRun, SettingsThatCannotBeUsedAreReplacedAndNamed) {
+    const int ph = addVariable("pH", "P", "pH", 1);
+    addResult("pH", "7", at(5, 1, 0));
+    config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "4294967297");
+    config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "many");
+    config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "soon");
+
+    ASSERT_TRUE(run());
+    EXPECT_DOUBLE_EQ(value(ph)["curvalue"].toDouble(), 7);
+    EXPECT_TRUE(logged("Setting TARGET\\RECOVERY\\ATTEMPTS holds '4294967297', outside 0 to 999; using 999 instead."));
+    EXPECT_TRUE(logged("Setting SOURCE\\RECOVERY\\ATTEMPTS holds 'many', which is no number; using 99 instead."));
+    EXPECT_TRUE(logged("Setting OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE holds 'soon', which is no number; "
+                       "using 0 instead."));
+    EXPECT_TRUE(logged("Date Range for import into FAC1 is set to 03/01/2024 00:00:00 to 03/10/2024 00:00:00"));
+}
+
 TEST_P(ImportRun, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     addVariable("pH", "P", "pH", 1);
     addResult("pH", "7", at(5, 1, 0));

@@ -306,7 +306,7 @@ TEST_F(SchedulerTest, ABrokenConfigurationFileSkipsTheRunAndTheSchedulerGoesOn) 
     EXPECT_EQ(text(m_runs[1]), "2024-05-15 12:15:00");
 }
 
-TEST_F(SchedulerTest, AMinuteThatIsNoNumberIsLoggedAndACorrectedFileIsPickedUp) {
+TEST_F(SchedulerTest, AMinuteThatIsNoNumberIsReplacedAndNamedAndACorrectedFileIsPickedUp) {
     m_now = at(15, 10, 15);
     schedule("YES", "15", "NO", "10");
     auto form = makeForm();
@@ -316,21 +316,23 @@ TEST_F(SchedulerTest, AMinuteThatIsNoNumberIsLoggedAndACorrectedFileIsPickedUp) 
     m_config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE", "15");
     tickUntil(*form, at(15, 11, 15));
     ASSERT_EQ(m_runs.size(), 2);
-    // ...and the run after it cannot be scheduled: logged, no import, still due.
+    // ...and the run after it takes the minute the service settings would
+    // show for it, 1, and says which key held what.
     tickUntil(*form, at(15, 12, 15));
-    EXPECT_EQ(m_runs.size(), 2);
-    EXPECT_TRUE(logLines().contains("Unable to compute the next scheduled run: 13 - Type mismatch"));
-    EXPECT_EQ(text(form->NextRun()), "2024-05-15 12:15:00");
+    EXPECT_EQ(m_runs.size(), 3);
+    EXPECT_TRUE(logLines().contains("Setting OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE holds 'quarter past', "
+                                    "which is no number; using 1 instead."));
+    EXPECT_EQ(text(form->NextRun()), "2024-05-15 13:01:00");
 
-    // Once the file holds a number again, the next tick reads it and runs.
+    // Once the file holds a number again, the run after the next read uses it.
     m_config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE", "30");
     ASSERT_TRUE(m_config.SaveConfig());
     m_config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE", "quarter past"); // still loaded
-    tickUntil(*form, at(15, 12, 16)); // reads the repaired file
-    tickUntil(*form, at(15, 12, 17));
-    ASSERT_EQ(m_runs.size(), 3);
-    EXPECT_EQ(text(m_runs[2]), "2024-05-15 12:17:00");
-    EXPECT_EQ(text(form->NextRun()), "2024-05-15 13:30:00");
+    tickUntil(*form, at(15, 14, 1));
+    ASSERT_EQ(m_runs.size(), 5);
+    EXPECT_EQ(text(m_runs[3]), "2024-05-15 13:01:00");
+    EXPECT_EQ(text(m_runs[4]), "2024-05-15 14:01:00");
+    EXPECT_EQ(text(form->NextRun()), "2024-05-15 15:30:00");
 }
 
 TEST_F(SchedulerTest, AnErrorRaisedByTheImportIsLoggedAndTheSchedulerGoesOn) {

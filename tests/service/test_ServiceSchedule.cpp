@@ -95,17 +95,20 @@ TEST_F(ServiceScheduleTest, TheDailySwitchIsNotConsulted) {
     EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(16, 0, 1));
 }
 
-TEST_F(ServiceScheduleTest, AMinuteThatIsNoNumberRaisesTypeMismatch) {
+// A value that is no number takes what the service settings would show for
+// it (hour 0, minute 1, every 10 minutes); the scheduler logs the replacement.
+TEST_F(ServiceScheduleTest, ATimeThatIsNoNumberTakesTheSettingsDefault) {
     set("HOURLY", "YES");
     set("HOURLY_MINUTE", "quarter past");
-    try {
-        NextScheduledRun(at(15, 10, 0), false);
-        ADD_FAILURE() << "no error";
-    } catch (const RaisedError& error) {
-        EXPECT_EQ(error.number(), 13);
-        EXPECT_EQ(error.description(), "Type mismatch");
-    }
+    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(15, 11, 1));
     set("HOURLY", "NO");
     set("DAILY_HOUR", "");
-    EXPECT_THROW(NextScheduledRun(at(15, 10, 0), true), RaisedError);
+    set("DAILY_MINUTE", "6:30");
+    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), true), at(15, 0, 1));
+    set("MINUTELY", "YES");
+    set("MINUTELY_MINUTE", "ten");
+    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(15, 10, 10));
+    // A number too large for any calendar is cut, not overflowed.
+    set("MINUTELY_MINUTE", "1E+300");
+    EXPECT_TRUE(NextScheduledRun(at(15, 10, 0), false).isValid());
 }

@@ -1,0 +1,48 @@
+#include "core/SettingValues.h"
+
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
+#include "core/VbConvert.h"
+
+namespace limsbridge::SettingValues {
+
+namespace {
+
+QString numberText(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+void report(const QString& key, const QString& text, const QString& why, double used) {
+    if (Logger)
+        Logger->WriteLog(QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text + QStringLiteral("', ") +
+                             why + QStringLiteral("; using ") + numberText(used) + QStringLiteral(" instead."),
+                         0);
+}
+
+} // namespace
+
+double Number(const QString& key, const QString& text, const NumberRule& rule) {
+    const std::optional<double> value = Vb::IsNumeric(text) ? Vb::ToDouble(text) : std::nullopt;
+    if (!value) {
+        report(key, text, QStringLiteral("which is no number"), rule.fallback);
+        return rule.fallback;
+    }
+    const QString range = QStringLiteral("outside ") + numberText(rule.low) + QStringLiteral(" to ") +
+                          numberText(rule.high);
+    if (*value < rule.low) {
+        report(key, text, range, rule.belowLow);
+        return rule.belowLow;
+    }
+    if (*value > rule.high) {
+        report(key, text, range, rule.high);
+        return rule.high;
+    }
+    return *value;
+}
+
+double Number(const QString& key, const NumberRule& rule) {
+    return Number(key, Config ? Config->item(key) : QString(), rule);
+}
+
+} // namespace limsbridge::SettingValues

@@ -1,0 +1,63 @@
+// Numbers read from keys when they are used: a value that is no number or out
+// of range is replaced, and the log names the key, the value and the
+// replacement, so that a typing error neither stops the work nor hides.
+#include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
+#include "core/SettingValues.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace limsbridge;
+
+namespace {
+
+struct Row {
+    const char* text;
+    double expected;
+    const char* line; // empty: nothing is logged
+};
+
+TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
+    QTemporaryDir dir;
+    QORLoggerTXT logger;
+    logger.setLogPath(dir.path() + "/log");
+    logger.setEnabled(true);
+    logger.setBufferLength(1);
+    logger.setVerbosity(0);
+    Logger = &logger;
+
+    const NumberRule minutes{10, 0, 1440, 10};
+    const QString key = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
+    const Row rows[] = {
+        {"30", 30, ""},
+        {" 2.5 ", 2.5, ""},
+        {"0", 0, ""},
+        {"1440", 1440, ""},
+        {"ten", 10, "holds 'ten', which is no number; using 10 instead."},
+        {"", 10, "holds '', which is no number; using 10 instead."},
+        {"-3", 10, "holds '-3', outside 0 to 1440; using 10 instead."},
+        {"4294967297", 1440, "holds '4294967297', outside 0 to 1440; using 1440 instead."},
+        {"1E+300", 1440, "holds '1E+300', outside 0 to 1440; using 1440 instead."},
+    };
+    QStringList expectedLines;
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, row.text, minutes), row.expected) << row.text;
+        if (*row.line)
+            expectedLines << "Setting " + key + " " + row.line;
+    }
+    logger.closeLog();
+    Logger = nullptr;
+
+    QFile file(logger.currentFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (line.contains("Setting "))
+            lines << line.mid(line.indexOf("Setting "));
+    EXPECT_EQ(lines, expectedLines);
+}
+
+} // namespace
