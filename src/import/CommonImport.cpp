@@ -75,6 +75,7 @@ bool CommonImport::PrepareRun(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     m_unitConverter->Init();
     m_runStart = Clock::now();
     m_statistics.Start();
+    m_report = ImportRunReport();
     return true;
 }
 
@@ -94,6 +95,7 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
 
     FinishSource();
     LogRunStatistics();
+    m_report.Log(m_testMode);
     return true;
 }
 
@@ -102,6 +104,7 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
     const QDateTime runEnd = lastRun.enddate(facility);
     const QString facilityName =
         m_gatherer->FacilID2FacilNameHash ? m_gatherer->FacilID2FacilNameHash->Item(facility) : QString();
+    m_report.BeginFacility(facility);
     LogActivity(QStringLiteral("Processing facility '") + facilityName + QStringLiteral("' (") + facility +
                     QLatin1Char(')'),
                 0);
@@ -162,6 +165,7 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
 
     CustomSourceMatchFinder finder;
     if (!finder.MatchExists(*m_matcher, record, facility)) {
+        m_report.CountUnmatched(record->LimsLocation, record->LimsTest);
         QString logBookId;
         finder.MatchExistsLogbook(logBookId, record, facility, m_logbookIds, m_logbookFacilities,
                                   m_logbookCrossReferences);
@@ -216,8 +220,19 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
 }
 
 void CommonImport::RejectResult(const CommonTypeVarRec& V, const QString& reason) {
+    m_report.CountRejected();
     if (m_record)
         m_statistics.ReportRejectedResult(*m_record, V, reason);
+}
+
+ImportRunReport::Outcome CommonImport::writerOutcome() const {
+    if (m_writer->PerfromedLogicalWrite)
+        return ImportRunReport::Outcome::Written;
+    if (m_writer->LockDateDisabledWrite)
+        return ImportRunReport::Outcome::LockDate;
+    if (m_writer->ApprovalLevelDisabledWrite)
+        return ImportRunReport::Outcome::Approval;
+    return ImportRunReport::Outcome::NotWritten;
 }
 
 bool CommonImport::StopRequestedAt(const QString& facility) {

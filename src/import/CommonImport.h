@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/HashTable.h"
+#include "import/ImportRunReport.h"
 #include "import/ImportStatistics.h"
 
 #include <QDateTime>
@@ -49,6 +50,8 @@ public:
 
     //! The run's counters (all 0 before StartImport).
     const ImportStatistics& statistics() const { return m_statistics; }
+    //! What became of each facility's results.
+    const ImportRunReport& report() const { return m_report; }
 
 protected:
     // The steps of a run, reachable by a derived class so that the write
@@ -97,6 +100,8 @@ private:
     void RejectResult(const CommonTypeVarRec& V, const QString& reason);
     //! Rejects the current record with the writer's error; the run goes on (true).
     bool rejectedByDatabase(const CommonTypeVarRec& V);
+    //! What the writer's status members say of its last write.
+    ImportRunReport::Outcome writerOutcome() const;
     //! True when the program was asked to end; says once where the run stopped.
     bool StopRequestedAt(const QString& facility);
     //! The record's additional info as the facility's column table, or null.
@@ -112,6 +117,7 @@ private:
     std::unique_ptr<CommonFacilityWriter> m_writer;
     std::unique_ptr<CommonUnitConvert> m_unitConverter;
     ImportStatistics m_statistics;
+    ImportRunReport m_report;
     // The record whose matches are being written, for rejection lines.
     const CommonTypeLimsMatchRec* m_record = nullptr;
     bool m_stopReported = false;

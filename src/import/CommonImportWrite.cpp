@@ -87,6 +87,7 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
                                  SqlDateLiteral(dayOf(slot)) +
                                  QStringLiteral("was not written as it was previously written"),
                              9);
+        m_report.CountOverwriteProtected();
         return true;
     }
 
@@ -102,6 +103,7 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
             return rejectedByDatabase(V);
         if (outcome != WriteOutcome::Written)
             return false;
+        m_report.CountValue(writerOutcome());
         m_statistics.ReportValueWrite(m_writer->PerfromedWriteDateStamp, V, choice.text,
                                       m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
                                       m_writer->ApprovalLevelDisabledWrite,
@@ -123,6 +125,7 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
                 return rejectedByDatabase(V);
             if (outcome != WriteOutcome::Written)
                 return false;
+            m_report.CountComment(writerOutcome());
             m_statistics.ReportCommentWrite(m_writer->PerfromedWriteDateStamp, V, commentText,
                                             m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
                                             m_writer->ApprovalLevelDisabledWrite);

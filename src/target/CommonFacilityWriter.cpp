@@ -193,6 +193,7 @@ void CommonFacilityWriter::resetStatus(bool withAdditionalInfoCounts) {
     PerfromedPhysicalWrite = false;
     PerfromedLogicalWrite = false;
     ApprovalLevelDisabledWrite = false;
+    LockDateDisabledWrite = false;
     PerfromedWriteDateStamp = DateText::ZeroDate();
     LastWriteError.clear();
     if (withAdditionalInfoCounts) {
@@ -209,6 +210,7 @@ bool CommonFacilityWriter::refusedByLockDate(const QDateTime& dayOrSlotStart) {
     if (dayOrSlotStart >= m_lockDate)
         return false;
     ApprovalLevelDisabledWrite = true;
+    LockDateDisabledWrite = true;
     PerfromedWriteDateStamp = dayOrSlotStart;
     return true;
 }

@@ -42,6 +42,8 @@ public:
     bool PerfromedLogicalWrite = false;
     //! The last value was refused because of the lock date or the approval level.
     bool ApprovalLevelDisabledWrite = false;
+    //! Of those, refused because the day or slot lies before the lock date.
+    bool LockDateDisabledWrite = false;
     //! Day or slot start of the last value handled; the zero date before any.
     QDateTime PerfromedWriteDateStamp;
     //! Additional-info fields handled for the last value.

@@ -9,6 +9,7 @@
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
 #include "import/CommonImport.h"
 #include "platform/DbConnection.h"
 #include "platform/StopRequest.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <functional>
@@ -352,6 +354,54 @@ TEST_P(ImportRun, RefusesWritesBeforeTheLockDateAndBelowTheStoredApprovalLevel) 
     EXPECT_TRUE(logged(" # of Skipped Write Transactions   : \t2"));
     // A service-mode run stores the facility's end date.
     EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(), kEnd);
+}
+
+// After the statistics, one line per facility says what became of its
+// results, and at verbosity 5 every location and test that matched nothing
+// is named once with its count; a test run reports what it would have done.
+TEST_P(ImportRun, TheRunReportSaysWhatBecameOfEachFacilitysResults) {
+    ASSERT_TRUE(plant().setLockDate("FAC1", at(5, 0, 0)));
+    ASSERT_GT(plant().addSymbol("ND", 0), 0);
+    addVariable("Early", "P", "Early", 2);
+    const int guarded = addVariable("Guarded", "P", "Guarded", 2, 2);
+    addVariable("Fresh", "P", "Fresh", 2);
+    addVariable("Color", "P", "Color", 2);
+    const int cyanide = addVariable("Cyanide", "P", "CN", 2);
+    ASSERT_TRUE(plant().setSymbolRule("FAC1", cyanide, 1, 4, 0.1));
+    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                             QString::number(guarded) + ", '2024-03-06 00:00:00', 1, '1', 3)"));
+    addResult("Early", "9", at(4, 22, 0), "P1", "North", at(6, 8, 0));
+    addResult("Guarded", "9", at(6, 10, 0));
+    addResult("Fresh", "5", at(6, 10, 0));
+    addResult("Color", "purple", at(6, 11, 0));
+    addResult("CN", "ND 5x", at(6, 12, 0));
+    addResult("Nobody", "1", at(6, 13, 0));
+    addResult("Nothing", "1", at(6, 14, 0), "P2");
+    addResult("Nobody", "2", at(6, 15, 0));
+    m_env->logger().setVerbosity(5);
+
+    const QStringList expected = {
+        " # Write Transactions per Second   : ",
+        " # of REJECTED Results             : \t1",
+        "Run Report :",
+        " Facility  Values  Comments  Lock date  Approval  Overwrite  Rejected  Unmatched",
+        " FAC1           1         1          1         1          0         1          3",
+        " Results that matched no variable (facility, location / test : results):",
+        "  FAC1  Influent / Nobody : 2",
+        "  FAC1  Effluent / Nothing : 1",
+    };
+    for (const bool testMode : {true, false}) {
+        ASSERT_TRUE(run(testMode));
+        QStringList lines = m_env->logLines();
+        const qsizetype start = lines.lastIndexOf(QRegularExpression("^ # Write Transactions per Second.*"));
+        ASSERT_GE(start, 0);
+        lines = lines.mid(start, expected.size());
+        lines[0] = lines[0].left(expected[0].size());
+        QStringList want = expected;
+        if (testMode)
+            want[2] = "Run Report (test run: nothing was stored; this is what a real run would have done) :";
+        EXPECT_EQ(lines, want) << (testMode ? "test run" : "real run");
+    }
 }
 
 TEST_P(ImportRun, TestModeWritesNothingAndCountsTheSame) {
