@@ -1,13 +1,19 @@
 // The preparation of an import: the collector check, the gathering of the
-// variables and the version check, with their activity lines and message boxes.
+// variables and the version check, with their activity lines and message boxes;
+// and whole Import All runs, each ending with its own lines.
+#include "core/Clock.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "import/ImportWorkflows.h"
+#include "source/CustomConfiguration.h"
+#include "source/LimsFixture.h"
 #include "support/target/TargetEnvironment.h"
 #include "target/CommonVarGatherer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -135,4 +141,107 @@ TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns)
     EXPECT_TRUE(lines.contains("BUTTONS= 16432"));
     EXPECT_TRUE(lines.contains("TITLE= Version Validation Failed"));
     EXPECT_TRUE(lines.contains("CONTEXT= 12230"));
+}
+
+// Import All from start to end in service mode, one row per way a run can go:
+// each row changes the plant database, the laboratory or the settings, and
+// names lines the log must hold and the value the plant database must hold.
+namespace {
+
+QDateTime on(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 5, day), QTime(hour, minute));
+}
+
+struct RunRow {
+    const char* name;
+    std::function<void(TargetEnvironment&, LimsFixture&)> arrange;
+    QStringList lines;
+    //! The stored "curvalue@status" of the variable, or empty for no row.
+    QString stored;
+};
+
+} // namespace
+
+TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines)
+{
+    LB_REQUIRE_PG();
+    auto resultStatus = [](TargetEnvironment& env, LimsFixture& lims) {
+        QString query = DefaultSourceQuery();
+        query.replace("ORDERS.STATUS ", "ORDERS.STATUS, '4' AS RESULTSTATUS ");
+        lims.useAsSource(query, 2);
+        env.config().setItem("K52907\\IMPORTDATAAPP", "RESULTSTATUS");
+    };
+    const RunRow rows[] = {
+        {"plain run", {}, {"Import was successful."}, "7.5@0"},
+        {"no variable linked to the collector",
+         [](TargetEnvironment& env, LimsFixture&) {
+             EXPECT_TRUE(env.plant().exec("update north.vardesc set g2_interface_id = 0"));
+         },
+         {"Nothing to import into at this time."},
+         ""},
+        {"facility skipped for its lock date",
+         [](TargetEnvironment& env, LimsFixture&) { EXPECT_TRUE(env.plant().setLockDate("North", on(20, 0))); },
+         {"Unable to import into 'North Plant' because selected date range violates Lock Date of 5/20/2024",
+          "Import was successful."},
+         ""},
+        {"start date shifted by minutes",
+         [](TargetEnvironment& env, LimsFixture&) {
+             env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-90");
+         },
+         {"Date Range for import into NORTH is set to 05/13/2024 22:30:00 to 05/15/2024 10:00:00",
+          "Import was successful."},
+         "7.5@0"},
+        {"a result status sets the approval level", resultStatus, {"Import was successful."}, "7.5@4"},
+        {"no attempt at the plant database",
+         [](TargetEnvironment& env, LimsFixture&) { env.config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "0"); },
+         {"Unable to connect to Vell OXMO.", "Import terminated with error(s)."},
+         ""},
+    };
+    for (const RunRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Clock::setSource([] { return on(15, 10); });
+        TargetEnvironment env(2);
+        ASSERT_TRUE(env.addFacility("North", "North Plant"));
+        ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
+        ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone), kCollector);
+        PlantVariable variable;
+        variable.facility = "North";
+        variable.name = "Inlet pH";
+        variable.limsLoc = "INLET";
+        variable.limsTest = "PH";
+        variable.collector = kCollector;
+        variable.decplaces = 1;
+        const int id = env.plant().addVariable(variable);
+        ASSERT_GT(id, 0);
+        LimsFixture lims(LimsDriver::Sqlite, env.config(), env.logger());
+        lims.useAsSource(DefaultSourceQuery(), 2);
+        lims.addFolder(1, "Lab");
+        lims.addProgram("IN", "INLET");
+        lims.addOrder("S1", "2024-05-14 08:00:00", "IN", 1);
+        lims.addResult("S1", "PH", "7.5", "", on(14, 9));
+        QORConfiguration& config = env.config();
+        config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
+        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-14-2024 00:00:00");
+        for (const char* side : {"SOURCE", "TARGET"}) {
+            config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
+            config.setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
+        }
+        if (row.arrange)
+            row.arrange(env, lims);
+        ServiceMode = true;
+
+        ImportAll(false);
+        ServiceMode = false;
+        Clock::setSource({});
+
+        const QStringList lines = env.logLines();
+        for (const QString& line : row.lines)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
+        QString stored;
+        for (const QVariantMap& r : env.plant().rows("select curvalue, status from north.datatbl where varid = " +
+                                                     QString::number(id)))
+            stored = r["curvalue"].toString() + "@" + r["status"].toString();
+        EXPECT_EQ(stored, row.stored);
+    }
 }
