@@ -11,12 +11,21 @@ function(limsbridge_layers)
   endforeach()
 endfunction()
 
-# Refuses a dependency on a subsystem of a higher layer.
+# limsbridge_one_way(from to): declares that subsystem `from` may use `to`
+# although both sit on one layer; the reverse stays refused, so that two
+# subsystems of a layer can never depend on each other.
+function(limsbridge_one_way from to)
+  set_property(GLOBAL APPEND PROPERTY LIMSBRIDGE_ONE_WAY_${from} ${to})
+endfunction()
+
+# Refuses a dependency on a subsystem of a higher layer, and one on a
+# subsystem of the same layer that is not declared one-way.
 function(limsbridge_check_layers name)
   get_property(own GLOBAL PROPERTY LIMSBRIDGE_LAYER_${name})
   if(own STREQUAL "")
     message(FATAL_ERROR "subsystem '${name}' has no layer")
   endif()
+  get_property(one_way GLOBAL PROPERTY LIMSBRIDGE_ONE_WAY_${name})
   foreach(dep ${ARGN})
     get_property(theirs GLOBAL PROPERTY LIMSBRIDGE_LAYER_${dep})
     if(theirs STREQUAL "")
@@ -24,6 +33,10 @@ function(limsbridge_check_layers name)
     endif()
     if(theirs GREATER own)
       message(FATAL_ERROR "'${name}' (layer ${own}) may not depend on '${dep}' (layer ${theirs})")
+    endif()
+    if(theirs EQUAL own AND NOT dep STREQUAL name AND NOT dep IN_LIST one_way)
+      message(FATAL_ERROR "'${name}' may not depend on '${dep}': both sit on layer ${own}, and only a "
+                          "dependency declared with limsbridge_one_way(${name} ${dep}) may join them")
     endif()
   endforeach()
 endfunction()

@@ -16,7 +16,7 @@
 #include "source/CommonUnitConvert.h"
 #include "source/CustomSource.h"
 #include "source/CustomSourceMatchFinder.h"
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 #include "target/AuditUser.h"
 #include "target/CommonFacilityWriter.h"
 #include "target/CommonLastRun.h"

@@ -12,7 +12,7 @@
 #include "source/CommonTypeGlobals.h"
 #include "source/CommonTypeVarRec.h"
 #include "source/CommonUnitConvert.h"
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 #include "target/CommonAINFOnavigator.h"
 #include "target/CommonFacilityWriter.h"
 #include "target/CommonVarGatherer.h"

@@ -5,7 +5,7 @@
 #include "platform/DbValue.h"
 #include "source/CommonTypeVarRec.h"
 #include "source/CommonUnitConvert.h"
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "CommonTypeVar.h"
 
 #include "CommonTypeGlobals.h"
-#include "VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"

@@ -6,7 +6,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 #include "target/CommentsInt.h"
 #include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"

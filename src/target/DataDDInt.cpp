@@ -8,7 +8,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <cmath>
 

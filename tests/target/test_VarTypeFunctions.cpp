@@ -1,5 +1,5 @@
 // Type codes: kind, frequency, data table, slots per day and slot starts.
-#include "source/VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VarTypeFunctions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <QTime>
 
