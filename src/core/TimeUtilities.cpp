@@ -1,6 +1,7 @@
 #include "core/TimeUtilities.h"
 
 #include "core/Clock.h"
+#include "core/WallClock.h"
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
 #include "platform/DbValue.h"
@@ -31,32 +32,13 @@ TimeServer& timeServer()
     return server;
 }
 
-// Whole seconds from a to b on their wall-clock fields. Both ends are cut to
-// the second first, as a clock that shows whole seconds would read them.
-qint64 wholeSecondsBetween(const QDateTime& a, const QDateTime& b)
-{
-    const QDateTime from(a.date(), QTime(a.time().hour(), a.time().minute(), a.time().second()), Qt::UTC);
-    const QDateTime to(b.date(), QTime(b.time().hour(), b.time().minute(), b.time().second()), Qt::UTC);
-    return from.secsTo(to);
-}
 
-// Adds seconds on the wall clock: the result's fields are t's fields moved by
-// the seconds, whatever daylight change the process's own zone has between.
-QDateTime addWallClockSeconds(const QDateTime& t, qint64 seconds)
-{
-    const QDateTime shifted = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(seconds);
-    return QDateTime(shifted.date(), shifted.time());
-}
 
-// A key that orders wall-clock moments by their fields alone.
-QDateTime wallClock(const QDateTime& t)
-{
-    return QDateTime(t.date(), t.time(), Qt::UTC);
-}
 
+// The ordering key of a whole hour of a day.
 QDateTime wallClock(const QDate& date, int hour)
 {
-    return QDateTime(date, QTime(hour, 0), Qt::UTC);
+    return WallClock::Key(QDateTime(date, QTime(hour, 0)));
 }
 
 void requireValid(const QDateTime& t)
@@ -109,7 +91,7 @@ void setTimeServerConnection(DbConnection* connection)
 
 QDateTime ServerNow()
 {
-    return addWallClockSeconds(Clock::now(), ServerOffsetSeconds);
+    return WallClock::AddSeconds(Clock::now(), ServerOffsetSeconds);
 }
 
 bool SyncServerTime()
@@ -130,8 +112,8 @@ bool SyncServerTime()
         const QDateTime serverTime = DbValue::dateOf(dateOut.Value());
         if (!serverTime.isValid())
             return false;
-        const qint32 roundTrip = checkedSeconds(wholeSecondsBetween(t1, t2));
-        const qint32 offset = checkedSeconds(wholeSecondsBetween(t1, serverTime));
+        const qint32 roundTrip = checkedSeconds(WallClock::WholeSecondsBetween(t1, t2));
+        const qint32 offset = checkedSeconds(WallClock::WholeSecondsBetween(t1, serverTime));
         ServerRoundTripSeconds = roundTrip;
         ServerOffsetSeconds = offset;
         return true;
@@ -166,12 +148,12 @@ qint32 UtcOffsetSeconds(const QDateTime& local)
 QDateTime LocalToUtc()
 {
     const QDateTime now = Clock::now();
-    return addWallClockSeconds(now, -qint64(UtcOffsetSeconds()));
+    return WallClock::AddSeconds(now, -qint64(UtcOffsetSeconds()));
 }
 
 QDateTime LocalToUtc(const QDateTime& local)
 {
-    return addWallClockSeconds(local, -qint64(UtcOffsetSeconds(local)));
+    return WallClock::AddSeconds(local, -qint64(UtcOffsetSeconds(local)));
 }
 
 bool IsUsDaylightTime(const QDateTime& t)
@@ -187,7 +169,7 @@ bool IsUsDaylightTime(const QDateTime& t)
         start = wallClock(firstSundayOnOrAfter(QDate(year, 3, 8)), 2);
         end = wallClock(firstSundayOnOrAfter(QDate(year, 11, 1)), 2);
     }
-    const QDateTime moment = wallClock(t);
+    const QDateTime moment = WallClock::Key(t);
     if (moment >= end)
         return false;
     return moment >= start;
@@ -206,7 +188,7 @@ bool IsAusDaylightTime(const QDateTime& t)
         start = wallClock(firstSundayOnOrAfter(QDate(year - 1, 10, 1)), 0);
         end = wallClock(firstSundayOnOrAfter(QDate(year, 4, 1)), 0);
     }
-    const QDateTime moment = wallClock(t);
+    const QDateTime moment = WallClock::Key(t);
     return start <= moment && moment <= end;
 }
 

@@ -118,6 +118,17 @@ std::optional<qint16> CInt(const QString& text)
     return CInt(*value);
 }
 
+std::optional<bool> ToBoolean(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> number = ToDouble(trimmed))
+        return *number != 0.0;
+    return std::nullopt;
+}
+
 double Val(const QString& text)
 {
     QString plain;

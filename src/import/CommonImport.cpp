@@ -21,8 +21,8 @@
 #include "target/CommonFacilityWriter.h"
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
-#include "target/DateText.h"
-#include "target/ValueConversions.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include <cmath>
 #include <utility>
@@ -32,10 +32,6 @@ namespace limsbridge {
 bool DontOverwrite = false;
 
 namespace {
-
-QString rangeText(const QDateTime& value) {
-    return value.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-}
 
 // A result status of 1 (or none) means "approved as the variable says".
 bool isDefaultStatus(const QVariant& status) {
@@ -128,7 +124,7 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
 
     m_source->PrepareForNextFacility(facility);
     LogActivity(QStringLiteral("Date Range for import into ") + facility + QStringLiteral(" is set to ") +
-                    rangeText(start) + QStringLiteral(" to ") + rangeText(end),
+                    DateText::Activity(start) + QStringLiteral(" to ") + DateText::Activity(end),
                 0);
 
     OpenFacilityWriter(facility, lastRun.LockDate(facility));

@@ -2,6 +2,7 @@
 
 #include "DateRangeShortcuts.h"
 
+#include "core/WallClock.h"
 #include "core/Clock.h"
 #include "core/TimeUtilities.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 DateRangeQuestion* g_question = nullptr;
 
-QDateTime addWallClockMinutes(const QDateTime& t, double minutes) {
-    const QDateTime shifted = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(qRound64(minutes * 60.0));
-    return QDateTime(shifted.date(), shifted.time());
-}
 
 DateRange preselected(const QDateTime& base) {
     const QString name = QString::fromLatin1(kDateRangeShortcuts[kDefaultDateRangeShortcut].name);
@@ -35,10 +32,10 @@ DateRangeAnswer HeadlessDateRangeQuestion::AskDateRangeUtc(qint32 /*collectorTim
     // The dialog opens on the collector's zone: the server's clock moved from
     // this computer's zone into the collector's, and its values are turned
     // back into UTC by the collector's offset when confirmed.
-    const QDateTime base = addWallClockMinutes(ServerNow(), collectorOffset - interfaceOffset);
+    const QDateTime base = WallClock::AddMinutes(ServerNow(), collectorOffset - interfaceOffset);
     const DateRange range = preselected(base);
-    return DateRangeAnswer{false, addWallClockMinutes(range.start, -collectorOffset),
-                           addWallClockMinutes(range.end, -collectorOffset)};
+    return DateRangeAnswer{false, WallClock::AddMinutes(range.start, -collectorOffset),
+                           WallClock::AddMinutes(range.end, -collectorOffset)};
 }
 
 void setDateRangeQuestion(DateRangeQuestion* question) {

@@ -2,6 +2,7 @@
 
 #include "DateRangeQuestion.h"
 
+#include "core/WallClock.h"
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/Globals.h"
@@ -12,7 +13,7 @@
 #include "platform/RaisedError.h"
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 namespace limsbridge {
 
@@ -74,12 +75,6 @@ ImportDateRangeCollector collectorOf(const CommonVarGatherer& gatherer) {
             gatherer.InterfaceTimezoneOffset()};
 }
 
-// Minutes are moved on the wall clock, so that a daylight-saving change of the
-// process's own zone between the two moments does not add or lose an hour.
-QDateTime addWallClockMinutes(const QDateTime& t, double minutes) {
-    const QDateTime shifted = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(qRound64(minutes * 60.0));
-    return QDateTime(shifted.date(), shifted.time());
-}
 
 bool takeDialogAnswer(CommonLastRun& lastRun, const DateRangeAnswer& answer) {
     if (answer.WasCancelled) {
@@ -131,10 +126,10 @@ bool ChooseImportDateRange(CommonLastRun& lastRun, const ImportDateRangeCollecto
 
 bool ChooseImportDateRangeUtc(CommonLastRun& lastRun, const ImportDateRangeCollector& collector) {
     if (ServiceMode) {
-        const QDateTime start = addWallClockMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
+        const QDateTime start = WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
         const QDateTime server = ServerNow();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
-        const QDateTime end = addWallClockMinutes(wholeHour, -collector.interfaceOffset);
+        const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(end);
         if (Logger)

@@ -11,7 +11,7 @@
 #include "platform/StopRequest.h"
 #include "source/CustomSource.h"
 #include "target/CommonFacilityWriter.h"
-#include "target/ValueConversions.h"
+#include "core/ValueConversions.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -10,7 +10,7 @@
 #include "platform/DbValue.h"
 #include "source/CommonTypeLimsMatchRec.h"
 #include "source/CommonTypeVarRec.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <algorithm>
 

@@ -18,8 +18,8 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
-#include "target/DateText.h"
-#include "target/ValueConversions.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include <QCoreApplication>
 

@@ -9,7 +9,7 @@
 #include "core/QORLoggerTXT.h"
 #include "core/VbConvert.h"
 #include "platform/RaisedError.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <QCoreApplication>
 

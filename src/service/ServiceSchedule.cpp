@@ -1,5 +1,6 @@
 #include "ServiceSchedule.h"
 
+#include "core/WallClock.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/SettingValues.h"
@@ -43,24 +44,20 @@ double number(const char* name) {
     throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
 }
 
-// Schedules are wall-clock times: "00:01 every day" stays 00:01 across a
-// daylight-saving change of the process's zone.
-QDateTime addWallClockMinutes(const QDateTime& t, double minutes) {
-    const QDateTime shifted = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(qRound64(minutes * 60.0));
-    return QDateTime(shifted.date(), shifted.time());
-}
 
 } // namespace
 
+// Schedules are wall-clock times: "00:01 every day" stays 00:01 across a
+// daylight-saving change of the process's zone.
 QDateTime NextScheduledRun(const QDateTime& now, bool initial) {
     const QDateTime today(now.date(), QTime(0, 0));
     if (setting("HOURLY") == QLatin1String("YES")) {
-        const QDateTime next = addWallClockMinutes(today, 60.0 * now.time().hour() + number("HOURLY_MINUTE"));
-        return initial ? next : addWallClockMinutes(next, 60);
+        const QDateTime next = WallClock::AddMinutes(today, 60.0 * now.time().hour() + number("HOURLY_MINUTE"));
+        return initial ? next : WallClock::AddMinutes(next, 60);
     }
     if (setting("MINUTELY") == QLatin1String("YES"))
-        return initial ? now : addWallClockMinutes(now, number("MINUTELY_MINUTE"));
-    const QDateTime next = addWallClockMinutes(today, number("DAILY_HOUR") * 60.0 + number("DAILY_MINUTE"));
+        return initial ? now : WallClock::AddMinutes(now, number("MINUTELY_MINUTE"));
+    const QDateTime next = WallClock::AddMinutes(today, number("DAILY_HOUR") * 60.0 + number("DAILY_MINUTE"));
     return initial ? next : QDateTime(next.date().addDays(1), next.time());
 }
 

@@ -48,18 +48,6 @@ SqlDialect dialectOf(qint16 kind) {
     }
 }
 
-// The switch is text; "TRUE"/"FALSE" in any case, and numbers (0 = false) as
-// a Boolean conversion would read them.
-std::optional<bool> booleanOf(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (trimmed.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (const std::optional<double> number = Vb::ToDouble(trimmed))
-        return *number != 0.0;
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -83,7 +71,7 @@ void CustomSource::ReadLIMSdata(bool& executionErrorOccured) {
             QCoreApplication::processEvents();
         // A value that reads as no Boolean leaves the switch as it was: the
         // read itself does not depend on it.
-        if (const std::optional<bool> enabled = booleanOf(configItem("TARGET\\COMMENTWRITER\\ENABLED")))
+        if (const std::optional<bool> enabled = Vb::ToBoolean(configItem("TARGET\\COMMENTWRITER\\ENABLED")))
             CommentWriterEnabled = *enabled;
         if (LoadResultRecords())
             executionErrorOccured = false;

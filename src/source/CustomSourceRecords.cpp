@@ -1,7 +1,7 @@
 // CustomSource: running the query and turning its rows into records.
 #include "source/CustomSource.h"
 
-#include "core/DateFromText.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
@@ -13,7 +13,6 @@
 #include "source/SourceQueryText.h"
 #include "target/CommonAINFOnavigator.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <array>
@@ -56,20 +55,6 @@ bool isAdditionalInfoField(const QString& id) {
         if (id == QLatin1String(name))
             return true;
     return false;
-}
-
-// A date-time as the US English general date: the time is left out at
-// midnight, and the date on the zero date (30 December 1899).
-QString generalDateText(const QDateTime& date) {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    if (!date.isValid())
-        return QString();
-    const bool midnight = date.time() == QTime(0, 0);
-    if (date.date() == QDate(1899, 12, 30))
-        return english.toString(date.time(), QStringLiteral("h:mm:ss AP"));
-    if (midnight)
-        return english.toString(date.date(), QStringLiteral("M/d/yyyy"));
-    return english.toString(date, QStringLiteral("M/d/yyyy h:mm:ss AP"));
 }
 
 // Where the columns of one result set are: found once per load, so that a row
@@ -206,9 +191,9 @@ void CustomSource::loadRows(DbRecordset& recordset, bool statusSwitch) {
         // A row without a sample date is passed over; one whose date cannot be
         // read is passed over with a line that lets the laboratory find it.
         const QVariant sampDate = required(recordset, columns.sampDate, "SampDate");
-        const QDateTime collected = DateFromText::Read(sampDate);
+        const QDateTime collected = DateText::Read(sampDate);
         if (!collected.isValid()) {
-            if (!DateFromText::IsBlank(sampDate))
+            if (!DateText::IsBlank(sampDate))
                 logUnreadableDate(recordset, columns, sampDate);
             recordset.MoveNext();
             continue;
@@ -248,7 +233,7 @@ void CustomSource::loadRows(DbRecordset& recordset, bool statusSwitch) {
 void CustomSource::LogResultRecord(const CommonTypeLimsMatchRec& record, int verbosity) const {
     if (!Logger || Logger->Verbosity() < verbosity)
         return;
-    Logger->WriteLog("Collect Date: " + generalDateText(record.LimsCollectedDate) +
+    Logger->WriteLog("Collect Date: " + DateText::General(record.LimsCollectedDate) +
                          ", Location: " + record.LimsLocation + ", Test: " + record.LimsTest +
                          ", Result: " + DbValue::textOf(record.LimsResult) +
                          ", Sample ID: " + DbValue::textOf(record.LimsSampleIdentifier) +

@@ -11,8 +11,8 @@
 #include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"
 #include "target/DatatblInt.h"
-#include "target/DateText.h"
-#include "target/ValueConversions.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include <exception>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
 #include "target/AuditUser.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <exception>
 

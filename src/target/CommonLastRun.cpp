@@ -2,8 +2,8 @@
 
 #include "AuditUser.h"
 #include "ConnectionManager.h"
-#include "DateText.h"
-#include "ValueConversions.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"

@@ -1,6 +1,6 @@
 #include "CommonLastRunReadWrite.h"
 
-#include "DateText.h"
+#include "core/DateText.h"
 
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"

@@ -2,8 +2,8 @@
 
 #include "CommonLastRun.h"
 #include "ConnectionManager.h"
-#include "DateText.h"
-#include "ValueConversions.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include "core/Clock.h"
 #include "core/Globals.h"

@@ -1,8 +1,9 @@
 #include "target/DataDDInt.h"
 
 #include "target/AuditUser.h"
-#include "target/DateText.h"
-#include "target/ValueConversions.h"
+#include "core/WallClock.h"
+#include "core/DateText.h"
+#include "core/ValueConversions.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
@@ -129,13 +130,6 @@ const Frequency* frequencyOf(qint32 intervalsPerDay)
 // "H" with slots of zero minutes), but their slot start is the second itself.
 constexpr qint32 kSecondIntervals = 86400;
 
-// Wall-clock arithmetic: the fields move by the seconds whatever daylight
-// change the process's own zone has in between.
-QDateTime addWallClockSeconds(const QDateTime& t, qint64 seconds)
-{
-    const QDateTime shifted = QDateTime(t.date(), t.time(), Qt::UTC).addSecs(seconds);
-    return QDateTime(shifted.date(), shifted.time());
-}
 
 // Blanks cut from both ends; other white space is part of the text.
 QString trimBlanks(const QString& text)
@@ -221,7 +215,7 @@ DbCommand& DataDDInt::command(DataDDProcedure procedure)
 
 QDateTime DataDDInt::slotEnd(const QDateTime& slotStart) const
 {
-    return addWallClockSeconds(slotStart, qint64(m_minutesPerInterval) * 60);
+    return WallClock::AddSeconds(slotStart, qint64(m_minutesPerInterval) * 60);
 }
 
 void DataDDInt::DeleteComment(const QDateTime& slotStart, qint32 varId)

@@ -1,9 +1,9 @@
 #include "DatatblInt.h"
 
 #include "target/AuditUser.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 #include "target/ProcedureCommand.h"
-#include "target/ValueConversions.h"
+#include "core/ValueConversions.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbValue.h"

@@ -9,7 +9,7 @@
 #include "support/target/TargetEnvironment.h"
 #include "target/AuditUser.h"
 #include "target/CommonFacilityWriter.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonLastRunReadWrite.h"
 #include "target/ConnectionManager.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <QRegularExpression>
 

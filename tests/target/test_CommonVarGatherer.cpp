@@ -11,7 +11,7 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "target/AuditUser.h"
 #include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"
-#include "target/DateText.h"
+#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 

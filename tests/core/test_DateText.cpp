@@ -1,5 +1,5 @@
 // Dates written as text, as laboratory sources deliver them.
-#include "core/DateFromText.h"
+#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int sec
 
 } // namespace
 
-TEST(DateFromText, ReadsUsAndIsoTexts) {
+TEST(DateText, ReadsUsAndIsoTexts) {
     struct Row {
         const char* text;
         QDateTime expected;
@@ -55,12 +55,12 @@ TEST(DateFromText, ReadsUsAndIsoTexts) {
         {"  12/11/2026   1:15 PM ", at(2026, 12, 11, 13, 15)},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(DateFromText::Parse(QString::fromLatin1(row.text)), row.expected) << row.text;
-        EXPECT_EQ(DateFromText::Read(QVariant(QString::fromLatin1(row.text))), row.expected) << row.text;
+        EXPECT_EQ(DateText::Parse(QString::fromLatin1(row.text)), row.expected) << row.text;
+        EXPECT_EQ(DateText::Read(QVariant(QString::fromLatin1(row.text))), row.expected) << row.text;
     }
 }
 
-TEST(DateFromText, RefusesTextsThatAreNoDate) {
+TEST(DateText, RefusesTextsThatAreNoDate) {
     const char* const texts[] = {
         "",
         "pending",
@@ -83,11 +83,11 @@ TEST(DateFromText, RefusesTextsThatAreNoDate) {
         "44175.5", // a serial date number as text
     };
     for (const char* text : texts) {
-        EXPECT_FALSE(DateFromText::Parse(QString::fromLatin1(text)).isValid()) << text;
+        EXPECT_FALSE(DateText::Parse(QString::fromLatin1(text)).isValid()) << text;
     }
 }
 
-TEST(DateFromText, ValuesAsDriversHandThemOver) {
+TEST(DateText, ValuesAsDriversHandThemOver) {
     struct Row {
         const char* name;
         QVariant value;
@@ -106,7 +106,7 @@ TEST(DateFromText, ValuesAsDriversHandThemOver) {
         {"unreadable text", QVariant(QStringLiteral("soon")), QDateTime(), false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(DateFromText::Read(row.value), row.expected) << row.name;
-        EXPECT_EQ(DateFromText::IsBlank(row.value), row.blank) << row.name;
+        EXPECT_EQ(DateText::Read(row.value), row.expected) << row.name;
+        EXPECT_EQ(DateText::IsBlank(row.value), row.blank) << row.name;
     }
 }

@@ -1,15 +1,27 @@
-// Dates written as text, read under the program's regional settings (US
-// English): month-first dates with a 12-hour or 24-hour time, ISO dates with a
-// blank or "T" before the time, and the day-month-name form of Oracle. Every
-// date that arrives from a laboratory source as text goes through here, so a
-// text column and a date column give the same date-time.
+// Dates as text, both ways, under the program's regional settings (US
+// English): the zero date that stands for "no date", the general date text of
+// log lines and viewer fields (month first, 12-hour clock), the date text of
+// activity lines, and the one reader of dates held as text, whether they come
+// from a laboratory source or from the plant database's settings: month-first
+// dates with a 12-hour or 24-hour time, ISO dates with a blank or "T" before
+// the time, and the day-month-name form of Oracle.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
-namespace limsbridge::DateFromText {
+namespace limsbridge::DateText {
+
+//! 30 December 1899, 00:00: the date of an empty date value.
+QDateTime ZeroDate();
+
+//! The general date form "M/d/yyyy h:mm:ss AP"; the time is left out at
+//! midnight and the date is left out for a time on the zero date.
+QString General(const QDateTime& value);
+
+//! "MM/dd/yyyy HH:mm:ss", the form of dates in activity lines.
+QString Activity(const QDateTime& value);
 
 //! The wall-clock date-time a text stands for; invalid when the text is no
 //! date. Accepted, with blanks around the whole allowed:
@@ -30,4 +42,4 @@ QDateTime Read(const QVariant& value);
 //! True when the value holds nothing to read a date from: null or blank text.
 bool IsBlank(const QVariant& value);
 
-} // namespace limsbridge::DateFromText
+} // namespace limsbridge::DateText

@@ -1,4 +1,4 @@
-#include "ValueConversions.h"
+#include "core/ValueConversions.h"
 
 #include "core/VbConvert.h"
 #include "platform/DbValue.h"
@@ -59,11 +59,10 @@ bool toBoolean(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     if (value.typeId() == QMetaType::QString) {
-        const QString word = value.toString().trimmed();
-        if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
+        const std::optional<bool> parsed = Vb::ToBoolean(value.toString());
+        if (!parsed)
+            raiseTypeMismatch();
+        return *parsed;
     }
     return toDouble(value) != 0.0;
 }

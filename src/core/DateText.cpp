@@ -1,13 +1,44 @@
-#include "DateFromText.h"
+#include "core/DateText.h"
 
 #include "platform/DbValue.h"
 
+#include <QLocale>
+#include <array>
 #include <QStringView>
 
-#include <array>
+namespace limsbridge::DateText {
 
-namespace limsbridge::DateFromText {
+namespace {
 
+const QLocale& usEnglish() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+} // namespace
+
+QDateTime ZeroDate() {
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+QString General(const QDateTime& value) {
+    if (!value.isValid())
+        return {};
+    const QTime time = value.time();
+    const QString timeText = usEnglish().toString(time, QStringLiteral("h:mm:ss AP"));
+    if (value.date() == ZeroDate().date())
+        return timeText;
+    const QString dateText = value.date().toString(QStringLiteral("M/d/yyyy"));
+    if (time == QTime(0, 0))
+        return dateText;
+    return dateText + QLatin1Char(' ') + timeText;
+}
+
+QString Activity(const QDateTime& value) {
+    return value.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+}
+
+// Reading dates from text.
 namespace {
 
 // Two-digit years up to this one belong to the 2000s, later ones to the 1900s,
@@ -233,4 +264,4 @@ bool IsBlank(const QVariant& value) {
     return false;
 }
 
-} // namespace limsbridge::DateFromText
+} // namespace limsbridge::DateText
