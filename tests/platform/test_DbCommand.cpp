@@ -233,7 +233,9 @@ TEST_P(DbCommandLiteralTest, TextsReachTheRowUnchangedWhateverTheBackslashSettin
         DbRecordset stored("select textvalue, octet_length(textvalue) as bytes from datatbl where varid = " +
                                QString::number(100 + index),
                            m_connection);
-        ASSERT_EQ(stored.RecordCount(), 1);
+        EXPECT_EQ(stored.RecordCount(), 1);
+        if (stored.Eof())
+            continue;
         EXPECT_EQ(stored.Field("textvalue").toString(), texts[index]);
         EXPECT_EQ(stored.Field("bytes").toInt(), texts[index].toUtf8().size());
     }
