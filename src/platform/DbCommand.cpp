@@ -146,9 +146,18 @@ void DbCommand::Execute() {
     }
 }
 
-// The inputs are written into the statement as literals (quotes doubled, numbers
-// in the C locale, date-times as wall-clock text) and left untyped so that the
-// server fits them to the procedure's own parameter types.
+// Once the inputs are read, no output keeps a value of an earlier call: a call
+// that fails or answers no row leaves them null.
+void DbCommand::clearOutputs() {
+    for (DbParameter& parameter : m_parameters)
+        if (parameter.isOutput() || parameter.Direction() == DbParameterDirection::ReturnValue)
+            parameter.setValue({});
+}
+
+// The inputs are written into the statement as literals (texts by the
+// connection's literal writer, numbers in the C locale, date-times as
+// wall-clock text) and left untyped so that the server fits them to the
+// procedure's own parameter types.
 void DbCommand::executePostgreSql(DbConnection& connection) {
     QStringList arguments;
     for (const DbParameter& parameter : m_parameters) {
@@ -172,16 +181,22 @@ void DbCommand::executePostgreSql(DbConnection& connection) {
             break;
         case DbDataType::VarChar:
         case DbDataType::VarWChar:
-            arguments << DbValue::quoteText(input.toString());
+            arguments << connection.textLiteral(input.toString());
             break;
         }
     }
     m_lastStatement = "CALL " + m_procedure + "(" + arguments.join(", ") + ")";
+    clearOutputs();
 
     QSqlQuery query = connection.newQuery();
+    StatementWatch watch = connection.watchStatement(query);
     if (!query.exec(m_lastStatement))
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
-    if (!query.next())
+        connection.raiseStatementFailure(watch, query.lastError());
+    const bool hasRow = query.next();
+    if (query.lastError().isValid())
+        connection.raiseStatementFailure(watch, query.lastError());
+    connection.endStatement(watch);
+    if (!hasRow)
         return;
     const QSqlRecord record = query.record();
     int outputOrdinal = 0;
@@ -260,8 +275,11 @@ void DbCommand::executeOdbc(DbConnection& connection) {
         }
         ++position;
     }
+    clearOutputs();
+    StatementWatch watch = connection.watchStatement(query);
     if (!query.exec())
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
+        connection.raiseStatementFailure(watch, query.lastError());
+    connection.endStatement(watch);
     for (auto& [index, parameter] : outputs)
         parameter->setValue(outputValue(*parameter, query.boundValue(index)));
 }

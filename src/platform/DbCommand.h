@@ -38,7 +38,9 @@ public:
     QVariant Value(const QString& name) { return Parameter(name).Value(); }
     void setValue(const QString& name, const QVariant& value) { Parameter(name).setValue(value); }
 
-    //! Calls the procedure and stores the outputs in the output parameters.
+    //! Calls the procedure and stores the outputs in the output parameters,
+    //! which are null before the call goes out: a call that fails or returns
+    //! no row leaves them null.
     //! Raises RaisedError for a bad input value (InvalidArgument) or a failed call.
     void Execute();
 
@@ -50,6 +52,7 @@ private:
     QVariant checkedInput(const DbParameter& parameter);
     void executePostgreSql(DbConnection& connection);
     void executeOdbc(DbConnection& connection);
+    void clearOutputs();
     [[noreturn]] void fail(long number, const QString& description);
 
     DbConnection* m_connection = nullptr;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 
 namespace limsbridge {
 
@@ -70,19 +71,6 @@ QString odbcValue(const QString& value) {
     return '{' + escaped + '}';
 }
 
-// Runs one statement on a named connection, keeping no handle on it afterwards
-// (so that a failure can remove the connection at once). True on success.
-bool runStatement(const QString& connection, const QString& sql, QSqlError* error, bool* hasRow = nullptr) {
-    QSqlQuery query(QSqlDatabase::database(connection, false));
-    if (!query.exec(sql)) {
-        *error = query.lastError();
-        return false;
-    }
-    if (hasRow)
-        *hasRow = query.next();
-    return true;
-}
-
 // Opens a configured Qt connection; on failure returns false with the error.
 bool openDatabase(const QString& connection, QSqlError* error) {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -109,6 +97,8 @@ DbConnection::~DbConnection() { Close(); }
 QString DbConnection::DataSource() const { return Property("Data Source"); }
 
 QString DbConnection::Property(const QString& key) const { return DbConnectionString(m_connectionString).value(key); }
+
+QString DbConnection::textLiteral(const QString& text) const { return DbValue::quoteText(text, m_driver); }
 
 void DbConnection::setCommandTimeout(int seconds) {
     m_commandTimeout = seconds;
@@ -181,9 +171,70 @@ long DbConnection::Execute(const QString& sql) {
     checkOpen();
     m_errors.clear();
     QSqlQuery query = newQuery();
+    StatementWatch watch = watchStatement(query);
     if (!query.exec(sql))
-        raise(DbError::fromSqlError(m_driver, query.lastError()));
+        raiseStatementFailure(watch, query.lastError());
+    endStatement(watch);
     return long(query.numRowsAffected());
+}
+
+StatementWatch DbConnection::watchStatement(const QSqlQuery& query) const {
+    if (m_commandTimeout <= 0 || m_driver != DbDriverKind::PostgreSql || !query.driver())
+        return StatementWatch(-1, {});
+    return StatementWatch(PgSessionSocket(query.driver()->handle()),
+                          std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
+}
+
+DbError DbConnection::unansweredError() const {
+    return {DbError::DriverFailure,
+            QStringLiteral("The server did not answer within %1 seconds (command time-out %2 s and %3 s grace): "
+                           "the connection is taken as lost and closed")
+                .arg(qint64(m_commandTimeout) + StatementGraceSeconds)
+                .arg(m_commandTimeout)
+                .arg(StatementGraceSeconds),
+            {}, {}};
+}
+
+// The Qt connection stays registered until Close or Open: queries of the
+// caller may still point at it. Its socket is shut down; nothing more is sent.
+void DbConnection::raiseUnanswered() {
+    m_open = false;
+    raise(unansweredError());
+}
+
+void DbConnection::endStatement(StatementWatch& watch) {
+    if (watch.finish())
+        raiseUnanswered();
+}
+
+void DbConnection::raiseStatementFailure(StatementWatch& watch, const QSqlError& error) {
+    endStatement(watch);
+    raise(DbError::fromSqlError(m_driver, error));
+}
+
+void DbConnection::keepStandardStrings() {
+    if (!m_open || m_driver != DbDriverKind::PostgreSql)
+        return;
+    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.driver() && PgSessionParameter(db.driver()->handle(), "standard_conforming_strings") == "off")
+        Execute(QStringLiteral("SET standard_conforming_strings = on"));
+}
+
+// Runs one statement of the session's set-up, keeping no handle on it
+// afterwards (so that a failure can remove the connection at once). True on
+// success; a statement the server does not answer in time fails as lost.
+bool DbConnection::runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow) {
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    StatementWatch watch = watchStatement(query);
+    const bool done = query.exec(sql) && (!hasRow || (*hasRow = query.next(), !query.lastError().isValid()));
+    if (watch.finish()) {
+        m_open = false;
+        *error = QSqlError(unansweredError().Description, {}, QSqlError::ConnectionError);
+        return false;
+    }
+    if (!done)
+        *error = query.lastError();
+    return done;
 }
 
 bool DbConnection::QuietSinceLastStatement() const {
@@ -232,8 +283,22 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         options << "connect_timeout=" + QString::number(timeout);
     if (settings.contains("Application Name"))
         options << "application_name=" + libpqValue(settings.value("Application Name"));
-    for (const auto& [key, value] : driverOptions(settings))
-        options << key + '=' + libpqValue(value);
+    // A peer host that dies unnoticed is found by TCP within about a minute,
+    // idle or not; the customization may set other values (libpq keeps the last).
+    options << "keepalives=1" << "keepalives_idle=30" << "keepalives_interval=10" << "keepalives_count=3"
+            << "tcp_user_timeout=60000";
+    // Backslashes in literals are plain characters from the session's start,
+    // whatever the database or role says; the Qt driver asks how the server
+    // reads them as it opens, and writes its own literals accordingly. It comes
+    // after the customization's server options, so that it wins.
+    QString serverOptions;
+    for (const auto& [key, value] : driverOptions(settings)) {
+        if (key.trimmed() == "options")
+            serverOptions += value + ' ';
+        else
+            options << key + '=' + libpqValue(value);
+    }
+    options << "options=" + libpqValue(serverOptions + "-c standard_conforming_strings=on");
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", m_name);
@@ -252,8 +317,8 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
 
     if (!schema.isEmpty()) {
         bool exists = false;
-        if (!runStatement(m_name, "SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = " + DbValue::quoteText(schema),
-                          &error, &exists))
+        if (!runSessionStatement("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = " + textLiteral(schema),
+                                 &error, &exists))
             failOpen(DbError::fromSqlError(m_driver, error, "Cannot prepare the session"));
         if (!exists) {
             const QString missing = "3F000";
@@ -263,7 +328,7 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         }
         QString quotedSchema = schema;
         quotedSchema.replace("\"", "\"\"");
-        if (!runStatement(m_name, "SET search_path TO \"" + quotedSchema + "\", pg_catalog", &error))
+        if (!runSessionStatement("SET search_path TO \"" + quotedSchema + "\", pg_catalog", &error))
             failOpen(DbError::fromSqlError(m_driver, error, "Cannot prepare the session"));
     }
     try {
@@ -277,7 +342,7 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
 void DbConnection::applyStatementTimeout() {
     const qint64 milliseconds = qint64(qMax(0, m_commandTimeout)) * 1000;
     QSqlError error;
-    if (!runStatement(m_name, "SET statement_timeout = " + QString::number(milliseconds), &error))
+    if (!runSessionStatement("SET statement_timeout = " + QString::number(milliseconds), &error))
         raise(DbError::fromSqlError(m_driver, error, "Cannot set the statement time-out"));
 }
 

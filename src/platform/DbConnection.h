@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/DbError.h"
+#include "platform/StatementWatchdog.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -46,8 +47,15 @@ public:
     int ConnectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
     //! Seconds a statement may run (default 30, 0 = no limit); applied at once when open.
+    //! The server cancels a statement that runs longer; a statement the server
+    //! does not answer within the time-out and StatementGraceSeconds more (a
+    //! connection that stopped answering) is given up on the client: it fails,
+    //! and the connection is closed (State() 0) until it is opened again.
     int CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds);
+    //! Seconds past the command time-out before the client gives up a statement,
+    //! so that the server's own cancellation is seen first where it can come.
+    static constexpr int StatementGraceSeconds = 5;
 
     //! The connection string's "Data Source", as it is shown in log lines.
     QString DataSource() const;
@@ -81,6 +89,10 @@ public:
 
     DbDriverKind driverKind() const { return m_driver; }
 
+    //! Text as an SQL literal for this connection's database (DbValue::quoteText
+    //! for its driver): right on PostgreSQL whatever standard_conforming_strings says.
+    QString textLiteral(const QString& text) const;
+
     //! For the adapter's own classes: the Qt Sql connection name, unique per object.
     const QString& connectionName() const { return m_name; }
     //! For the adapter's own classes: a query on this connection that reads
@@ -90,6 +102,20 @@ public:
     void checkOpen();
     //! For the adapter's own classes: records the error as the only one in Errors() and raises it.
     [[noreturn]] void raise(const DbError& error);
+    //! For the adapter's own classes: puts a statement about to run on query
+    //! under the watchdog, with the command time-out and the grace as its limit
+    //! (nothing is armed without a limit, or off PostgreSQL).
+    StatementWatch watchStatement(const QSqlQuery& query) const;
+    //! For the adapter's own classes: ends the statement's watch; when the
+    //! watchdog gave the connection up, marks it closed and raises that.
+    void endStatement(StatementWatch& watch);
+    //! For the adapter's own classes: raises the failure of a watched statement,
+    //! as an unanswered one when the watchdog gave the connection up.
+    [[noreturn]] void raiseStatementFailure(StatementWatch& watch, const QSqlError& error);
+    //! For the adapter's own classes: on PostgreSQL, switches
+    //! standard_conforming_strings back on should the session have turned it
+    //! off, before a statement with values the Qt driver writes as literals.
+    void keepStandardStrings();
     void clearErrors() { m_errors.clear(); }
     //! For the adapter's own classes: expires when this object is destroyed.
     std::weak_ptr<void> lifeToken() const { return m_alive; }
@@ -99,6 +125,9 @@ private:
     void openSqlite(const DbConnectionString& settings);
     void openOdbc(const DbConnectionString& settings, const QString& provider);
     void applyStatementTimeout();
+    bool runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow = nullptr);
+    [[noreturn]] void raiseUnanswered();
+    DbError unansweredError() const;
     [[noreturn]] void failOpen(const DbError& error);
 
     SqlDialect m_dialect;

@@ -42,9 +42,11 @@ void DbRecordset::load(const QString& sql, DbConnection& connection, DbLockType 
     m_lock = lock;
     m_sql = sql;
 
+    // The rows are fetched as they are read, so the watch lasts until the last one.
     QSqlQuery query = connection.newQuery();
+    StatementWatch watch = connection.watchStatement(query);
     if (!query.exec(sql))
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
+        connection.raiseStatementFailure(watch, query.lastError());
 
     const QSqlRecord record = query.record();
     const int columns = record.count();
@@ -86,8 +88,14 @@ void DbRecordset::load(const QString& sql, DbConnection& connection, DbLockType 
         if (query.lastError().isValid()) {
             const QSqlError error = query.lastError();
             Close();
-            connection.raise(DbError::fromSqlError(connection.driverKind(), error));
+            connection.raiseStatementFailure(watch, error);
         }
+    }
+    try {
+        connection.endStatement(watch);
+    } catch (const RaisedError&) {
+        Close();
+        throw;
     }
     // Only a recordset that may save needs to know its table and condition.
     if (lock != DbLockType::ReadOnly)
@@ -292,14 +300,18 @@ void DbRecordset::Update() {
     if (returning)
         sql += " RETURNING *";
 
+    // The Qt driver writes bound texts as literals the way the session read
+    // them when it opened.
+    connection.keepStandardStrings();
     QSqlQuery query(db);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    StatementWatch watch = connection.watchStatement(query);
     if (!query.prepare(sql))
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
+        connection.raiseStatementFailure(watch, query.lastError());
     for (int column : changedIndexes)
         query.addBindValue(DbValue::forBinding(cell(m_position, column)));
     if (!query.exec())
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
+        connection.raiseStatementFailure(watch, query.lastError());
 
     bool rowSaved = true;
     if (returning) {
@@ -319,6 +331,7 @@ void DbRecordset::Update() {
         rowSaved = query.numRowsAffected() != 0;
     }
     query.finish();
+    connection.endStatement(watch);
     if (!rowSaved)
         fail(DbError::RowNotFound, "Cannot find the row to change: no row of " + m_table + " meets " + m_where);
     m_edit = EditMode::None;

@@ -98,13 +98,19 @@ QVariant forBinding(const QVariant& value) {
     }
 }
 
-QString quoteText(const QString& text) {
+QString quoteText(const QString& text, DbDriverKind driver) {
     QString quoted = text;
     quoted.replace('\'', "''");
+    if (driver == DbDriverKind::PostgreSql && quoted.contains('\\')) {
+        quoted.replace('\\', "\\\\");
+        return "E'" + quoted + '\'';
+    }
     return '\'' + quoted + '\'';
 }
 
-QString quoteDateTime(const QDateTime& value) { return '\'' + dateTimeText(value) + '\''; }
+QString quoteText(const QString& text) { return quoteText(text, DbDriverKind::None); }
+
+QString quoteDateTime(const QDateTime& value) { return quoteText(dateTimeText(value)); }
 
 QString doubleLiteral(double value) {
     if (std::isnan(value))

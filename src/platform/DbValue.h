@@ -3,6 +3,8 @@
 // QDateTime, QDate or ISO text), the text of a value, and SQL literals.
 #pragma once
 
+#include "platform/DbError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -34,7 +36,15 @@ QString dateTimeText(const QDateTime& value);
 //! typed null becomes a plain null, anything else is kept.
 QVariant forBinding(const QVariant& value);
 
-//! Text as an SQL literal: '…' with each quote doubled.
+//! Text as an SQL literal for the driver's database. The plain form '…' with
+//! each quote doubled, except on PostgreSQL for a text that holds a backslash:
+//! there it is E'…' with quotes and backslashes doubled, which the server reads
+//! alike whether standard_conforming_strings is on or off (a plain literal
+//! would turn \' into an escaped quote when it is off).
+QString quoteText(const QString& text, DbDriverKind driver);
+//! The plain form '…' with each quote doubled: right for SQLite and ODBC, and
+//! for PostgreSQL sessions with standard_conforming_strings on, as
+//! DbConnection opens them. Where the driver is known, pass it instead.
 QString quoteText(const QString& text);
 
 //! A date-time as the literal '…' of dateTimeText.

@@ -18,12 +18,16 @@ bool holdsLibpqConnection(const QVariant& driverHandle) {
     return name && (std::strcmp(name, "pg_conn*") == 0 || std::strcmp(name, "PGconn*") == 0);
 }
 
+PGconn* libpqConnection(const QVariant& driverHandle) {
+    if (!holdsLibpqConnection(driverHandle))
+        return nullptr;
+    return *static_cast<PGconn* const*>(driverHandle.constData());
+}
+
 } // namespace
 
 bool PgSessionIsQuiet(const QVariant& driverHandle) {
-    if (!holdsLibpqConnection(driverHandle))
-        return false;
-    PGconn* connection = *static_cast<PGconn* const*>(driverHandle.constData());
+    PGconn* connection = libpqConnection(driverHandle);
     if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) != PQTRANS_IDLE)
         return false;
     const int socket = PQsocket(connection);
@@ -36,6 +40,17 @@ bool PgSessionIsQuiet(const QVariant& driverHandle) {
     while (ready < 0 && errno == EINTR);
     // Zero: no data, no end of stream, no error or hang-up pending.
     return ready == 0;
+}
+
+int PgSessionSocket(const QVariant& driverHandle) {
+    PGconn* connection = libpqConnection(driverHandle);
+    return connection ? PQsocket(connection) : -1;
+}
+
+QString PgSessionParameter(const QVariant& driverHandle, const char* name) {
+    PGconn* connection = libpqConnection(driverHandle);
+    const char* value = connection ? PQparameterStatus(connection, name) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
 }
 
 } // namespace limsbridge

@@ -1,6 +1,8 @@
 // What libpq can tell about a PostgreSQL session without a round trip.
 #pragma once
 
+#include <QString>
+
 class QVariant;
 
 namespace limsbridge {
@@ -12,5 +14,14 @@ namespace limsbridge {
 //! stream), so it gives false; so does a notice, a socket error, or a handle
 //! that is not a libpq connection.
 bool PgSessionIsQuiet(const QVariant& driverHandle);
+
+//! The socket of the libpq connection the driver handle holds; -1 when the
+//! handle holds none or the connection has no socket (closed or broken).
+int PgSessionSocket(const QVariant& driverHandle);
+
+//! A run-time parameter as the server last reported it to libpq (those it
+//! reports on every change, such as standard_conforming_strings), without a
+//! round trip; empty when unknown or when the handle holds no libpq connection.
+QString PgSessionParameter(const QVariant& driverHandle, const char* name);
 
 } // namespace limsbridge

@@ -100,7 +100,7 @@ const QDateTime morning(QDate(2024, 7, 1), QTime(10, 0, 0));
 TEST_F(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
     write(morning, 7, 1234.5, "O'Brien\\n");
     EXPECT_EQ(m_lastStatement,
-              "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, 'O''Brien\\n', 'VIA_K52907', 0)");
+              "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, E'O''Brien\\\\n', 'VIA_K52907', 0)");
 
     const auto command = seek(morning, 7);
     EXPECT_EQ(command->lastStatement(), "CALL seekddatevarid('2024-07-01 10:00:00', 7, NULL, NULL, NULL, NULL, NULL, 99)");
@@ -203,4 +203,84 @@ TEST(DbCommand, SqliteHasNoProcedures) {
     connection.Open();
     DbCommand command(connection, "anything");
     EXPECT_EQ(raisedBy([&] { command.Execute(); }).number(), DbError::NotSupported);
+}
+
+namespace {
+
+enum class StringSetting { OffInDatabase, SwitchedOffInSession };
+
+class DbCommandLiteralTest : public DbCommandTest, public ::testing::WithParamInterface<StringSetting> {};
+
+} // namespace
+
+// Texts reach the row as they were given and never run as statements, whether
+// the database reads backslashes in plain literals as escapes from the start
+// (the session then switches that off as it opens) or the session itself
+// switches to that reading later.
+TEST_P(DbCommandLiteralTest, TextsReachTheRowUnchangedWhateverTheBackslashSetting) {
+    m_connection.Close();
+    m_database->exec("ALTER DATABASE " + m_database->name() + " SET standard_conforming_strings = off");
+    m_connection.Open();
+    if (GetParam() == StringSetting::SwitchedOffInSession) {
+        m_connection.Execute("SET standard_conforming_strings = off");
+        ASSERT_EQ(serverText("show standard_conforming_strings"), "off");
+    }
+    const QStringList texts = awkwardTexts();
+    for (int index = 0; index < texts.size(); ++index) {
+        SCOPED_TRACE(texts[index].toStdString());
+        EXPECT_NO_THROW(write(morning, 100 + index, double(index), texts[index]));
+        EXPECT_EQ(seek(morning, 100 + index)->Value("textvalue_4").toString(), texts[index]);
+        DbRecordset stored("select textvalue, octet_length(textvalue) as bytes from datatbl where varid = " +
+                               QString::number(100 + index),
+                           m_connection);
+        EXPECT_EQ(stored.RecordCount(), 1);
+        if (stored.Eof())
+            continue;
+        EXPECT_EQ(stored.Field("textvalue").toString(), texts[index]);
+        EXPECT_EQ(stored.Field("bytes").toInt(), texts[index].toUtf8().size());
+    }
+    EXPECT_EQ(serverText("select count(*) from datatbl"), QString::number(texts.size()));
+    EXPECT_EQ(serverText("select count(*) from datatbl where varid = 666"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DbCommandLiteralTest,
+                         ::testing::Values(StringSetting::OffInDatabase, StringSetting::SwitchedOffInSession),
+                         [](const auto& info) {
+                             return info.param == StringSetting::OffInDatabase ? "OffInDatabase"
+                                                                               : "SwitchedOffInSession";
+                         });
+
+// No output keeps the value of an earlier call: a call that answers no row, or
+// fails, leaves every output null.
+TEST_F(DbCommandTest, OutputsAreNullAfterACallWithoutRowOrAFailedCall) {
+    m_database->exec(R"sql(
+CREATE PROCEDURE seeknothing(a timestamp, b integer, c double precision, d varchar, e integer, f varchar,
+                             g timestamp, h integer)
+LANGUAGE plpgsql AS $$ BEGIN END $$;
+CREATE PROCEDURE seekfails(a timestamp, b integer, INOUT c double precision, INOUT d varchar, INOUT e integer,
+                           INOUT f varchar, INOUT g timestamp, INOUT h integer)
+LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'no seeking today'; END $$;
+)sql");
+    write(morning, 7, 1234.5, "stored");
+    struct Case {
+        const char* name;
+        const char* procedure;
+        bool fails;
+    };
+    const Case cases[] = {{"NoOutputRow", "seeknothing", false}, {"FailedCall", "seekfails", true}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto command = seek(morning, 7);
+        ASSERT_EQ(command->Value("varid_5").toInt(), 7);
+        ASSERT_EQ(command->Value("textvalue_4").toString(), "stored");
+        command->setCommandText(row.procedure);
+        command->setValue("status", 99);
+        if (row.fails)
+            EXPECT_NE(raisedBy([&] { command->Execute(); }).number(), 0);
+        else
+            EXPECT_NO_THROW(command->Execute());
+        for (const char* output :
+             {"curvalue_3", "textvalue_4", "varid_5", "audituser", "audittimestamp", "status"})
+            EXPECT_FALSE(command->Value(output).isValid()) << output;
+    }
 }

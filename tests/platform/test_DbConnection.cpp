@@ -2,12 +2,22 @@
 // both dialects, SQLite, and every way an open or a statement can fail.
 #include "test_DbSupport.h"
 
+#include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
+#include "platform/PgSessionState.h"
+#include "support/CuttingRelay.h"
 
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QTcpServer>
 #include <QThread>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <iostream>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -306,3 +316,191 @@ TEST(DbConnection, StatementOnClosedConnectionRaises) {
     const RaisedError error = raisedBy([&] { connection.Execute("select 1"); });
     EXPECT_EQ(error.number(), DbError::ConnectionClosed);
 }
+
+namespace {
+
+int socketOption(int socket, int level, int option) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    EXPECT_EQ(::getsockopt(socket, level, option, &value, &length), 0);
+    return value;
+}
+
+int libpqSocket(const DbConnection& connection) {
+    const QSqlDatabase db = QSqlDatabase::database(connection.connectionName(), false);
+    return db.driver() ? PgSessionSocket(db.driver()->handle()) : -1;
+}
+
+} // namespace
+
+// TCP notices a peer host that died within about a minute, idle or not; the
+// customization can set other values.
+TEST(DbConnection, PostgreSqlSocketKeepsAliveAndGivesUpUnacknowledgedData) {
+    LB_REQUIRE_PG();
+    ScratchDatabase database;
+    struct Case {
+        const char* name;
+        const char* customization;
+        int idle;
+    };
+    const Case cases[] = {{"Defaults", "", 30}, {"Customized", "keepalives_idle=7", 7}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        DbConnection connection;
+        connection.setConnectionString(pgSuperuserConnectionString(database, row.customization));
+        connection.Open();
+        const int socket = libpqSocket(connection);
+        ASSERT_GE(socket, 0);
+        EXPECT_EQ(socketOption(socket, SOL_SOCKET, SO_KEEPALIVE), 1);
+        EXPECT_EQ(socketOption(socket, IPPROTO_TCP, TCP_KEEPIDLE), row.idle);
+        EXPECT_EQ(socketOption(socket, IPPROTO_TCP, TCP_KEEPINTVL), 10);
+        EXPECT_EQ(socketOption(socket, IPPROTO_TCP, TCP_KEEPCNT), 3);
+        EXPECT_EQ(socketOption(socket, IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
+    }
+}
+
+// Backslashes in literals are plain characters in every session the adapter
+// opens, even where the database says otherwise and the customization passes
+// server options of its own.
+TEST(DbConnection, PostgreSqlSessionHasStandardConformingStrings) {
+    LB_REQUIRE_PG();
+    ScratchDatabase database;
+    database.exec("ALTER DATABASE " + database.name() + " SET standard_conforming_strings = off");
+    DbConnection plain;
+    plain.setConnectionString(pgSuperuserConnectionString(database));
+    plain.Open();
+    EXPECT_EQ(single(plain, "show standard_conforming_strings"), "on");
+    EXPECT_EQ(single(plain, "select length('a\\b')"), "3");
+
+    DbConnection customized;
+    customized.setConnectionString(
+        pgSuperuserConnectionString(database, "options=-c standard_conforming_strings=off -c work_mem=3MB"));
+    customized.Open();
+    EXPECT_EQ(single(customized, "show standard_conforming_strings"), "on");
+    EXPECT_EQ(single(customized, "show work_mem"), "3MB");
+}
+
+TEST(DbConnection, StatementsAreWatchedOnlyWithATimeOutOnPostgreSql) {
+    LB_REQUIRE_PG();
+    ScratchDatabase database;
+    ScratchSqliteFile file;
+    struct Case {
+        const char* name;
+        QString connectionString;
+        int commandTimeout;
+        bool watched;
+    };
+    const Case cases[] = {
+        {"PostgreSql", pgSuperuserConnectionString(database), 30, true},
+        {"PostgreSqlWithoutLimit", pgSuperuserConnectionString(database), 0, false},
+        {"Sqlite", file.connectionString(), 30, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        DbConnection connection;
+        connection.setConnectionString(row.connectionString);
+        connection.setCommandTimeout(row.commandTimeout);
+        connection.Open();
+        const QSqlQuery query = connection.newQuery();
+        StatementWatch watch = connection.watchStatement(query);
+        EXPECT_EQ(watch.armed(), row.watched);
+        EXPECT_FALSE(watch.finish());
+    }
+}
+
+namespace {
+
+// A connection whose link stops answering mid-run, one statement per way the
+// adapter sends one; each freezes the relay just before the statement.
+struct FrozenStatement {
+    const char* name;
+    std::function<void(DbConnection&, CuttingRelay&)> run;
+};
+
+std::vector<FrozenStatement> frozenStatements() {
+    return {
+        {"Execute",
+         [](DbConnection& connection, CuttingRelay& relay) {
+             relay.freeze();
+             connection.Execute("update sample set x = x + 1");
+         }},
+        {"Recordset",
+         [](DbConnection& connection, CuttingRelay& relay) {
+             relay.freeze();
+             DbRecordset rows("select x from sample", connection);
+         }},
+        {"RecordsetSave",
+         [](DbConnection& connection, CuttingRelay& relay) {
+             DbRecordset rows("select x from sample where x = 1", connection, DbLockType::Optimistic);
+             rows.setField("x", 5);
+             relay.freeze();
+             rows.Update();
+         }},
+        {"Command",
+         [](DbConnection& connection, CuttingRelay& relay) {
+             DbCommand command(connection, "bump");
+             command.Append("x", DbDataType::Integer, DbParameterDirection::InputOutput, 0, 1);
+             relay.freeze();
+             command.Execute();
+         }},
+    };
+}
+
+class DbConnectionFrozen : public ::testing::TestWithParam<FrozenStatement> {};
+
+} // namespace
+
+// The server never sees the statement, so only the client can end the wait:
+// within the command time-out and the grace, as a lost connection that reads
+// closed; a connection opened afterwards works.
+TEST_P(DbConnectionFrozen, StatementFailsWithinTheCommandTimeOutAndTheConnectionReadsClosed) {
+    LB_REQUIRE_PG();
+    ScratchDatabase database;
+    database.exec("CREATE TABLE sample (x integer); INSERT INTO sample VALUES (1);"
+                  "CREATE PROCEDURE bump(INOUT x integer) LANGUAGE plpgsql AS $$ BEGIN x := x + 1; END $$;");
+    CuttingRelay relay(testServer().host, testServer().port);
+    ASSERT_GT(relay.port(), 0);
+    const QString throughRelay = pgSuperuserConnectionString(database).replace(
+        database.dataSource(), "127.0.0.1:" + QString::number(relay.port()) + "/" + database.name());
+    constexpr int timeout = 1;
+
+    DbConnection connection;
+    connection.setConnectionString(throughRelay);
+    connection.setCommandTimeout(timeout);
+    connection.Open();
+    EXPECT_EQ(single(connection, "select count(*) from sample"), "1");
+
+    QElapsedTimer timer;
+    timer.start();
+    const RaisedError error = raisedBy([&] { GetParam().run(connection, relay); });
+    const qint64 noticed = timer.elapsed();
+    std::cout << "[ MEASURED ] frozen connection noticed after " << noticed << " ms (command time-out " << timeout
+              << " s)\n";
+    EXPECT_GE(noticed, timeout * 1000);
+    EXPECT_LT(noticed, (timeout + DbConnection::StatementGraceSeconds + 3) * 1000);
+    EXPECT_EQ(error.number(), DbError::DriverFailure);
+    const QString expected = QStringLiteral("did not answer within %1 seconds (command time-out %2 s")
+                                 .arg(timeout + DbConnection::StatementGraceSeconds)
+                                 .arg(timeout);
+    EXPECT_TRUE(error.description().contains(expected)) << error.description().toStdString();
+    ASSERT_EQ(connection.Errors().size(), 1);
+    EXPECT_EQ(connection.Errors()[0].Description, error.description());
+
+    EXPECT_EQ(connection.State(), 0);
+    EXPECT_FALSE(connection.QuietSinceLastStatement());
+    timer.restart();
+    EXPECT_EQ(raisedBy([&] { DbRecordset probe("select count(*) from sample", connection); }).number(),
+              DbError::ConnectionClosed);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    DbConnection fresh;
+    fresh.setConnectionString(throughRelay);
+    fresh.setCommandTimeout(timeout);
+    fresh.Open();
+    EXPECT_EQ(single(fresh, "select count(*) from sample"), "1");
+    connection.Open();
+    EXPECT_EQ(single(connection, "select count(*) from sample"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DbConnectionFrozen, ::testing::ValuesIn(frozenStatements()),
+                         [](const auto& info) { return std::string(info.param.name); });

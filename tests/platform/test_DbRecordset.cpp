@@ -327,6 +327,34 @@ TEST_P(DbRecordsetTest, RecordsetOutlivingItsConnectionRaisesOnSave) {
     EXPECT_EQ(raisedBy([&] { recordset.Update(); }).number(), DbError::ConnectionClosed);
 }
 
+// Saved texts reach the table unchanged, on PostgreSQL even when the session
+// has switched backslashes in plain literals to escapes since it opened.
+TEST_P(DbRecordsetTest, SavedTextsReachTheTableUnchanged) {
+    m_connection.Execute("create table notes (" + idColumn() + ", note varchar(300))");
+    m_connection.Execute("create table datatbl (varid integer)");
+    if (postgres())
+        m_connection.Execute("set standard_conforming_strings = off");
+    const QStringList texts = awkwardTexts();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        DbRecordset adding("select id, note from notes where id = 0", m_connection, DbLockType::Optimistic);
+        adding.AddNew();
+        adding.setField("note", text);
+        EXPECT_NO_THROW(adding.Update());
+        const QString id = adding.Field("id").toString();
+        DbRecordset changing("select note from notes where id = " + id, m_connection, DbLockType::Optimistic);
+        ASSERT_EQ(changing.RecordCount(), 1);
+        EXPECT_EQ(changing.Field("note").toString(), text);
+        changing.setField("note", text + text);
+        EXPECT_NO_THROW(changing.Update());
+        DbRecordset stored("select note from notes where id = " + id, m_connection);
+        ASSERT_EQ(stored.RecordCount(), 1);
+        EXPECT_EQ(stored.Field("note").toString(), text + text);
+    }
+    EXPECT_EQ(storedText("count(*)", "notes"), QString::number(texts.size()));
+    EXPECT_EQ(storedText("count(*)", "datatbl"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DbRecordsetTest, ::testing::Values(Backend::PostgreSql, Backend::Sqlite),
                          [](const auto& info) {
                              return std::string(info.param == Backend::PostgreSql ? "PostgreSql" : "Sqlite");

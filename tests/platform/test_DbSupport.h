@@ -8,6 +8,7 @@
 #include "support/PgTestServer.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -117,6 +118,32 @@ private:
     QTemporaryDir m_folder;
     QString m_path;
 };
+
+//! Texts that a literal writer gets wrong one way or another: backslashes
+//! before and after quotes, a trailing backslash, dollar quotes, attempts to
+//! end the literal and run statements of their own (one that would add a
+//! datatbl row for variable 666 and one that would drop datatbl), and the
+//! characters of Windows-1252 beyond ASCII.
+inline QStringList awkwardTexts() {
+    return {
+        QStringLiteral("a\\'b"),
+        QStringLiteral("x\\'); drop table datatbl; --"),
+        QStringLiteral("x\\', $$V$$, 0); INSERT INTO datatbl (datestamp, varid, textvalue) "
+                       "VALUES (now(), 666, $$injected$$); --"),
+        QStringLiteral("trailing backslash\\"),
+        QStringLiteral("\\"),
+        QStringLiteral("\\\\'\\"),
+        QStringLiteral("'"),
+        QStringLiteral("''"),
+        QStringLiteral("$$"),
+        QStringLiteral("$q$ dollar $$ quoted $q$"),
+        QStringLiteral("E'x\\n'"),
+        QStringLiteral("line\nbreak and\ttab"),
+        QString::fromUtf8("\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d"
+                          "\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178"
+                          " \u00e4\u00f6\u00fc\u00df\u00b0\u00b5\u00bd\u00a0\u00ff"),
+    };
+}
 
 //! The RaisedError a call throws; fails the test when it throws none.
 inline RaisedError raisedBy(const std::function<void()>& call) {

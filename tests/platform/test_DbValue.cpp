@@ -80,6 +80,32 @@ TEST(DbValue, ForBindingTurnsDatesIntoWallClockText) {
     EXPECT_EQ(DbValue::forBinding(QVariant(QByteArray("\0x", 2))), QVariant(QByteArray("\0x", 2)));
 }
 
+// On PostgreSQL a backslash makes the literal an E'' one with backslashes
+// doubled, which reads the same whatever standard_conforming_strings says;
+// elsewhere, and without backslashes, the plain form is kept.
+TEST(DbValue, TextLiteralsPerDriver) {
+    struct Case {
+        const char* text;
+        DbDriverKind driver;
+        const char* literal;
+    };
+    const Case cases[] = {
+        {"O'Brien", DbDriverKind::PostgreSql, "'O''Brien'"},
+        {"", DbDriverKind::PostgreSql, "''"},
+        {"a\\'b", DbDriverKind::PostgreSql, "E'a\\\\''b'"},
+        {"trailing\\", DbDriverKind::PostgreSql, "E'trailing\\\\'"},
+        {"\\\\", DbDriverKind::PostgreSql, "E'\\\\\\\\'"},
+        {"$$", DbDriverKind::PostgreSql, "'$$'"},
+        {"a\\'b", DbDriverKind::Sqlite, "'a\\''b'"},
+        {"a\\'b", DbDriverKind::Odbc, "'a\\''b'"},
+        {"a\\'b", DbDriverKind::None, "'a\\''b'"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(DbValue::quoteText(QString::fromUtf8(row.text), row.driver), QString::fromUtf8(row.literal));
+    }
+}
+
 TEST(DbValue, Literals) {
     EXPECT_EQ(DbValue::quoteText("O'Brien"), "'O''Brien'");
     EXPECT_EQ(DbValue::quoteText("''"), "''''''");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 namespace limsbridge::testing {
@@ -16,6 +17,7 @@ namespace {
 struct Pair {
     int client = -1;
     int server = -1;
+    bool frozen = false;
 };
 
 void closeWithReset(int socket) {
@@ -86,16 +88,34 @@ CuttingRelay::~CuttingRelay() {
             ::close(descriptor);
 }
 
+void CuttingRelay::freeze() {
+    m_freeze = true;
+    if (m_wakeWrite >= 0)
+        (void)!::write(m_wakeWrite, "f", 1);
+    while (m_freeze && m_thread.joinable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void CuttingRelay::run() {
     std::vector<Pair> pairs;
     while (!m_stop) {
+        if (m_freeze) {
+            for (Pair& pair : pairs)
+                pair.frozen = true;
+            m_freeze = false;
+        }
+        // A frozen pair is not watched: what arrives on it stays unread.
         std::vector<pollfd> watched{{m_listener, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         for (const Pair& pair : pairs) {
-            watched.push_back({pair.client, POLLIN, 0});
-            watched.push_back({pair.server, POLLIN, 0});
+            watched.push_back({pair.frozen ? -1 : pair.client, POLLIN, 0});
+            watched.push_back({pair.frozen ? -1 : pair.server, POLLIN, 0});
         }
         if (::poll(watched.data(), nfds_t(watched.size()), 100) <= 0)
             continue;
+        if (watched[1].revents & POLLIN) {
+            char drained[16];
+            (void)!::read(m_wakeRead, drained, sizeof drained);
+        }
         std::vector<Pair> kept;
         for (size_t i = 0; i < pairs.size(); ++i) {
             const Pair pair = pairs[i];

@@ -4,6 +4,10 @@
 // connection with a reset instead. Nothing reaches the client before it sends,
 // so it sees a quiet connection until its statement fails, as when a network
 // link dies unnoticed. Later connections are relayed again.
+//
+// freeze() instead stops passing anything on the connections relayed so far
+// while keeping them open, as when a link or the server's host stops
+// answering: the client's statement waits for an answer that never comes.
 #pragma once
 
 #include <QString>
@@ -26,6 +30,9 @@ public:
     void cut() { m_cut = true; }
     //! True once a cut has been carried out.
     bool hasCut() const { return m_hasCut; }
+    //! Stops relaying on every connection open now, without closing any;
+    //! returns once the relay has stopped. Later connections are relayed.
+    void freeze();
 
 private:
     void run();
@@ -38,6 +45,7 @@ private:
     int m_wakeWrite = -1;
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_hasCut{false};
+    std::atomic<bool> m_freeze{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

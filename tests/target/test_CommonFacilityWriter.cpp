@@ -413,6 +413,55 @@ TEST_P(FacilityWriter, AConnectionDeadUnnoticedFailsTheWriteAsTheProbeWould) {
     EXPECT_EQ(scalar("select count(*) from north.datatbl_c").toInt(), 0);
 }
 
+// A connection whose link stops answering in the middle of a write fails that
+// write after the command time-out and the grace, not never; the connection
+// then reads closed and no longer answers the probe, and a new one works.
+TEST_P(FacilityWriter, AConnectionThatStopsAnsweringFailsTheWriteWithinTheCommandTimeOut) {
+    CuttingRelay relay(testServer().host, testServer().port);
+    ASSERT_NE(relay.port(), 0);
+    m_env->config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE",
+                            "127.0.0.1:" + QString::number(relay.port()) + "/" + m_env->scratch().name());
+    m_env->config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "1");
+    ASSERT_TRUE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-12 08:00:00"), 1, "1", 2));
+
+    relay.freeze();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-13 08:00:00"), 2, "2", 2));
+    EXPECT_LT(timer.elapsed(), (1 + DbConnection::StatementGraceSeconds + 3) * 1000);
+    EXPECT_FALSE(m_writer->ConnectionAlive());
+    EXPECT_FALSE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-13 08:00:00"), 2, "2", 2));
+    EXPECT_LT(timer.elapsed(), (1 + DbConnection::StatementGraceSeconds + 3) * 1000);
+
+    m_writer->DestroyConnection();
+    EXPECT_TRUE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-13 08:00:00"), 2, "2", 2));
+    EXPECT_EQ(rows("datatbl", m_daily, "curvalue").size(), 2);
+}
+
+// Result texts are written as they came, on a plant database that reads
+// backslashes in plain literals as escapes; none runs as a statement.
+TEST_P(FacilityWriter, ResultTextsAreStoredAsTheyCameAndNeverRun) {
+    ASSERT_TRUE(m_env->plant().exec("ALTER DATABASE " + m_env->scratch().name() +
+                                    " SET standard_conforming_strings = off"));
+    const QStringList texts = {
+        QStringLiteral("a\\'b"),
+        "x\\', $$V$$, 0); INSERT INTO datatbl (varid, datestamp, curvalue) VALUES (" + QString::number(m_daily) +
+            ", date_trunc($$day$$, localtimestamp) - interval $$400 days$$, 666); --",
+        QStringLiteral("ends in a backslash\\"),
+        QString::fromUtf8("\u20ac \u2030 \u201e\u201c \u00e4\u00df\u00b0 $$ ''"),
+    };
+    for (int day = 0; day < texts.size(); ++day) {
+        SCOPED_TRACE(texts[day].toStdString());
+        EXPECT_TRUE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-12 08:00:00").addDays(day), day,
+                                              texts[day], 2));
+    }
+    EXPECT_EQ(scalar("select count(*) from north.datatbl where curvalue = 666").toInt(), 0);
+    const QList<QVariantMap> stored = rows("datatbl", m_daily, "textvalue");
+    ASSERT_EQ(stored.size(), texts.size());
+    for (int day = 0; day < texts.size(); ++day)
+        EXPECT_EQ(stored[day].value("textvalue").toString(), texts[day]);
+}
+
 // A write that skipped the probe and fails on a live connection logs its error,
 // as it did when the probe had answered first; the first statement of a value
 // write is its seek.
