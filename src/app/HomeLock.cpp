@@ -8,7 +8,9 @@ namespace limsbridge {
 HomeLock::HomeLock(const QString& home, const QString& name)
     : m_path(home + "/" + name + ".lock"), m_lock(std::make_unique<QLockFile>(m_path)) {
     // A service runs for months: only a holder that no longer runs makes the
-    // lock stale, never the lock file's age.
+    // lock stale, never the lock file's age. (Where the file system offers no
+    // flock, QLockFile would otherwise take a lock older than 30 s from a
+    // holder that still runs.)
     m_lock->setStaleLockTime(0);
 }
 

@@ -1,5 +1,6 @@
 // The executable as an operator runs it: headless in service mode, alive
 // until it is terminated, alone on its home, and never silent about its log.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -117,10 +118,12 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart)
         QStringList first;
         QStringList second;
         const char* mode;
+        bool oldLock; // the holder has run for hours: its lock file's age says nothing
     };
     const Row rows[] = {
-        {"two services", {"NTSERVICE"}, {"NTSERVICE"}, "service"},
-        {"two interactive windows", {}, {}, "interactive"},
+        {"two services", {"NTSERVICE"}, {"NTSERVICE"}, "service", false},
+        {"two services, lock made hours ago", {"NTSERVICE"}, {"NTSERVICE"}, "service", true},
+        {"two interactive windows", {}, {}, "interactive", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,6 +132,12 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart)
         auto first = startProgram(home.path(), row.first);
         ASSERT_TRUE(waitFor([&] { return QFile::exists(home.path() + "/limsbridge.xml"); }, 20000));
         const QString handleBefore = readFile(home.path() + "/limsbridge.log_handle");
+        if (row.oldLock) {
+            QFile lock(home.path() + "/limsbridge_ntservice.lock");
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-5 * 3600),
+                                         QFileDevice::FileModificationTime));
+        }
 
         auto second = startProgram(home.path(), row.second);
         ASSERT_TRUE(second->waitForFinished(20000)) << "the second process kept running";
