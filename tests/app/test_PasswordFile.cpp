@@ -11,8 +11,7 @@
 
 using namespace limsbridge;
 
-TEST(PasswordFile, IsWrittenForItsOwnerOnlyAndDecodesBack)
-{
+TEST(PasswordFile, IsWrittenForItsOwnerOnlyAndDecodesBack) {
     struct Row {
         const char* name;
         mode_t umask;
