@@ -1,9 +1,11 @@
 #include "Main.h"
 
+#include "HomeLock.h"
 #include "VersionInfo.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/CoreKeys.h"
+#include "core/FileModes.h"
 #include "core/HelpTopic.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
@@ -24,8 +26,10 @@
 #include "ui/QMessageBoxPresenter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -35,6 +39,7 @@ namespace {
 
 // The objects that live as long as the process.
 struct ProcessObjects {
+    std::unique_ptr<HomeLock> homeLock;
     std::unique_ptr<NetInfo> hostNetInfo;
     std::unique_ptr<QORLoggerTXT> logger;
     std::unique_ptr<QORmsgBoxHandler> msgBoxHandler;
@@ -70,14 +75,64 @@ void createProcessObjects()
     Config = o.config.get();
 }
 
-void configureLogger()
+QString modePostfix()
+{
+    return ServiceMode ? QStringLiteral("_ntservice") : QStringLiteral("_interactive");
+}
+
+// The handle file names the log of the service that runs; a process that is
+// not going to run must leave it alone.
+void configureLogger(bool maintainHandle)
 {
     Logger->setLogPath(App::Path() + "/log");
     Logger->setEnabled(true);
     Logger->setBufferLength(1);
-    Logger->setPostfix(ServiceMode ? "_ntservice" : "_interactive");
+    Logger->setPostfix(modePostfix());
     Logger->setLogHandlePath(App::Path() + "/" + App::EXEName() + ".log_handle");
-    Logger->setLogHandleAssertion(ServiceMode);
+    Logger->setLogHandleAssertion(ServiceMode && maintainHandle);
+}
+
+// Tells the operator on standard error (the service manager's journal keeps
+// it) and in the log.
+void tellOperator(const QString& message)
+{
+    std::fputs(("LIMS Bridge: " + message + "\n").toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    Logger->WriteLog(message, 0);
+}
+
+// One process of each run mode per home: the service and the interactive
+// window that watches it run side by side, but a second service (or a second
+// window) would import the same data again and write every log line twice.
+HomeLock::Result lockHome()
+{
+    auto& lock = objects().homeLock;
+    // A start after an ended one in the same process takes the lock anew.
+    lock.reset();
+    lock = std::make_unique<HomeLock>(App::Path(), App::EXEName() + modePostfix());
+    return lock->tryLock();
+}
+
+QString refusalMessage()
+{
+    const HomeLock& lock = *objects().homeLock;
+    const qint64 pid = lock.holderPid();
+    const QString holder = pid > 0 ? " (pid " + QString::number(pid) + ")" : QString();
+    return QStringLiteral("Another %1 process%2 already runs on the home %3 (lock file %4); this one does not start.")
+        .arg(ServiceMode ? "service" : "interactive", holder, App::Path(), lock.path());
+}
+
+// A password in a file that other users can read is no secret: warn about the
+// configuration and the password files the program reads.
+void warnAboutReadableSecrets()
+{
+    const QString home = App::Path();
+    const QString files[] = {Config->path(), QFileInfo(home).path() + "/tzpo.pzt", home + "/tzpo.pzt"};
+    for (const QString& file : files) {
+        const QString warning = FileModes::exposedFileWarning(file);
+        if (!warning.isEmpty())
+            Logger->WriteLog(warning, 0);
+    }
 }
 
 void writeBanner()
@@ -193,7 +248,15 @@ bool Main(const QString& commandLine)
     App::setCommandLine(commandLine);
     createProcessObjects();
     ServiceMode = IsServiceCommandLine(commandLine);
-    configureLogger();
+    const HomeLock::Result lock = lockHome();
+    configureLogger(lock != HomeLock::Result::HeldElsewhere);
+    if (lock == HomeLock::Result::HeldElsewhere) {
+        tellOperator(refusalMessage());
+        return false;
+    }
+    if (lock == HomeLock::Result::Unavailable)
+        tellOperator("cannot create the lock file " + objects().homeLock->path() + ": " +
+                     objects().homeLock->errorText() + "; nothing keeps a second process off this home.");
     HostNetInfo->GetNetInfo();
     writeBanner();
     MsgBoxHandler->setLogHandler(Logger);
@@ -214,6 +277,7 @@ bool Main(const QString& commandLine)
         return false;
     }
 
+    warnAboutReadableSecrets();
     applyLogSettings();
     Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
     writeDiagnostics();
@@ -265,6 +329,7 @@ void ShutdownProcessObjects()
     o.serviceForm.reset();
     if (Logger)
         Logger->closeLog();
+    o.homeLock.reset();
 }
 
 } // namespace limsbridge

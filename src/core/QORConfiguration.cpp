@@ -1,7 +1,9 @@
 #include "QORConfiguration.h"
 
 #include "core/ConfigXml.h"
+#include "core/FileModes.h"
 #include "core/QORLoggerTXT.h"
+#include "core/SecretKeys.h"
 #include "platform/DataCipher.h"
 #include "platform/RaisedError.h"
 
@@ -171,9 +173,16 @@ void QORConfiguration::dumpConfiguration()
         const QList<QString> keys = m_keys.Keys();
         const QList<QString> values = m_keys.Values();
         for (qsizetype i = 0; i < keys.size(); ++i)
-            log(keys[i] + QStringLiteral(" : ") + values[i], kDetailLevel);
+            log(keys[i] + QStringLiteral(" : ") + LoggableValue(keys[i], values[i]), kDetailLevel);
     }
     log(kDashedLine, kDetailLevel);
+}
+
+QStringList QORConfiguration::keys() const
+{
+    if (m_keys.Count() == 0)
+        return {};
+    return m_keys.Keys();
 }
 
 bool QORConfiguration::LoadXML(const QString& path)
@@ -202,8 +211,12 @@ bool QORConfiguration::SaveXML(const QDomDocument& document, const QString& path
     // QSaveFile writes a temporary file beside the target and renames it over
     // the old one on commit, so a failed or interrupted save never leaves a
     // half-written configuration behind.
+    // The file holds passwords. QSaveFile gives the new file the old one's
+    // mode, so a mode the owner chose survives every save; a file made anew
+    // would get whatever the umask allows, so it is restricted to its owner.
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly) && (!isNew || file.setPermissions(FileModes::OwnerOnly))) {
         const QByteArray text = ConfigXml::documentText(document);
         if (file.write(text) == text.size() && file.commit())
             return true;

@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <span>
 
@@ -54,8 +55,11 @@ public:
     //! Defines every key of a catalogue in its order, as DefineTree does one,
     //! so that owners can keep their keys in a constexpr table.
     void DefineTree(std::span<const KeyDefault> catalogue);
-    //! Lists every key and value in the log, from verbosity 2 on.
+    //! Lists every key and value in the log, from verbosity 2 on; the values of
+    //! secret keys are shown as "###".
     void dumpConfiguration();
+    //! Every defined key, in table order.
+    QStringList keys() const;
     //! Loads the file into the store's document.
     bool LoadXML(const QString& path);
     //! Saves the document to the file; the old file is replaced only by a

@@ -2,10 +2,13 @@
 
 #include "AppInfo.h"
 #include "Clock.h"
+#include "FileModes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <cstdio>
 
 namespace limsbridge {
 
@@ -30,8 +33,14 @@ QORLoggerTXT::~QORLoggerTXT() = default;
 
 void QORLoggerTXT::setLogPath(const QString& path) {
     m_logPath = path;
+    makeFolder(path);
+}
+
+void QORLoggerTXT::makeFolder(const QString& path) const {
     // One level only: a missing parent is a configuration mistake we do not paper over.
-    QDir().mkdir(path);
+    // Log lines can name plant data, so the folder is closed to other users.
+    if (QDir().mkdir(path))
+        QFile::setPermissions(path, FileModes::LogFolder);
 }
 
 void QORLoggerTXT::closeLog() {
@@ -64,13 +73,20 @@ bool QORLoggerTXT::openLog() {
     // The constructor's default folder has not been created yet; make it now
     // rather than silently logging nothing.
     if (!QFileInfo(m_logPath).isDir())
-        QDir().mkdir(m_logPath);
+        makeFolder(m_logPath);
 
     const QString path = m_logPath + "/" + m_prefix + now.toString(QStringLiteral("MM_dd_yyyy__HH_mm_ss")) +
                          m_postfix + ".log";
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    const bool isNew = !QFileInfo::exists(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append, FileModes::LogFile)) {
+        reportFailure("cannot open the log file " + path + ": " + file->errorString());
         return false;
+    }
+    // The umask may have taken bits from the mode given to open; a new file
+    // gets exactly its mode.
+    if (isNew)
+        file->setPermissions(FileModes::LogFile);
 
     m_file = std::move(file);
     m_currentFile = path;
@@ -111,14 +127,34 @@ void QORLoggerTXT::writeLine(const QString& text) {
     }
 
     const QByteArray line = (now.time().toString(QStringLiteral("HH:mm:ss")) + " : " + text + "\n").toUtf8();
-    m_file->write(line);
+    bool written = m_file->write(line) == line.size();
     m_unflushed += line.size();
     // A buffer of one character means every line must reach the disk at once,
     // so that a crash loses nothing that was already logged.
     if (m_bufferLength <= 1 || m_unflushed >= m_bufferLength) {
-        m_file->flush();
+        written = m_file->flush() && written;
         m_unflushed = 0;
+        // Only a line that reached the file shows that the log works again.
+        if (written)
+            m_failureReported = false;
     }
+    if (!written)
+        reportFailure("cannot write the log file " + m_currentFile + ": " + m_file->errorString());
+}
+
+void QORLoggerTXT::reportFailure(const QString& message) {
+    // The program keeps running without its log; say so once, not on every
+    // line it cannot write.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    const QString text = "LIMS Bridge: " + message + ". The program goes on without this log.";
+    if (m_failureReporter) {
+        m_failureReporter(text);
+        return;
+    }
+    std::fputs((text + "\n").toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 void QORLoggerTXT::LSM_Init(int days) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace limsbridge {
@@ -46,11 +47,19 @@ public:
     void setLogHandlePath(const QString& path) { m_logHandlePath = path; }
     QString logHandlePath() const { return effectiveLogHandlePath(); }
 
+    //! Receives the message when the log cannot be opened or written.
+    using FailureReporter = std::function<void(const QString& message)>;
+    //! Replaces where failures of the log itself are told; unless set, standard
+    //! error, which the service manager's journal keeps when nothing else can.
+    void setFailureReporter(FailureReporter reporter) { m_failureReporter = std::move(reporter); }
+
 private:
     bool openLog();
     void writeLine(const QString& text);
     void writeHandleFile() const;
     QString effectiveLogHandlePath() const;
+    void makeFolder(const QString& path) const;
+    void reportFailure(const QString& message);
 
     QString m_logPath;
     QString m_prefix;
@@ -60,6 +69,10 @@ private:
     bool m_enabled = false;
     bool m_logHandleAssertion = false;
     QString m_logHandlePath;
+    FailureReporter m_failureReporter;
+    //! A failure has been told and no line has reached a log since: further
+    //! failures are not told again until the log has worked once more.
+    bool m_failureReported = false;
 
     std::unique_ptr<QFile> m_file;
     bool m_open = false;

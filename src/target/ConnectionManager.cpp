@@ -3,6 +3,7 @@
 #include "VersionInfo.h"
 #include "core/AnsiCodePage.h"
 #include "core/AppInfo.h"
+#include "core/FileModes.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
@@ -116,6 +117,11 @@ QByteArray ConnectionManager::EncodePasswordLine(const QString& password)
         shift = shift == 6 ? 1 : shift + 1;
     }
     return line;
+}
+
+bool ConnectionManager::WritePasswordFile(const QString& path, const QString& password, QString& error)
+{
+    return FileModes::writeOwnerOnlyFile(path, EncodePasswordLine(password) + "\r\n", error);
 }
 
 QString ConnectionManager::GetPwdFromFile(const QString& path) const

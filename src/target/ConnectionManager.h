@@ -48,6 +48,9 @@ public:
     //! The first line of a password file that carries the password; the
     //! characters between the carried ones are filler.
     static QByteArray EncodePasswordLine(const QString& password);
+    //! Writes a password file carrying the password, readable by its owner only
+    //! (the scramble is reversible, so the file is as secret as the password).
+    static bool WritePasswordFile(const QString& path, const QString& password, QString& error);
 
 private:
     QString LookupFacilityDataSource(const QString& facility) const;

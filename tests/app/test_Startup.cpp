@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "core/SecretKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QDomDocument>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace limsbridge;
 
@@ -43,6 +46,24 @@ void writeConfig(const QString& home, const QString& optionsXml)
     QTextStream(&file) << "<qorconfigurationxml><spec version=\"1\" encrypted=\"False\">x</spec><data><OPTIONS>"
                        << optionsXml << "</OPTIONS>" << "</data></qorconfigurationxml>";
 }
+
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+// Sets the process's umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
 
 class Startup : public ::testing::Test {
 protected:
@@ -234,6 +255,111 @@ TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile)
         EXPECT_TRUE(lines.contains("TITLE= Unable to start LIMS Bridge"));
         EXPECT_EQ(readFile(home() + "/limsbridge.xml"), QString::fromUtf8(content));
         ShutdownProcessObjects();
+    }
+}
+
+TEST_F(Startup, ConfigurationDumpShowsNoSecret)
+{
+    writeConfig(home(), "<LOG_VERBOSITY>9</LOG_VERBOSITY><PASSWORD_PROTECT_CONFIG>YES</PASSWORD_PROTECT_CONFIG>"
+                        "<PASSWORD_PROTECT_CONFIG_PASSWORD>Protect-7781</PASSWORD_PROTECT_CONFIG_PASSWORD>"
+                        "</OPTIONS><K52907><DB_CONN_USERNAME>reader</DB_CONN_USERNAME>"
+                        "<DB_CONN_PASSWORD>Source-4412</DB_CONN_PASSWORD></K52907>"
+                        "<CSV><CSV_EXP_PWD>Cloud-9903</CSV_EXP_PWD>"
+                        "<CSV_EXP_PROXY>http://op:Proxy-5520@proxy:3128</CSV_EXP_PROXY></CSV><OPTIONS>");
+    const QStringList lines = runService();
+    ASSERT_TRUE(started());
+    const QString text = readFile(Logger->currentFile());
+    for (const char* secret : {"Protect-7781", "Source-4412", "Cloud-9903", "Proxy-5520", "kljbvchx"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(secret))) << secret;
+    for (const char* line : {"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ###", "K52907\\DB_CONN_PASSWORD : ###",
+                             "K52907\\TEMPLATE1\\DB_CONN_PASSWORD : ###", "K52907\\TEMPLATE3\\DB_CONN_PASSWORD : ",
+                             "CSV\\CSV_EXP_PWD : ###", "CSV\\CSV_EXP_PROXY : ###",
+                             "OPTIONS\\PASSWORD_PROTECT_CONFIG : YES", "K52907\\DB_CONN_USERNAME : reader"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+}
+
+TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords)
+{
+    runService();
+    ASSERT_TRUE(started());
+    QStringList secret;
+    for (const QString& key : Config->keys()) {
+        if (IsSecretKey(key))
+            secret << key;
+    }
+    secret.sort();
+    EXPECT_EQ(secret, QStringList({"CSV\\CSV_EXP_PROXY", "CSV\\CSV_EXP_PWD", "K52907\\DB_CONN_PASSWORD",
+                                   "K52907\\TEMPLATE1\\DB_CONN_PASSWORD", "K52907\\TEMPLATE2\\DB_CONN_PASSWORD",
+                                   "K52907\\TEMPLATE3\\DB_CONN_PASSWORD",
+                                   "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"}))
+        << secret.join(", ").toStdString();
+    EXPECT_GT(Config->keys().size(), 1000);
+}
+
+TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask)
+{
+    ScopedUmask mask(0);
+    runService();
+    ASSERT_TRUE(started());
+    EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
+    EXPECT_EQ(modeOf(home() + "/log"), 0750);
+    EXPECT_EQ(modeOf(Logger->currentFile()), 0640);
+    Config->setItem("CSV\\CSV_EXP_USER", "someone");
+    ASSERT_TRUE(Config->SaveConfig());
+    EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
+}
+
+TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart)
+{
+    struct Row {
+        const char* name;
+        int configMode;
+        int homePasswordMode;   // -1: no file
+        int parentPasswordMode; // -1: no file
+        QStringList warned;     // relative to the parent folder
+    };
+    const Row rows[] = {
+        {"all private", 0600, 0600, 0600, {}},
+        {"configuration 0644", 0644, -1, -1, {"home/limsbridge.xml"}},
+        {"password files readable", 0600, 0640, 0604, {"tzpo.pzt", "home/tzpo.pzt"}},
+        {"everything open", 0666, 0644, -1, {"home/limsbridge.xml", "home/tzpo.pzt"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir parent;
+        ASSERT_TRUE(parent.isValid());
+        const QString home = parent.path() + "/home";
+        ASSERT_TRUE(QDir().mkdir(home));
+        App::setPath(home);
+        writeConfig(home, "");
+        auto place = [&](const QString& path, int mode) {
+            if (mode < 0)
+                return;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        };
+        ASSERT_EQ(::chmod(QFile::encodeName(home + "/limsbridge.xml").constData(), mode_t(row.configMode)), 0);
+        place(home + "/tzpo.pzt", row.homePasswordMode);
+        place(parent.path() + "/tzpo.pzt", row.parentPasswordMode);
+        const bool ran = Main("NTSERVICE");
+        const QStringList lines = logLines(Logger->currentFile());
+        ShutdownProcessObjects();
+        App::setPath(QString());
+        EXPECT_TRUE(ran);
+
+        QStringList warned;
+        for (const QString& line : lines) {
+            if (line.startsWith("WARNING: "))
+                warned << line.mid(9).section(' ', 0, 0).mid(parent.path().size() + 1);
+        }
+        EXPECT_EQ(warned, row.warned) << lines.join('\n').toStdString();
+        for (const QString& line : lines) {
+            if (line.startsWith("WARNING: ")) {
+                EXPECT_TRUE(line.endsWith("chmod 600 " + line.mid(9).section(' ', 0, 0))) << line.toStdString();
+            }
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace limsbridge;
@@ -486,14 +487,44 @@ TEST_F(Configuration, DumpListsEveryKeyFromVerbosityTwo)
     table.SetSize(4096);
     for (const KeyDefault& entry : kDefaults)
         table.Add(QString::fromUtf8(entry.key), QString::fromUtf8(entry.value));
-    table.setItem("SOURCE\\DB_CONN_PASSWORD", "pw");
+    table.setItem("SOURCE\\DB_CONN_PASSWORD", "###");
     QStringList expected{kDashes, "Configuration Settings :"};
     const QList<QString> keys = table.Keys();
     for (const QString& key : keys)
         expected << key + " : " + table.Item(key);
     expected << kDashes;
     EXPECT_EQ(logLines(), expected);
-    EXPECT_TRUE(logLines().contains("SOURCE\\DB_CONN_PASSWORD : pw"));
+    // A password that is set shows only that it is set; an empty one stays empty.
+    EXPECT_TRUE(logLines().contains("SOURCE\\DB_CONN_PASSWORD : ###"));
+    EXPECT_TRUE(logLines().contains("CSV\\CSV_EXP_PWD : "));
+    EXPECT_FALSE(readBytes(m_logger.currentFile()).contains("pw\n"));
+}
+
+TEST_F(Configuration, FileIsPrivateWhenMadeAndKeepsItsModeOnEverySave)
+{
+    // Nothing taken away by the umask: the modes below are the program's own.
+    struct NoUmask {
+        mode_t previous = ::umask(0);
+        ~NoUmask() { ::umask(previous); }
+    } noUmask;
+    auto modeOf = [&]() {
+        struct stat status {};
+        return ::stat(QFile::encodeName(m_path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    EXPECT_TRUE(m_config.ReadConfig());
+    EXPECT_EQ(modeOf(), 0600) << "default file";
+    m_config.setItem("SOURCE\\DB_CONN_PASSWORD", "changed");
+    EXPECT_TRUE(m_config.SaveConfig());
+    EXPECT_EQ(modeOf(), 0600) << "saved again";
+
+    ASSERT_TRUE(QFile::remove(m_path));
+    EXPECT_TRUE(m_config.SaveConfig());
+    EXPECT_EQ(modeOf(), 0600) << "saved where no file was";
+
+    // A mode the owner set on purpose is not overridden by a save.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0640), 0);
+    EXPECT_TRUE(m_config.SaveConfig());
+    EXPECT_EQ(modeOf(), 0640) << "owner's choice";
 }
 
 TEST_F(Configuration, WorksWithoutALogger)

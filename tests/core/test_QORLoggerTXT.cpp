@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace limsbridge;
@@ -44,6 +48,23 @@ void makeFile(const QString& path, qint64 size, const QDateTime& modified) {
 void setTimes(const QString& path, const QDateTime& modified) {
     const utimbuf times{modified.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+// Sets the process's umask for the life of the object.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+int modeOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 class Logger : public ::testing::Test {
@@ -364,4 +385,87 @@ TEST(LoggerFiles, KillFileReportsSuccessOnly) {
     EXPECT_FALSE(QORLoggerTXT::KillFileAndDiscardError(dir.path() + "/a"));
     EXPECT_FALSE(QORLoggerTXT::KillFileAndDiscardError(dir.path() + "/folder"));
     EXPECT_TRUE(QFileInfo(dir.path() + "/folder").isDir());
+}
+
+TEST_F(Logger, FolderAndFilesAreClosedToOtherUsersWhateverTheUmask) {
+    struct Row {
+        const char* name;
+        mode_t umask;
+    };
+    const Row rows[] = {{"umask 000", 0}, {"umask 022", 022}, {"umask 077", 077}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = home() + "/" + QString::fromUtf8(row.name).replace(' ', '_');
+        ScopedUmask mask(row.umask);
+        QORLoggerTXT log;
+        log.setLogPath(folder);
+        log.setBufferLength(1);
+        log.setEnabled(true);
+        log.WriteLog("x", 0);
+        EXPECT_EQ(modeOf(folder), 0750);
+        EXPECT_EQ(modeOf(log.currentFile()), 0640);
+
+        // A folder the logger makes only when it opens a file.
+        const QString late = folder + "/late";
+        log.closeLog();
+        log.setLogPath(late + "/log");
+        ASSERT_TRUE(QDir().mkdir(late));
+        log.WriteLog("y", 0);
+        EXPECT_EQ(modeOf(late + "/log"), 0750);
+        EXPECT_EQ(modeOf(log.currentFile()), 0640);
+    }
+}
+
+TEST_F(Logger, FailuresAreToldOnceUntilTheLogHasWorkedAgain) {
+    QStringList told;
+    logger().setFailureReporter([&](const QString& message) { told << message; });
+    const QString folder = home() + "/blocked";
+    auto makePlainFile = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    // A file name that turns every write into "no space left".
+    auto diskFull = [&](const QString& path) { ASSERT_EQ(QFile::link("/dev/full", path), true); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        int toldAfter;
+        const char* lastTold; // what the last message names, after the folder
+    };
+    const Step steps[] = {
+        {"folder is a plain file", [&] { makePlainFile(folder); logger().setLogPath(folder); }, 1,
+         "cannot open the log file %1/04_22_2022__21_31_19.log: Not a directory"},
+        {"still broken", [] {}, 1, nullptr},
+        {"folder made: the log works again",
+         [&] { ASSERT_TRUE(QFile::remove(folder)); ASSERT_TRUE(QDir().mkdir(folder)); }, 1, nullptr},
+        {"next day's file cannot be written",
+         [&] {
+             setNow(QDateTime(QDate(2022, 4, 23), QTime(0, 0, 5)));
+             diskFull(folder + "/04_23_2022__00_00_05.log");
+         },
+         2, "cannot write the log file %1/04_23_2022__00_00_05.log: No space left on device"},
+        {"still full", [] {}, 2, nullptr},
+        {"a day later the log works again", [&] { setNow(QDateTime(QDate(2022, 4, 24), QTime(8, 0, 0))); }, 2,
+         nullptr},
+        {"and fails anew",
+         [&] {
+             setNow(QDateTime(QDate(2022, 4, 25), QTime(8, 0, 0)));
+             diskFull(folder + "/04_25_2022__08_00_00.log");
+         },
+         3, "cannot write the log file %1/04_25_2022__08_00_00.log: No space left on device"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        for (int i = 0; i < 3; ++i)
+            logger().WriteLog("line", 0);
+        ASSERT_EQ(told.size(), step.toldAfter) << told.join('\n').toStdString();
+        if (step.lastTold) {
+            EXPECT_EQ(told.last(), "LIMS Bridge: " + QString::fromUtf8(step.lastTold).arg(folder) +
+                                       ". The program goes on without this log.");
+        }
+    }
+    EXPECT_EQ(lines(folder + "/04_22_2022__21_31_19.log").size(), 3);
+    EXPECT_EQ(lines(folder + "/04_24_2022__08_00_00.log").size(), 4);
 }

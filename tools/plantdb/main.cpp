@@ -220,11 +220,10 @@ bool applyLine(PlantDb& db, const QStringList& w, QString& message)
     } else if (kind == "passwordfile") {
         if (!need(3))
             return false;
-        QFile file(w[1]);
-        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             file.write(limsbridge::ConnectionManager::EncodePasswordLine(w[2]) + "\r\n") > 0;
+        QString error;
+        ok = limsbridge::ConnectionManager::WritePasswordFile(w[1], w[2], error);
         if (!ok) {
-            message = "cannot write " + w[1];
+            message = "cannot write " + w[1] + ": " + error;
             return false;
         }
     } else {

@@ -1,0 +1,47 @@
+#include "HomeLock.h"
+
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace limsbridge {
+
+HomeLock::HomeLock(const QString& home, const QString& name)
+    : m_path(home + "/" + name + ".lock"), m_lock(std::make_unique<QLockFile>(m_path)) {
+    // A service runs for months: only a holder that no longer runs makes the
+    // lock stale, never the lock file's age. (Where the file system offers no
+    // flock, QLockFile would otherwise take a lock older than 30 s from a
+    // holder that still runs.)
+    m_lock->setStaleLockTime(0);
+}
+
+HomeLock::~HomeLock() = default;
+
+HomeLock::Result HomeLock::tryLock() {
+    if (m_lock->tryLock(0))
+        return Result::Taken;
+    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Unavailable;
+}
+
+qint64 HomeLock::holderPid() const {
+    qint64 pid = 0;
+    QString hostname;
+    QString appname;
+    if (!m_lock->getLockInfo(&pid, &hostname, &appname))
+        return 0;
+    return pid;
+}
+
+QString HomeLock::errorText() const {
+    switch (m_lock->error()) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("permission denied in ") + QFileInfo(m_path).absolutePath();
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError:
+        return QString();
+    case QLockFile::UnknownError:
+        break;
+    }
+    return QStringLiteral("the lock file cannot be created");
+}
+
+} // namespace limsbridge
