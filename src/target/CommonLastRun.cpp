@@ -165,7 +165,7 @@ bool CommonLastRun::PersistLastRunDate(qint32 collectorId, const QString& facili
         const QString sql =
             "Select AUDITUSER,AUDITTIMESTAMP,interface_id,FileName,LASTRUN,WorkStation,NetUser,IP,"
             "LOCALPATH from g2_server_run where interface_id = " +
-            id + " and filename=" + DbValue::quoteText(facility);
+            id + " and filename=" + root.textLiteral(facility);
         DbRecordset run(sql, root, DbLockType::Optimistic);
         writeLog("SQL " + sql, 9);
         if (run.Eof()) {

@@ -3,6 +3,7 @@
 #include "core/DateText.h"
 
 #include "platform/DbRecordset.h"
+#include "platform/DbConnection.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 
@@ -15,7 +16,7 @@ bool CommonLastRunReadWrite::SetLastRunDate(const QString& facility, const QDate
         return false;
     try {
         DbRecordset run("Select INTERFACE_ID, FILENAME, LASTRUN from g2_server_run where interface_id = " +
-                            QString::number(id) + " and filename=" + DbValue::quoteText(facility),
+                            QString::number(id) + " and filename=" + connection.textLiteral(facility),
                         connection, DbLockType::Pessimistic);
         if (run.Eof())
             run.AddNew();
@@ -39,7 +40,7 @@ bool CommonLastRunReadWrite::ReadLastRunInfo(const QString& facility, DbConnecti
         DbRecordset run(
             "Select AUDITUSER, FILENAME, LASTRUN, WORKSTATION, NETUSER, IP, LOCALPATH from g2_server_run "
             "where interface_id = " +
-                QString::number(id) + " and filename=" + DbValue::quoteText(facility),
+                QString::number(id) + " and filename=" + connection.textLiteral(facility),
             connection, DbLockType::Pessimistic);
         if (run.Eof())
             return false;

@@ -62,7 +62,7 @@ bool CommonVarGatherer::ReadZuriVARU(qint32 interface_id, DbConnection& aRootCNN
             if (Logger)
                 Logger->WriteLog("Limiting gathering variables to facility: " + limit.toUpper(), 1);
             sql = "Select upper(filename),name from Facility where upper(filename) = " +
-                  DbValue::quoteText(limit.toUpper()) + " order by upper(filename)";
+                  aRootCNN.textLiteral(limit.toUpper()) + " order by upper(filename)";
         } else {
             sql = QStringLiteral("Select upper(filename),name from Facility order by upper(filename)");
         }

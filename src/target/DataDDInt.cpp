@@ -25,20 +25,6 @@ constexpr auto Double = DbDataType::Double;
 constexpr auto Text = DbDataType::VarChar;
 constexpr auto UnicodeText = DbDataType::VarWChar;
 
-struct ParameterDefinition {
-    const char* name;
-    DbDataType type;
-    int size;
-    DbParameterDirection direction;
-};
-
-struct ProcedureDefinition {
-    const char* prefix; // the code goes between prefix and suffix
-    const char* suffix;
-    const ParameterDefinition* parameters;
-    int count;
-};
-
 // Parameter positions, named as the procedures name them; each list below is
 // in the same order as its enumeration.
 namespace WriteValue { enum : int { date, varid, value, textvalue, audituser, slotstarttime, slotendtime, status }; }
@@ -56,54 +42,47 @@ namespace SeekComment { enum : int { varid_in, comment_out, audituser, audittime
 namespace WriteComment { enum : int { datestamp_1, varid_2, comment_in, audituser, slotstarttime, slotendtime }; }
 namespace DeleteComment { enum : int { slotstarttime, varid_2, slotendtime, audituser }; }
 
-constexpr ParameterDefinition kWriteValue[] = {
-    {"date", Date, 0, In},           {"varid", Integer, 0, In},        {"value", Double, 0, In},
-    {"textvalue", UnicodeText, 255, In}, {"audituser", Text, 50, In},  {"slotstarttime", Date, 0, In},
-    {"slotendtime", Date, 0, In},    {"status", Integer, 0, In},
+constexpr ProcedureParameter kWriteValue[] = {
+    {"date", Date, In, 0},           {"varid", Integer, In, 0},        {"value", Double, In, 0},
+    {"textvalue", UnicodeText, In, 255}, {"audituser", Text, In, 50},  {"slotstarttime", Date, In, 0},
+    {"slotendtime", Date, In, 0},    {"status", Integer, In, 0},
 };
-constexpr ParameterDefinition kSeekValue[] = {
-    {"datestamp_1", Date, 0, In},    {"varid_2", Integer, 0, In},       {"curvalue_3", Double, 0, Out},
-    {"textvalue_4", UnicodeText, 255, Out}, {"varid_5", Integer, 0, Out}, {"audituser", Text, 50, Out},
-    {"audittimestamp", Date, 0, Out}, {"datestamp_out", Date, 0, Out},  {"slotstarttime", Date, 0, In},
-    {"slotendtime", Date, 0, In},    {"status", Integer, 0, Out},       {"forced", Integer, 0, Out},
+constexpr ProcedureParameter kSeekValue[] = {
+    {"datestamp_1", Date, In, 0},    {"varid_2", Integer, In, 0},       {"curvalue_3", Double, Out, 0},
+    {"textvalue_4", UnicodeText, Out, 255}, {"varid_5", Integer, Out, 0}, {"audituser", Text, Out, 50},
+    {"audittimestamp", Date, Out, 0}, {"datestamp_out", Date, Out, 0},  {"slotstarttime", Date, In, 0},
+    {"slotendtime", Date, In, 0},    {"status", Integer, Out, 0},       {"forced", Integer, Out, 0},
 };
-constexpr ParameterDefinition kSeekNext[] = {
-    {"varid_in", Integer, 0, In},    {"slotstart_in", Date, 0, In},     {"slotend_in", Date, 0, In},
-    {"topnum_in", Integer, 0, In},   {"varid_out", Integer, 0, Out},    {"datestamp_out", Date, 0, Out},
-    {"curvalue_out", Double, 0, Out}, {"textvalue_out", UnicodeText, 255, Out}, {"audituser_out", Text, 50, Out},
-    {"audittimestamp_out", Date, 0, Out}, {"status_out", Integer, 0, Out}, {"forced_out", Integer, 0, Out},
+constexpr ProcedureParameter kSeekNext[] = {
+    {"varid_in", Integer, In, 0},    {"slotstart_in", Date, In, 0},     {"slotend_in", Date, In, 0},
+    {"topnum_in", Integer, In, 0},   {"varid_out", Integer, Out, 0},    {"datestamp_out", Date, Out, 0},
+    {"curvalue_out", Double, Out, 0}, {"textvalue_out", UnicodeText, Out, 255}, {"audituser_out", Text, Out, 50},
+    {"audittimestamp_out", Date, Out, 0}, {"status_out", Integer, Out, 0}, {"forced_out", Integer, Out, 0},
 };
-constexpr ParameterDefinition kDeleteValue[] = {
-    {"slotstarttime", Date, 0, In}, {"varid", Integer, 0, In}, {"audituser", Text, 50, In}, {"slotendtime", Date, 0, In},
+constexpr ProcedureParameter kDeleteValue[] = {
+    {"slotstarttime", Date, In, 0}, {"varid", Integer, In, 0}, {"audituser", Text, In, 50}, {"slotendtime", Date, In, 0},
 };
-constexpr ParameterDefinition kSetForced[] = {
-    {"slotstarttime", Date, 0, In}, {"slotendtime", Date, 0, In}, {"varid", Integer, 0, In},
-    {"audituser", Text, 50, In},    {"forced", Integer, 0, In},
+constexpr ProcedureParameter kSetForced[] = {
+    {"slotstarttime", Date, In, 0}, {"slotendtime", Date, In, 0}, {"varid", Integer, In, 0},
+    {"audituser", Text, In, 50},    {"forced", Integer, In, 0},
 };
-constexpr ParameterDefinition kSeekComment[] = {
-    {"varid_in", Integer, 0, In},   {"comment_out", UnicodeText, 2000, Out}, {"audituser", Text, 50, Out},
-    {"audittimestamp", Date, 0, Out}, {"slotstarttime", Date, 0, In},      {"slotendtime", Date, 0, In},
+constexpr ProcedureParameter kSeekComment[] = {
+    {"varid_in", Integer, In, 0},   {"comment_out", UnicodeText, Out, 2000}, {"audituser", Text, Out, 50},
+    {"audittimestamp", Date, Out, 0}, {"slotstarttime", Date, In, 0},      {"slotendtime", Date, In, 0},
 };
-constexpr ParameterDefinition kWriteComment[] = {
-    {"datestamp_1", Date, 0, In},   {"varid_2", Integer, 0, In},   {"comment_in", UnicodeText, 2000, In},
-    {"audituser", Text, 50, In},    {"slotstarttime", Date, 0, In}, {"slotendtime", Date, 0, In},
+constexpr ProcedureParameter kWriteComment[] = {
+    {"datestamp_1", Date, In, 0},   {"varid_2", Integer, In, 0},   {"comment_in", UnicodeText, In, 2000},
+    {"audituser", Text, In, 50},    {"slotstarttime", Date, In, 0}, {"slotendtime", Date, In, 0},
 };
-constexpr ParameterDefinition kDeleteComment[] = {
-    {"slotstarttime", Date, 0, In}, {"varid_2", Integer, 0, In}, {"slotendtime", Date, 0, In}, {"audituser", Text, 50, In},
+constexpr ProcedureParameter kDeleteComment[] = {
+    {"slotstarttime", Date, In, 0}, {"varid_2", Integer, In, 0}, {"slotendtime", Date, In, 0}, {"audituser", Text, In, 50},
 };
 
-template <std::size_t N>
-constexpr ProcedureDefinition procedure(const char* prefix, const char* suffix, const ParameterDefinition (&parameters)[N])
-{
-    return {prefix, suffix, parameters, int(N)};
-}
-
-// Indexed by DataDDProcedure.
-constexpr ProcedureDefinition kProcedures[] = {
-    procedure("WRITEDD", "", kWriteValue),      procedure("SEEKFDD", "", kSeekValue),
-    procedure("SEEKNEXTDD", "", kSeekNext),     procedure("DELETEDD", "", kDeleteValue),
-    procedure("SETFDD", "", kSetForced),        procedure("SEEKDD", "_C", kSeekComment),
-    procedure("WRITEDD", "_C", kWriteComment),  procedure("DELETEDD", "_C", kDeleteComment),
+// Indexed by DataDDProcedure; the frequency code goes between name and suffix.
+constexpr ProcedureSignature kProcedures[] = {
+    {"WRITEDD", kWriteValue},          {"SEEKFDD", kSeekValue},     {"SEEKNEXTDD", kSeekNext},
+    {"DELETEDD", kDeleteValue},        {"SETFDD", kSetForced},      {"SEEKDD", kSeekComment, "_C"},
+    {"WRITEDD", kWriteComment, "_C"},  {"DELETEDD", kDeleteComment, "_C"},
 };
 
 struct Frequency {
@@ -155,22 +134,14 @@ QDateTime dateOrZero(const QVariant& value)
 
 } // namespace
 
-DataDDInt::DataDDInt() = default;
+DataDDInt::DataDDInt() : m_procedures(kProcedures) {}
 DataDDInt::~DataDDInt() = default;
 
 void DataDDInt::ConnectTo(DbConnection& connection, qint32 intervalsPerDay)
 {
-    // The commands hold nothing but names and types, so a repeated call for the
-    // same connection and frequency keeps them instead of building them again.
-    const bool sameConnection = m_connection == &connection && !m_connectionAlive.expired() &&
-                                m_connectionAlive.lock() == connection.lifeToken().lock();
-    const bool rebuild = !sameConnection || intervalsPerDay != m_intervalsPerDay || !m_commands[0];
-    m_connection = &connection;
-    m_connectionAlive = connection.lifeToken();
     m_intervalsPerDay = intervalsPerDay;
     SetFrequencyCode();
-    if (rebuild)
-        buildCommands(connection);
+    m_procedures.Connect(connection, m_frequencyCode);
 }
 
 void DataDDInt::SetFrequencyCode()
@@ -186,26 +157,9 @@ void DataDDInt::SetFrequencyCode()
     m_minutesPerInterval = m_intervalsPerDay > 0 ? qint32(std::nearbyint(1440.0 / m_intervalsPerDay)) : 0;
 }
 
-void DataDDInt::buildCommands(DbConnection& connection)
-{
-    for (std::size_t index = 0; index < m_commands.size(); ++index) {
-        const ProcedureDefinition& definition = kProcedures[index];
-        auto command = std::make_unique<DbCommand>(
-            connection, QLatin1String(definition.prefix) + m_frequencyCode + QLatin1String(definition.suffix));
-        for (int position = 0; position < definition.count; ++position) {
-            const ParameterDefinition& parameter = definition.parameters[position];
-            command->Append(QLatin1String(parameter.name), parameter.type, parameter.direction, parameter.size);
-        }
-        m_commands[index] = std::move(command);
-    }
-}
-
 DbCommand& DataDDInt::prepared(DataDDProcedure procedure)
 {
-    const std::unique_ptr<DbCommand>& command = m_commands[std::size_t(procedure)];
-    if (!command)
-        throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *command;
+    return m_procedures.prepared(std::size_t(procedure));
 }
 
 DbCommand& DataDDInt::command(DataDDProcedure procedure)

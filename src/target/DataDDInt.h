@@ -3,24 +3,24 @@
 // (SEEKFDDH, WRITEDDF_C, ...). Values and comments are addressed by slot: the
 // interval from the slot start up to the slot start plus the interval length.
 //
-// The eight commands are built once per ConnectTo; each call only sets the
-// parameter values and executes. Errors of the database propagate to the
+// Each command is prepared when first used and kept while the connection and
+// frequency stay the same; each call only sets the parameter values and
+// executes. Errors of the database propagate to the
 // caller as RaisedError, except inside SetStatus.
 #pragma once
+
+#include "target/ProcedureCommand.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
-#include <array>
-#include <memory>
 
 namespace limsbridge {
 
 class DbCommand;
 class DbConnection;
 
-//! The eight procedures of a frequency, in the order ConnectTo prepares them.
+//! The eight procedures of a frequency.
 enum class DataDDProcedure { WriteValue, SeekValue, SeekNext, DeleteValue, SetForced, SeekComment, WriteComment, DeleteComment };
 
 class DataDDInt {
@@ -66,17 +66,14 @@ public:
 
 private:
     void SetFrequencyCode();
-    void buildCommands(DbConnection& connection);
     DbCommand& prepared(DataDDProcedure procedure);
     QDateTime slotEnd(const QDateTime& slotStart) const;
 
-    DbConnection* m_connection = nullptr;
-    std::weak_ptr<void> m_connectionAlive;
     qint32 m_intervalsPerDay = -1;
     qint32 m_minutesPerInterval = 0;
     QString m_frequencyCode;
     bool m_noMatch = true;
-    std::array<std::unique_ptr<DbCommand>, 8> m_commands;
+    PreparedProcedures m_procedures;
 };
 
 } // namespace limsbridge

@@ -1,12 +1,15 @@
-#include "ProcedureCommand.h"
+#include "target/ProcedureCommand.h"
 
 #include "platform/DbCommand.h"
+#include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 
 namespace limsbridge {
 
-std::unique_ptr<DbCommand> PrepareProcedure(DbConnection& connection, const ProcedureSignature& signature) {
-    auto command = std::make_unique<DbCommand>(connection, QString::fromLatin1(signature.procedure));
+std::unique_ptr<DbCommand> PrepareProcedure(DbConnection& connection, const ProcedureSignature& signature,
+                                            const QString& nameCode) {
+    auto command = std::make_unique<DbCommand>(
+        connection, QLatin1String(signature.procedure) + nameCode + QLatin1String(signature.suffix));
     for (const ProcedureParameter& parameter : signature.parameters)
         command->Append(QString::fromLatin1(parameter.name), parameter.type, parameter.direction,
                         parameter.size);
@@ -20,9 +23,17 @@ PreparedProcedures::PreparedProcedures(std::span<const ProcedureSignature> signa
 
 PreparedProcedures::~PreparedProcedures() = default;
 
-void PreparedProcedures::Connect(DbConnection& connection)
+void PreparedProcedures::Connect(DbConnection& connection, const QString& nameCode)
 {
+    // The commands hold nothing but names and types, so a repeated call for
+    // the same connection and code keeps them instead of building them again.
+    const bool same = m_connection == &connection && !m_connectionAlive.expired() &&
+                      m_connectionAlive.lock() == connection.lifeToken().lock() && m_nameCode == nameCode;
     m_connection = &connection;
+    m_connectionAlive = connection.lifeToken();
+    m_nameCode = nameCode;
+    if (same)
+        return;
     for (auto& command : m_commands)
         command.reset();
 }
@@ -32,7 +43,7 @@ DbCommand& PreparedProcedures::prepared(std::size_t index)
     if (!m_commands[index]) {
         if (!m_connection)
             throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
-        m_commands[index] = PrepareProcedure(*m_connection, m_signatures[index]);
+        m_commands[index] = PrepareProcedure(*m_connection, m_signatures[index], m_nameCode);
     }
     return *m_commands[index];
 }
