@@ -296,31 +296,28 @@ bool CommonFacilityWriter::WriteCOMtoZuriVARU(const QString& Vartype, qint32 var
     return result;
 }
 
-bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, double value,
-                                           const QString& textValue, qint32 approvalLevel) {
-    if (refusedByLockDate(day))
+// Every value write has one shape: refused before the lock date; otherwise
+// the stored row is sought, a row of a higher approval level is kept, and the
+// value is written (or, in test mode, only counted). Seek and write are what
+// differ between daily and sub-daily values.
+template <class Seek, class Write>
+bool CommonFacilityWriter::storeValue(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write) {
+    if (refusedByLockDate(stamp))
         return true;
     try {
-        DatatblInt& data = datatbl();
-        double storedValue = 0;
-        QString storedText;
-        QString storedUser;
-        QDateTime storedTime;
-        qint32 storedForced = 0;
-        qint32 storedStatus = 0;
-        data.SeekDateVarId(day, varId, storedValue, storedText, &storedUser, &storedTime, &storedForced,
-                           &storedStatus);
+        bool found = false;
+        const qint32 storedStatus = seek(found);
         m_probeOwed = false;
-        if (!data.NoMatch().toBool() && approvalLevel < storedStatus) {
+        if (found && approvalLevel < storedStatus) {
             ApprovalLevelDisabledWrite = true;
-            PerfromedWriteDateStamp = day;
+            PerfromedWriteDateStamp = stamp;
             return true;
         }
         if (!m_testMode) {
-            data.WriteData(day, varId, value, textValue, approvalLevel);
+            write();
             PerfromedPhysicalWrite = true;
         }
-        PerfromedWriteDateStamp = day;
+        PerfromedWriteDateStamp = stamp;
         PerfromedLogicalWrite = true;
         return true;
     } catch (const RaisedError& error) {
@@ -331,12 +328,49 @@ bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, d
     return false;
 }
 
-bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId,
-                                              const QDateTime& slotStart, double value,
-                                              const QString& textValue, qint32 approvalLevel) {
-    if (refusedByLockDate(slotStart))
+// Comments are written without a seek and without an approval check.
+template <class Write>
+bool CommonFacilityWriter::storeComment(const QDateTime& stamp, Write write) {
+    if (refusedByLockDate(stamp))
         return true;
     try {
+        if (!m_testMode) {
+            write();
+            PerfromedPhysicalWrite = true;
+        }
+        PerfromedWriteDateStamp = stamp;
+        PerfromedLogicalWrite = true;
+        return true;
+    } catch (const RaisedError& error) {
+        noteCommentError(QString::number(error.number()) + " - " + error.description());
+    } catch (const std::exception& error) {
+        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
+
+bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, double value,
+                                           const QString& textValue, qint32 approvalLevel) {
+    const auto seek = [&](bool& found) {
+        DatatblInt& data = datatbl();
+        double storedValue = 0;
+        QString storedText;
+        QString storedUser;
+        QDateTime storedTime;
+        qint32 storedForced = 0;
+        qint32 storedStatus = 0;
+        data.SeekDateVarId(day, varId, storedValue, storedText, &storedUser, &storedTime, &storedForced,
+                           &storedStatus);
+        found = !data.NoMatch().toBool();
+        return storedStatus;
+    };
+    return storeValue(day, approvalLevel, seek,
+                      [&] { datatbl().WriteData(day, varId, value, textValue, approvalLevel); });
+}
+
+bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, const QDateTime& slotStart,
+                                              double value, const QString& textValue, qint32 approvalLevel) {
+    const auto seek = [&](bool& found) {
         DataDDInt& data = dataDD(intervalsPerDay);
         QDateTime storedStamp;
         double storedValue = 0;
@@ -347,67 +381,23 @@ bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 var
         qint32 storedForced = 0;
         data.SeekData(slotStart, varId, storedStamp, storedValue, storedText, &storedUser, &storedTime,
                       &storedStatus, &storedForced);
-        m_probeOwed = false;
-        if (!data.NoMatch().toBool() && approvalLevel < storedStatus) {
-            ApprovalLevelDisabledWrite = true;
-            PerfromedWriteDateStamp = slotStart;
-            return true;
-        }
-        if (!m_testMode) {
-            writeLog(QStringLiteral("Writing DD Value to database."), 9);
-            data.WriteData(slotStart, slotStart, varId, value, textValue, approvalLevel);
-            PerfromedPhysicalWrite = true;
-        }
-        PerfromedWriteDateStamp = slotStart;
-        PerfromedLogicalWrite = true;
-        return true;
-    } catch (const RaisedError& error) {
-        logWriteError(QString::number(error.number()) + " - " + error.description());
-    } catch (const std::exception& error) {
-        logWriteError("0 - " + QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+        found = !data.NoMatch().toBool();
+        return storedStatus;
+    };
+    return storeValue(slotStart, approvalLevel, seek, [&] {
+        writeLog(QStringLiteral("Writing DD Value to database."), 9);
+        dataDD(intervalsPerDay).WriteData(slotStart, slotStart, varId, value, textValue, approvalLevel);
+    });
 }
 
 bool CommonFacilityWriter::WriteDailyComment(qint32 varId, const QDateTime& day, const QString& comment) {
-    if (refusedByLockDate(day))
-        return true;
-    try {
-        CommentsInt& data = comments();
-        if (!m_testMode) {
-            data.WriteData(day, varId, comment);
-            PerfromedPhysicalWrite = true;
-        }
-        PerfromedWriteDateStamp = day;
-        PerfromedLogicalWrite = true;
-        return true;
-    } catch (const RaisedError& error) {
-        noteCommentError(QString::number(error.number()) + " - " + error.description());
-    } catch (const std::exception& error) {
-        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    return storeComment(day, [&] { comments().WriteData(day, varId, comment); });
 }
 
 bool CommonFacilityWriter::WriteSubDailyComment(qint32 intervalsPerDay, qint32 varId,
                                                 const QDateTime& slotStart, const QString& comment) {
-    if (refusedByLockDate(slotStart))
-        return true;
-    try {
-        DataDDInt& data = dataDD(intervalsPerDay);
-        if (!m_testMode) {
-            data.WriteComment(slotStart, slotStart, varId, comment);
-            PerfromedPhysicalWrite = true;
-        }
-        PerfromedWriteDateStamp = slotStart;
-        PerfromedLogicalWrite = true;
-        return true;
-    } catch (const RaisedError& error) {
-        noteCommentError(QString::number(error.number()) + " - " + error.description());
-    } catch (const std::exception& error) {
-        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    return storeComment(slotStart,
+                        [&] { dataDD(intervalsPerDay).WriteComment(slotStart, slotStart, varId, comment); });
 }
 
 } // namespace limsbridge
