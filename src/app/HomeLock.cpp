@@ -1,4 +1,4 @@
-#include "HomeLock.h"
+#include "app/HomeLock.h"
 
 #include <QFileInfo>
 #include <QLockFile>

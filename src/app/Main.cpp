@@ -1,6 +1,6 @@
-#include "Main.h"
+#include "app/Main.h"
 
-#include "HomeLock.h"
+#include "app/HomeLock.h"
 #include "VersionInfo.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"

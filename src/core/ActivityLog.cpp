@@ -1,7 +1,7 @@
-#include "ActivityLog.h"
+#include "core/ActivityLog.h"
 
-#include "Globals.h"
-#include "QORLoggerTXT.h"
+#include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
 
 namespace limsbridge {
 

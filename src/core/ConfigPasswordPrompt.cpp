@@ -1,4 +1,4 @@
-#include "ConfigPasswordPrompt.h"
+#include "core/ConfigPasswordPrompt.h"
 
 namespace limsbridge {
 

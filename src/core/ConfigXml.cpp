@@ -1,4 +1,4 @@
-#include "ConfigXml.h"
+#include "core/ConfigXml.h"
 
 #include <QDomNamedNodeMap>
 #include <QStringList>

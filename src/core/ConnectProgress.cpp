@@ -1,4 +1,4 @@
-#include "ConnectProgress.h"
+#include "core/ConnectProgress.h"
 
 #include "core/ActivityLog.h"
 #include "platform/DbConnection.h"

@@ -1,6 +1,6 @@
-#include "CoreKeys.h"
+#include "core/CoreKeys.h"
 
-#include "QORConfiguration.h"
+#include "core/QORConfiguration.h"
 #include "VersionInfo.h"
 
 namespace limsbridge {

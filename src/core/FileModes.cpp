@@ -1,4 +1,4 @@
-#include "FileModes.h"
+#include "core/FileModes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "HelpTopic.h"
+#include "core/HelpTopic.h"
 
 #include "core/AppInfo.h"
 #include "platform/HelpOpener.h"

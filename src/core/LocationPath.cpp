@@ -1,4 +1,4 @@
-#include "LocationPath.h"
+#include "core/LocationPath.h"
 
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"

@@ -1,4 +1,4 @@
-#include "QORConfiguration.h"
+#include "core/QORConfiguration.h"
 
 #include "core/ConfigXml.h"
 #include "core/FileModes.h"

@@ -1,8 +1,8 @@
-#include "QORLoggerTXT.h"
+#include "core/QORLoggerTXT.h"
 
-#include "AppInfo.h"
-#include "Clock.h"
-#include "FileModes.h"
+#include "core/AppInfo.h"
+#include "core/Clock.h"
+#include "core/FileModes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "QORmsgBoxHandler.h"
+#include "core/QORmsgBoxHandler.h"
 
-#include "MsgBoxPresenter.h"
-#include "QORLoggerTXT.h"
+#include "core/MsgBoxPresenter.h"
+#include "core/QORLoggerTXT.h"
 
 #include <array>
 

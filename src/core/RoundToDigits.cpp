@@ -1,4 +1,4 @@
-#include "RoundToDigits.h"
+#include "core/RoundToDigits.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SaveConfiguration.h"
+#include "core/SaveConfiguration.h"
 
 #include "core/ActivityLog.h"
 #include "core/ConfigPasswordPrompt.h"

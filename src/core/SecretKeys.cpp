@@ -1,4 +1,4 @@
-#include "SecretKeys.h"
+#include "core/SecretKeys.h"
 
 #include <QStringList>
 

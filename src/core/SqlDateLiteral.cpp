@@ -1,6 +1,6 @@
-#include "SqlDateLiteral.h"
+#include "core/SqlDateLiteral.h"
 
-#include "Globals.h"
+#include "core/Globals.h"
 
 #include <QLocale>
 

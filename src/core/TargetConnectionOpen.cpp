@@ -1,4 +1,4 @@
-#include "TargetConnectionOpen.h"
+#include "core/TargetConnectionOpen.h"
 
 #include "core/ActivityLog.h"
 #include "core/ConnectProgress.h"

@@ -1,4 +1,4 @@
-#include "VbConvert.h"
+#include "core/VbConvert.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "PasswordScrambler.h"
+#include "csvcloud/PasswordScrambler.h"
 
 #include "core/AnsiCodePage.h"
 #include "platform/RaisedError.h"

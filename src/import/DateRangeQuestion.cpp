@@ -1,6 +1,6 @@
-#include "DateRangeQuestion.h"
+#include "import/DateRangeQuestion.h"
 
-#include "DateRangeShortcuts.h"
+#include "import/DateRangeShortcuts.h"
 
 #include "core/WallClock.h"
 #include "core/Clock.h"

@@ -1,4 +1,4 @@
-#include "DateRangeShortcuts.h"
+#include "import/DateRangeShortcuts.h"
 
 namespace limsbridge {
 

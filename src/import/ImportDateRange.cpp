@@ -1,6 +1,6 @@
-#include "ImportDateRange.h"
+#include "import/ImportDateRange.h"
 
-#include "DateRangeQuestion.h"
+#include "import/DateRangeQuestion.h"
 
 #include "core/WallClock.h"
 #include "core/ActivityLog.h"

@@ -1,7 +1,7 @@
-#include "ImportWorkflows.h"
+#include "import/ImportWorkflows.h"
 
-#include "ImportDateRange.h"
-#include "CommonImport.h"
+#include "import/ImportDateRange.h"
+#include "import/CommonImport.h"
 #include "VersionInfo.h"
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"

@@ -1,4 +1,4 @@
-#include "DataCipher.h"
+#include "platform/DataCipher.h"
 
 #include <QByteArray>
 

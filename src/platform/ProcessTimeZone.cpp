@@ -1,4 +1,4 @@
-#include "ProcessTimeZone.h"
+#include "platform/ProcessTimeZone.h"
 
 #include <cstdlib>
 #include <ctime>

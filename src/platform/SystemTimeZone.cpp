@@ -1,4 +1,4 @@
-#include "SystemTimeZone.h"
+#include "platform/SystemTimeZone.h"
 
 namespace limsbridge::SystemTimeZone {
 

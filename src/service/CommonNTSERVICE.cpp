@@ -1,7 +1,7 @@
-#include "CommonNTSERVICE.h"
+#include "service/CommonNTSERVICE.h"
 
-#include "QORTimer.h"
-#include "ServiceSchedule.h"
+#include "service/QORTimer.h"
+#include "service/ServiceSchedule.h"
 
 #include "core/Clock.h"
 #include "core/Globals.h"

@@ -5,7 +5,7 @@
 // only after the run returns, so no write is cut off.
 #pragma once
 
-#include "ServiceImportRoutines.h"
+#include "service/ServiceImportRoutines.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "QORTimer.h"
+#include "service/QORTimer.h"
 
-#include "QORguid.h"
+#include "service/QORguid.h"
 
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"

@@ -1,4 +1,4 @@
-#include "QORguid.h"
+#include "service/QORguid.h"
 
 #include <QUuid>
 

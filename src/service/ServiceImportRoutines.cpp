@@ -1,4 +1,4 @@
-#include "ServiceImportRoutines.h"
+#include "service/ServiceImportRoutines.h"
 
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"

@@ -1,4 +1,4 @@
-#include "ServiceSchedule.h"
+#include "service/ServiceSchedule.h"
 
 #include "core/WallClock.h"
 #include "core/Globals.h"

@@ -1,6 +1,6 @@
-#include "CommonTypeGlobals.h"
+#include "source/CommonTypeGlobals.h"
 
-#include "CommonUnitConvert.h"
+#include "source/CommonUnitConvert.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "source/CustomSource.h"

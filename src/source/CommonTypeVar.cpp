@@ -1,6 +1,6 @@
-#include "CommonTypeVar.h"
+#include "source/CommonTypeVar.h"
 
-#include "CommonTypeGlobals.h"
+#include "source/CommonTypeGlobals.h"
 #include "target/VarTypeFunctions.h"
 #include "core/ActivityLog.h"
 #include "core/Globals.h"

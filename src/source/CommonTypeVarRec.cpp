@@ -1,4 +1,4 @@
-#include "CommonTypeVarRec.h"
+#include "source/CommonTypeVarRec.h"
 
 #include "core/VbConvert.h"
 

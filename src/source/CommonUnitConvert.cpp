@@ -1,4 +1,4 @@
-#include "CommonUnitConvert.h"
+#include "source/CommonUnitConvert.h"
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"

@@ -1,4 +1,4 @@
-#include "CustomConfiguration.h"
+#include "source/CustomConfiguration.h"
 
 #include "core/QORConfiguration.h"
 

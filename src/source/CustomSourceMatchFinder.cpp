@@ -1,8 +1,8 @@
-#include "CustomSourceMatchFinder.h"
+#include "source/CustomSourceMatchFinder.h"
 
-#include "CommonTypeLimsMatchRec.h"
-#include "CommonTypeVar.h"
-#include "CommonTypeVarRec.h"
+#include "source/CommonTypeLimsMatchRec.h"
+#include "source/CommonTypeVar.h"
+#include "source/CommonTypeVarRec.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"
 #include "platform/DbValue.h"

@@ -1,4 +1,4 @@
-#include "AuditUser.h"
+#include "target/AuditUser.h"
 
 #include "VersionInfo.h"
 

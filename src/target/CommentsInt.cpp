@@ -1,4 +1,4 @@
-#include "CommentsInt.h"
+#include "target/CommentsInt.h"
 
 #include "target/AuditUser.h"
 #include "target/ProcedureCommand.h"

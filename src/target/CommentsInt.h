@@ -3,7 +3,7 @@
 // the database or the procedures are raised (RaisedError) to the caller.
 #pragma once
 
-#include "ProcedureCommand.h"
+#include "target/ProcedureCommand.h"
 
 #include <QDateTime>
 #include <QString>

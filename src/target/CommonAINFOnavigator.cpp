@@ -1,4 +1,4 @@
-#include "CommonAINFOnavigator.h"
+#include "target/CommonAINFOnavigator.h"
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"

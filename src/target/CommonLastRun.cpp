@@ -1,7 +1,7 @@
-#include "CommonLastRun.h"
+#include "target/CommonLastRun.h"
 
-#include "AuditUser.h"
-#include "ConnectionManager.h"
+#include "target/AuditUser.h"
+#include "target/ConnectionManager.h"
 #include "core/DateText.h"
 #include "core/ValueConversions.h"
 

@@ -1,4 +1,4 @@
-#include "CommonLastRunReadWrite.h"
+#include "target/CommonLastRunReadWrite.h"
 
 #include "core/DateText.h"
 

@@ -1,7 +1,7 @@
-#include "CommonVarGatherer.h"
+#include "target/CommonVarGatherer.h"
 
-#include "CommonLastRun.h"
-#include "ConnectionManager.h"
+#include "target/CommonLastRun.h"
+#include "target/ConnectionManager.h"
 #include "core/DateText.h"
 #include "core/ValueConversions.h"
 

@@ -1,4 +1,4 @@
-#include "ConnectionManager.h"
+#include "target/ConnectionManager.h"
 
 #include "VersionInfo.h"
 #include "core/AnsiCodePage.h"

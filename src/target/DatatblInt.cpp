@@ -1,4 +1,4 @@
-#include "DatatblInt.h"
+#include "target/DatatblInt.h"
 
 #include "target/AuditUser.h"
 #include "core/DateText.h"

@@ -4,7 +4,7 @@
 // procedures are raised (RaisedError) to the caller.
 #pragma once
 
-#include "ProcedureCommand.h"
+#include "target/ProcedureCommand.h"
 
 #include <QDateTime>
 #include <QString>

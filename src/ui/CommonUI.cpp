@@ -1,4 +1,4 @@
-#include "CommonUI.h"
+#include "ui/CommonUI.h"
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"

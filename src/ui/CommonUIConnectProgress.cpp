@@ -1,4 +1,4 @@
-#include "CommonUIConnectProgress.h"
+#include "ui/CommonUIConnectProgress.h"
 
 #include "platform/DbConnection.h"
 

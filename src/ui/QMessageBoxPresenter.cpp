@@ -1,4 +1,4 @@
-#include "QMessageBoxPresenter.h"
+#include "ui/QMessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QMessageBox>

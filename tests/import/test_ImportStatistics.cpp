@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
-#include "import/ImportRecovery.h"
+#include "import/RecoverySettings.h"
 #include "import/ImportStatistics.h"
 #include "source/CommonTypeVarRec.h"
 

@@ -1,6 +1,6 @@
 // Stored-procedure commands on PostgreSQL: inputs written as escaped literals,
 // INOUT outputs read by name, nulls in both directions, wall-clock dates.
-#include "test_DbSupport.h"
+#include "platform/test_DbSupport.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbRecordset.h"

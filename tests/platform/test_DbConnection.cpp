@@ -1,6 +1,6 @@
 // Opening connections from the program's connection strings: PostgreSQL in
 // both dialects, SQLite, and every way an open or a statement can fail.
-#include "test_DbSupport.h"
+#include "platform/test_DbSupport.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"

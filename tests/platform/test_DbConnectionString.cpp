@@ -2,7 +2,7 @@
 // blanks, quoted and braced values, the last of repeated keys.
 #include "platform/DbConnectionString.h"
 
-#include "test_DbSupport.h"
+#include "platform/test_DbSupport.h"
 
 using namespace limsbridge;
 

@@ -1,7 +1,7 @@
 // Static recordsets on PostgreSQL and SQLite: reading rows, nulls against
 // empty text, names without regard to case, adding and changing rows with the
 // values the database assigns read back, binary columns, wall-clock dates.
-#include "test_DbSupport.h"
+#include "platform/test_DbSupport.h"
 
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"

@@ -2,7 +2,7 @@
 // over, the text of a value, values prepared for binding, SQL literals.
 #include "platform/DbValue.h"
 
-#include "test_DbSupport.h"
+#include "platform/test_DbSupport.h"
 
 using namespace limsbridge;
 

@@ -1,4 +1,4 @@
-#include "LimsFixture.h"
+#include "source/LimsFixture.h"
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"

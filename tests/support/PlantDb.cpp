@@ -1,4 +1,4 @@
-#include "PlantDb.h"
+#include "support/PlantDb.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // users, lock dates), and reads rows back.
 #pragma once
 
-#include "PgTestServer.h"
+#include "support/PgTestServer.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "TargetEnvironment.h"
+#include "support/target/TargetEnvironment.h"
 
 #include "core/AnsiCodePage.h"
 #include "core/AppInfo.h"

@@ -1,4 +1,4 @@
-#include "TestProcess.h"
+#include "support/target/TestProcess.h"
 
 #include "core/Clock.h"
 #include "core/CoreKeys.h"

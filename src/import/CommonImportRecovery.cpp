@@ -1,36 +1,20 @@
-#include "import/ImportRecovery.h"
+// The part of CommonImport that rides out lost connections: the source read
+// and the plant-database write, each repeated after a pause until it succeeds,
+// the attempts run out or the program is asked to end.
+#include "import/CommonImport.h"
 
 #include "core/ActivityLog.h"
-#include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
-#include "core/SettingValues.h"
-#include "core/VbConvert.h"
-#include "import/CommonImport.h"
+#include "core/Globals.h"
 #include "import/ImportStatistics.h"
+#include "import/RecoverySettings.h"
 #include "platform/StopRequest.h"
 #include "source/CustomSource.h"
 #include "target/CommonFacilityWriter.h"
-#include "core/ValueConversions.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <algorithm>
-#include <cmath>
 
 namespace limsbridge {
 
 namespace {
-
-// Short enough that a window repaints and answers clicks while the run waits.
-constexpr qint64 kWaitSliceMilliseconds = 20;
-
-void letPendingEventsRun() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 // The two activity lines of a failed attempt; the second party is always
 // named "source", for the plant database too, as the lines have always read.
@@ -45,37 +29,6 @@ void logRetry(const QString& party, const RecoverySettings& settings, qint32 att
 }
 
 } // namespace
-
-RecoverySettings RecoverySettings::Read(const QString& branch) {
-    // The ranges and fallbacks of the advanced configuration, except that no
-    // pause at all stays allowed.
-    constexpr NumberRule kAttempts{99, 0, 999, 0};
-    constexpr NumberRule kSeconds{5, 0, 59, 0};
-    RecoverySettings settings;
-    const QString attemptsKey = branch + QStringLiteral("\\RECOVERY\\ATTEMPTS");
-    const QString secondsKey = branch + QStringLiteral("\\RECOVERY\\SECONDS");
-    // Whole attempts, halves to even as every conversion to a whole number.
-    settings.attempts = qint32(std::nearbyint(SettingValues::Number(attemptsKey, kAttempts)));
-    const QString secondsText = Config ? Config->item(secondsKey) : QString();
-    const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds);
-    // The "Waiting for ..." line shows the text as configured, or the value used in its place.
-    const std::optional<double> given = Vb::IsNumeric(secondsText) ? Vb::ToDouble(secondsText) : std::nullopt;
-    settings.secondsText = given && *given == seconds ? secondsText : QString::number(seconds, 'g', 15);
-    settings.waitMilliseconds = qint64(std::llround(seconds * 1000));
-    return settings;
-}
-
-void RecoveryWait(qint64 milliseconds) {
-    QDeadlineTimer deadline(std::max<qint64>(milliseconds, 0));
-    while (!deadline.hasExpired() && !StopRequested()) {
-        letPendingEventsRun();
-        const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0)
-            break;
-        QThread::msleep(quint64(std::min(remaining, kWaitSliceMilliseconds)));
-    }
-    letPendingEventsRun();
-}
 
 bool CommonImport::ReadSourceWithRecovery(CustomSource& source) {
     const RecoverySettings settings = RecoverySettings::Read(QStringLiteral("SOURCE"));
