@@ -87,19 +87,23 @@ bool buildPlant(TargetEnvironment& env, Plant& plant) {
 void buildLaboratory(LimsFixture& lims) {
     lims.addFolder(1, "Lab");
     QString programs = "INSERT INTO SAMPLE_PROGRAMS (SP_CODE, PROGNAME) SELECT 'P' || f, 'LOC' || f FROM "
-                       "generate_series(1, " + QString::number(kFacilities) + ") AS f";
+                       "generate_series(1, " +
+                       QString::number(kFacilities) + ") AS f";
     lims.exec(programs);
-    const QString series = "FROM generate_series(1, " + QString::number(kFacilities) + ") AS f, generate_series(0, " +
-                           QString::number(kVariablesPerFacility - 1) + ") AS v, generate_series(0, " +
-                           QString::number(kResultsPerVariable - 1) + ") AS k";
+    const QString series = "FROM generate_series(1, " + QString::number(kFacilities) +
+                           ") AS f, generate_series(0, " + QString::number(kVariablesPerFacility - 1) +
+                           ") AS v, generate_series(0, " + QString::number(kResultsPerVariable - 1) +
+                           ") AS k";
     const QString sampled = "CASE WHEN v < " + QString::number(kVariablesPerFacility / 2) +
                             " THEN timestamp '2024-03-01 09:00' + k * interval '1 day' "
                             "ELSE timestamp '2024-03-01 06:15' + k * interval '1 hour' END";
     lims.exec("INSERT INTO ORDERS (ORDNO, SAMPDATE, SAMPLEDBY, SP_CODE, SAMPDESC, FOLDERNO, STATUS) SELECT "
-              "f || '-' || v || '-' || k, " + sampled + ", 'amy', 'P' || f, NULL, 1, 'Approved' " + series);
+              "f || '-' || v || '-' || k, " +
+              sampled + ", 'amy', 'P' || f, NULL, 1, 'Approved' " + series);
     lims.exec("INSERT INTO RESULTS (ORDNO, RN2, ANALYTE, TESTNO, FINAL, UNITS, DATEENTER, S, NUMRES) SELECT "
               "f || '-' || v || '-' || k, 'North', 'T' || v, k, ((v * 10 + k) / 4.0)::text, 'mg/L', "
-              "timestamp '2024-03-12 08:00', 'Done', NULL " + series);
+              "timestamp '2024-03-12 08:00', 'Done', NULL " +
+              series);
 }
 
 std::unique_ptr<CommonVarGatherer> readGatherer() {
@@ -184,8 +188,7 @@ int main(int argc, char** argv) {
 
     Plant plant;
     if (!buildPlant(env, plant)) {
-        std::fprintf(stderr, "building the plant database failed: %s\n",
-                     qPrintable(env.plant().lastError()));
+        std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
         return 1;
     }
     buildLaboratory(lims);
@@ -209,9 +212,11 @@ int main(int argc, char** argv) {
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     const int values = import.statistics().LogicalWrites();
     // The plain loop writes into 2023, the import into 2024.
-    const int stored = env.plant().scalar("SELECT (SELECT count(*) FROM fac01.datatbl WHERE datestamp >= "
-                                          "'2024-01-01') + (SELECT count(*) FROM fac01.dataddh WHERE "
-                                          "datestamp >= '2024-01-01')").toInt();
+    const int stored = env.plant()
+                           .scalar("SELECT (SELECT count(*) FROM fac01.datatbl WHERE datestamp >= "
+                                   "'2024-01-01') + (SELECT count(*) FROM fac01.dataddh WHERE "
+                                   "datestamp >= '2024-01-01')")
+                           .toInt();
     if (!ok || values != expected) {
         std::fprintf(stderr, "the import wrote %d values (run %s)\n", values, ok ? "completed" : "stopped");
         return 1;

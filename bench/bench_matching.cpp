@@ -35,15 +35,13 @@ struct Query {
     std::shared_ptr<CommonTypeLimsMatchRec> record;
 };
 
-QString facilityName(int f)
-{
+QString facilityName(int f) {
     return QString("PLANT%1").arg(f + 1, 2, 10, QChar('0'));
 }
 
 // Each facility has 50 sampling points with 20 analytes each; one analyte in
 // ten carries a second name ("~"), one variable in fifty a user-defined id.
-void fillMatcher(CommonTypeVar& matcher)
-{
+void fillMatcher(CommonTypeVar& matcher) {
     for (int f = 0; f < kFacilities; ++f) {
         for (int v = 0; v < kVariablesPerFacility; ++v) {
             auto record = std::make_shared<CommonTypeVarRec>();
@@ -61,8 +59,7 @@ void fillMatcher(CommonTypeVar& matcher)
 }
 
 // About 70% of the results name a sampling point and analyte that exist.
-std::vector<Query> makeQueries()
-{
+std::vector<Query> makeQueries() {
     QRandomGenerator random(52907);
     std::vector<Query> queries;
     queries.reserve(kRecords);
@@ -80,8 +77,7 @@ std::vector<Query> makeQueries()
     return queries;
 }
 
-QString matchList(const CommonTypeVar& matcher, const Query& query)
-{
+QString matchList(const CommonTypeVar& matcher, const Query& query) {
     CustomSourceMatchFinder finder;
     if (!finder.MatchExists(matcher, query.record, query.facility))
         return QString();
@@ -95,8 +91,7 @@ QString matchList(const CommonTypeVar& matcher, const Query& query)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CommonTypeVar matcher;
     fillMatcher(matcher);
@@ -133,8 +128,8 @@ int main(int argc, char** argv)
     const double indexedRate = indexedMatched / indexedSeconds;
     const double plainRate = plainMatched / plainSeconds;
     std::printf("variables: %d facilities x %d, results: %d\n", kFacilities, kVariablesPerFacility, kRecords);
-    std::printf("indexed lookup: %d of %d results matched in %.3f s: %.0f matched records/s\n", indexedMatched,
-                kRecords, indexedSeconds, indexedRate);
+    std::printf("indexed lookup: %d of %d results matched in %.3f s: %.0f matched records/s\n",
+                indexedMatched, kRecords, indexedSeconds, indexedRate);
     std::printf("plain walk: %d of %d results matched in %.3f s (first %d results): %.0f matched records/s\n",
                 plainMatched, plainDone, plainSeconds, plainDone, plainRate);
     std::printf("answers differing between the two: %d\n", mismatches);

@@ -1,21 +1,21 @@
 #include "app/Main.h"
 
-#include "app/HomeLock.h"
 #include "VersionInfo.h"
+#include "app/HomeLock.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/CoreKeys.h"
 #include "core/FileModes.h"
-#include "core/HelpTopic.h"
 #include "core/Globals.h"
+#include "core/HelpTopic.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/QORmsgBoxHandler.h"
 #include "core/VbConvert.h"
 #include "csvcloud/PasswordScrambler.h"
+#include "import/ImportWorkflows.h"
 #include "platform/NetInfo.h"
 #include "platform/RaisedError.h"
-#include "import/ImportWorkflows.h"
 #include "service/CommonNTSERVICE.h"
 #include "service/ServiceImportRoutines.h"
 #include "source/CommonTypeGlobals.h"
@@ -51,19 +51,16 @@ struct ProcessObjects {
     std::unique_ptr<CommonNTSERVICE> serviceForm;
 };
 
-ProcessObjects& objects()
-{
+ProcessObjects& objects() {
     static ProcessObjects o;
     return o;
 }
 
-QString yesNo(bool value)
-{
+QString yesNo(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void createProcessObjects()
-{
+void createProcessObjects() {
     ProcessObjects& o = objects();
     o.hostNetInfo = std::make_unique<NetInfo>();
     o.logger = std::make_unique<QORLoggerTXT>();
@@ -75,15 +72,13 @@ void createProcessObjects()
     Config = o.config.get();
 }
 
-QString modePostfix()
-{
+QString modePostfix() {
     return ServiceMode ? QStringLiteral("_ntservice") : QStringLiteral("_interactive");
 }
 
 // The handle file names the log of the service that runs; a process that is
 // not going to run must leave it alone.
-void configureLogger(bool maintainHandle)
-{
+void configureLogger(bool maintainHandle) {
     Logger->setLogPath(App::Path() + "/log");
     Logger->setEnabled(true);
     Logger->setBufferLength(1);
@@ -94,8 +89,7 @@ void configureLogger(bool maintainHandle)
 
 // Tells the operator on standard error (the service manager's journal keeps
 // it) and in the log.
-void tellOperator(const QString& message)
-{
+void tellOperator(const QString& message) {
     std::fputs(("LIMS Bridge: " + message + "\n").toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     Logger->WriteLog(message, 0);
@@ -104,8 +98,7 @@ void tellOperator(const QString& message)
 // One process of each run mode per home: the service and the interactive
 // window that watches it run side by side, but a second service (or a second
 // window) would import the same data again and write every log line twice.
-HomeLock::Result lockHome()
-{
+HomeLock::Result lockHome() {
     auto& lock = objects().homeLock;
     // A start after an ended one in the same process takes the lock anew.
     lock.reset();
@@ -113,19 +106,18 @@ HomeLock::Result lockHome()
     return lock->tryLock();
 }
 
-QString refusalMessage()
-{
+QString refusalMessage() {
     const HomeLock& lock = *objects().homeLock;
     const qint64 pid = lock.holderPid();
     const QString holder = pid > 0 ? " (pid " + QString::number(pid) + ")" : QString();
-    return QStringLiteral("Another %1 process%2 already runs on the home %3 (lock file %4); this one does not start.")
+    return QStringLiteral(
+               "Another %1 process%2 already runs on the home %3 (lock file %4); this one does not start.")
         .arg(ServiceMode ? "service" : "interactive", holder, App::Path(), lock.path());
 }
 
 // A password in a file that other users can read is no secret: warn about the
 // configuration and the password files the program reads.
-void warnAboutReadableSecrets()
-{
+void warnAboutReadableSecrets() {
     const QString home = App::Path();
     const QString files[] = {Config->path(), QFileInfo(home).path() + "/tzpo.pzt", home + "/tzpo.pzt"};
     for (const QString& file : files) {
@@ -135,13 +127,13 @@ void warnAboutReadableSecrets()
     }
 }
 
-void writeBanner()
-{
+void writeBanner() {
     using namespace VersionInfo;
-    const QString version = QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision);
+    const QString version =
+        QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision);
     Logger->WriteLog(QString::fromUtf8(Comments), 0);
-    Logger->WriteLog(QString::fromUtf8(Title) + " version " + version + " (Build " + QString::fromUtf8(FileDescription) +
-                         ")",
+    Logger->WriteLog(QString::fromUtf8(Title) + " version " + version + " (Build " +
+                         QString::fromUtf8(FileDescription) + ")",
                      0);
     Logger->WriteLog("Build Numbers : " + QString::fromUtf8(FileDescription) + " (Application)  " + "65" +
                          " (Type) " + "149" + " (Platform)",
@@ -150,8 +142,7 @@ void writeBanner()
     Logger->WriteLog("Running on " + HostNetInfo->AllTextDump(), 0);
 }
 
-void registerKeys()
-{
+void registerKeys() {
     RegisterCoreKeys(*Config, Clock::now());
     CommonAINFOnavigator::DefineTree(*Config);
     objects().ainfoNavigator = std::make_unique<CommonAINFOnavigator>();
@@ -162,8 +153,7 @@ void registerKeys()
 
 // Reads a whole number from a key, clamps it to [low, high] and writes the
 // result back; a text that is not a number gives the fallback.
-qint16 clampedSetting(const QString& key, int low, int high, int fallback)
-{
+qint16 clampedSetting(const QString& key, int low, int high, int fallback) {
     qint16 result = qint16(fallback);
     if (const auto value = Vb::ToDouble(Config->item(key))) {
         // Values beyond the 16-bit range are clamped like any other.
@@ -174,8 +164,7 @@ qint16 clampedSetting(const QString& key, int low, int high, int fallback)
     return result;
 }
 
-void applyLogSettings()
-{
+void applyLogSettings() {
     const qint16 verbosity = clampedSetting("OPTIONS\\LOG_VERBOSITY", 0, 9, 0);
     Logger->setVerbosity(verbosity);
     Logger->AssertVerbosity();
@@ -185,8 +174,7 @@ void applyLogSettings()
     Logger->LSM_Run();
 }
 
-void writeDiagnostics()
-{
+void writeDiagnostics() {
     Logger->WriteLog("PATH=" + App::Path(), 2);
     Logger->WriteLog("EXENAME=" + App::EXEName(), 2);
     Logger->WriteLog("COMMAND=" + App::CommandLine(), 2);
@@ -199,8 +187,7 @@ void writeDiagnostics()
     Config->dumpConfiguration();
 }
 
-void loadCsvValues()
-{
+void loadCsvValues() {
     auto yes = [](const char* key) { return Config->item(QString::fromUtf8(key)) == "YES"; };
     auto text = [](const char* key) { return Config->item(QString::fromUtf8(key)); };
     Csv.CsvOutputEnabled = yes("CSV\\CSV_OUTPUT");
@@ -231,20 +218,18 @@ void loadCsvValues()
 
 } // namespace
 
-bool IsServiceCommandLine(const QString& commandLine)
-{
+bool IsServiceCommandLine(const QString& commandLine) {
     return commandLine.toUpper() == QLatin1String("NTSERVICE");
 }
 
-QString InteractiveCaption()
-{
+QString InteractiveCaption() {
     using namespace VersionInfo;
-    return "K" + QString::fromUtf8(ProductName) + " " + QString::fromUtf8(Comments) + " v" + QString::number(Major) +
-           "." + QString::number(Minor) + "." + QString::number(Revision) + " - Interactive Mode";
+    return "K" + QString::fromUtf8(ProductName) + " " + QString::fromUtf8(Comments) + " v" +
+           QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision) +
+           " - Interactive Mode";
 }
 
-bool Main(const QString& commandLine)
-{
+bool Main(const QString& commandLine) {
     App::setCommandLine(commandLine);
     createProcessObjects();
     ServiceMode = IsServiceCommandLine(commandLine);
@@ -290,8 +275,7 @@ bool Main(const QString& commandLine)
     return true;
 }
 
-void StartInteractiveMode()
-{
+void StartInteractiveMode() {
     auto& window = objects().mainWindow;
     window = std::make_unique<CommonUI>();
     window->Form_Load();
@@ -299,8 +283,7 @@ void StartInteractiveMode()
     window->show();
 }
 
-void StartServiceMode()
-{
+void StartServiceMode() {
     auto& form = objects().serviceForm;
     form = std::make_unique<CommonNTSERVICE>();
     form->setCaption(QString::fromUtf8(VersionInfo::ProductName));
@@ -312,16 +295,14 @@ void StartServiceMode()
     form->RunNTService();
 }
 
-void RequestEnd(int signal)
-{
+void RequestEnd(int signal) {
     if (auto& form = objects().serviceForm)
         form->EndWhenIdle(signal);
     else
         QCoreApplication::quit();
 }
 
-void ShutdownProcessObjects()
-{
+void ShutdownProcessObjects() {
     ProcessObjects& o = objects();
     o.mainWindow.reset();
     setConnectProgress(nullptr);

@@ -10,8 +10,7 @@
 
 #include <memory>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     limsbridge::PinProcessTimeZone();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

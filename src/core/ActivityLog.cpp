@@ -14,18 +14,15 @@ constexpr int kClearBeforeAppendAbove = 32000;
 constexpr int kClearAfterAppendAbove = 20000;
 } // namespace
 
-void setActivitySink(ActivitySink* sink)
-{
+void setActivitySink(ActivitySink* sink) {
     g_sink = sink;
 }
 
-ActivitySink* activitySink()
-{
+ActivitySink* activitySink() {
     return g_sink;
 }
 
-void LogActivity(const QString& text, int level)
-{
+void LogActivity(const QString& text, int level) {
     if (!ServiceMode && g_sink && Logger && Logger->Verbosity() >= level) {
         if (g_sink->lineCount() > kClearBeforeAppendAbove)
             ClearActivityLog();
@@ -37,13 +34,11 @@ void LogActivity(const QString& text, int level)
         Logger->WriteLog(text, level);
 }
 
-bool ActivityLevelWanted(int level)
-{
+bool ActivityLevelWanted(int level) {
     return Logger && Logger->Enabled() && Logger->Verbosity() >= qBound(0, level, 9);
 }
 
-void ClearActivityLog()
-{
+void ClearActivityLog() {
     if (g_sink)
         g_sink->clear();
 }

@@ -21,8 +21,7 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 namespace Internal {
 
-unsigned char fromUnicodeSlow(char16_t unit)
-{
+unsigned char fromUnicodeSlow(char16_t unit) {
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
         if (kHighControls[i] == unit)
             return static_cast<unsigned char>(0x80 + i);
@@ -32,8 +31,7 @@ unsigned char fromUnicodeSlow(char16_t unit)
 
 } // namespace Internal
 
-QByteArray fromUnicode(QStringView text)
-{
+QByteArray fromUnicode(QStringView text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char* out = bytes.data();
     for (const QChar c : text)
@@ -41,15 +39,13 @@ QByteArray fromUnicode(QStringView text)
     return bytes;
 }
 
-char16_t toUnicode(unsigned char byte)
-{
+char16_t toUnicode(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F)
         return kHighControls[byte - 0x80];
     return byte;
 }
 
-QString toUnicode(QByteArrayView bytes)
-{
+QString toUnicode(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char b : bytes)

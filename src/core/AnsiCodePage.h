@@ -30,8 +30,7 @@ namespace Internal {
 unsigned char fromUnicodeSlow(char16_t unit);
 } // namespace Internal
 
-inline unsigned char fromUnicode(char16_t unit)
-{
+inline unsigned char fromUnicode(char16_t unit) {
     // ASCII and the Latin-1 letters U+00A0..U+00FF are the same bytes in
     // Windows-1252; only the rest needs the table.
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))

@@ -11,15 +11,13 @@ struct State {
     QString commandLine;
     QString helpFile;
 };
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 } // namespace
 
-QString Path()
-{
+QString Path() {
     if (!state().path.isEmpty())
         return state().path;
     QString home = qEnvironmentVariable("LIMSBRIDGE_HOME");
@@ -31,33 +29,27 @@ QString Path()
     return home;
 }
 
-QString EXEName()
-{
+QString EXEName() {
     return QStringLiteral("limsbridge");
 }
 
-QString CommandLine()
-{
+QString CommandLine() {
     return state().commandLine;
 }
 
-void setCommandLine(const QString& commandLine)
-{
+void setCommandLine(const QString& commandLine) {
     state().commandLine = commandLine;
 }
 
-QString HelpFile()
-{
+QString HelpFile() {
     return state().helpFile;
 }
 
-void setHelpFile(const QString& helpFile)
-{
+void setHelpFile(const QString& helpFile) {
     state().helpFile = helpFile;
 }
 
-void setPath(const QString& path)
-{
+void setPath(const QString& path) {
     state().path = path;
 }
 

@@ -18,8 +18,7 @@ const QString kBase64 = QStringLiteral("base64");
 // sorted by name.
 constexpr std::array<const char*, 2> kAttributeOrder = {"version", "encrypted"};
 
-int attributeRank(const QString& name)
-{
+int attributeRank(const QString& name) {
     for (std::size_t i = 0; i < kAttributeOrder.size(); ++i) {
         if (name == QLatin1String(kAttributeOrder[i]))
             return int(i);
@@ -27,28 +26,42 @@ int attributeRank(const QString& name)
     return int(kAttributeOrder.size());
 }
 
-QString escaped(const QString& text, bool inAttribute)
-{
+QString escaped(const QString& text, bool inAttribute) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
         // A raw carriage return would come back as a line feed.
-        case '\r': out += QLatin1String("&#xd;"); break;
-        case '"': out += inAttribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        case '\n': out += inAttribute ? QLatin1String("&#xa;") : QLatin1String("\n"); break;
-        case '\t': out += inAttribute ? QLatin1String("&#x9;") : QLatin1String("\t"); break;
-        default: out += c; break;
+        case '\r':
+            out += QLatin1String("&#xd;");
+            break;
+        case '"':
+            out += inAttribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case '\n':
+            out += inAttribute ? QLatin1String("&#xa;") : QLatin1String("\n");
+            break;
+        case '\t':
+            out += inAttribute ? QLatin1String("&#x9;") : QLatin1String("\t");
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
 }
 
-QString attributesText(const QDomElement& element)
-{
+QString attributesText(const QDomElement& element) {
     const QDomNamedNodeMap attributes = element.attributes();
     QStringList names;
     for (int i = 0; i < attributes.count(); ++i)
@@ -65,8 +78,7 @@ QString attributesText(const QDomElement& element)
     return out;
 }
 
-bool holdsText(const QDomElement& element)
-{
+bool holdsText(const QDomElement& element) {
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.isCharacterData() && !child.isComment())
             return true;
@@ -76,8 +88,7 @@ bool holdsText(const QDomElement& element)
 
 // indent < 0 writes compactly; otherwise the node starts a line indented by
 // 2 * indent blanks and ends it.
-void writeNode(const QDomNode& node, QString& out, int indent)
-{
+void writeNode(const QDomNode& node, QString& out, int indent) {
     const QString pad = indent >= 0 ? QString(indent * 2, QLatin1Char(' ')) : QString();
     const QLatin1String lineEnd(indent >= 0 ? "\n" : "");
     if (node.isElement()) {
@@ -94,8 +105,8 @@ void writeNode(const QDomNode& node, QString& out, int indent)
             out += QLatin1Char('\n');
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
             writeNode(child, out, childIndent);
-        out += (childIndent >= 0 ? pad : QString()) + QLatin1String("</") + element.tagName() + QLatin1Char('>') +
-               lineEnd;
+        out += (childIndent >= 0 ? pad : QString()) + QLatin1String("</") + element.tagName() +
+               QLatin1Char('>') + lineEnd;
     } else if (node.isCDATASection()) {
         QString data = node.toCDATASection().data();
         data.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
@@ -109,15 +120,14 @@ void writeNode(const QDomNode& node, QString& out, int indent)
     // other node kinds are not part of the configuration and are not written.
 }
 
-bool isXmlWhitespace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+bool isXmlWhitespace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
 }
 
 // Plain XML text cannot hold most control characters, and the parser drops
 // text that consists of blanks only.
-bool needsEncoding(const QString& value)
-{
+bool needsEncoding(const QString& value) {
     if (std::all_of(value.begin(), value.end(), isXmlWhitespace))
         return true;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -139,24 +149,21 @@ bool needsEncoding(const QString& value)
 
 } // namespace
 
-QByteArray documentText(const QDomDocument& document)
-{
+QByteArray documentText(const QDomDocument& document) {
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
         writeNode(node, out, 0);
     return out.toUtf8();
 }
 
-QString childrenText(const QDomElement& element)
-{
+QString childrenText(const QDomElement& element) {
     QString out;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
         writeNode(child, out, -1);
     return out;
 }
 
-QString elementValue(const QDomElement& element)
-{
+QString elementValue(const QDomElement& element) {
     QString text;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.isCharacterData() && !child.isComment())
@@ -167,8 +174,7 @@ QString elementValue(const QDomElement& element)
     return text;
 }
 
-void setElementValue(QDomDocument& document, QDomElement& element, const QString& value)
-{
+void setElementValue(QDomDocument& document, QDomElement& element, const QString& value) {
     for (QDomNode child = element.firstChild(); !child.isNull();) {
         const QDomNode next = child.nextSibling();
         if (child.isCharacterData() && !child.isComment())
@@ -186,8 +192,7 @@ void setElementValue(QDomDocument& document, QDomElement& element, const QString
     }
 }
 
-bool isElementName(const QString& name)
-{
+bool isElementName(const QString& name) {
     if (name.isEmpty())
         return false;
     auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };

@@ -1,7 +1,7 @@
 #include "core/CoreKeys.h"
 
-#include "core/QORConfiguration.h"
 #include "VersionInfo.h"
+#include "core/QORConfiguration.h"
 
 namespace limsbridge {
 
@@ -90,13 +90,11 @@ const QString kStoredDateFormat = QStringLiteral("MM-dd-yyyy HH:mm:ss");
 
 } // namespace
 
-std::span<const CoreKey> coreKeys()
-{
+std::span<const CoreKey> coreKeys() {
     return kCoreKeys;
 }
 
-QString coreKeyDefault(const CoreKey& entry, const QDateTime& now)
-{
+QString coreKeyDefault(const CoreKey& entry, const QDateTime& now) {
     switch (entry.kind) {
     case CoreDefault::Fixed:
         return QString::fromUtf8(entry.defaultText);
@@ -112,8 +110,7 @@ QString coreKeyDefault(const CoreKey& entry, const QDateTime& now)
     return {};
 }
 
-void RegisterCoreKeys(QORConfiguration& config, const QDateTime& now)
-{
+void RegisterCoreKeys(QORConfiguration& config, const QDateTime& now) {
     for (const CoreKey& entry : kCoreKeys)
         config.DefineTree(QString::fromUtf8(entry.key), coreKeyDefault(entry, now));
 }

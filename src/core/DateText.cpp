@@ -3,8 +3,8 @@
 #include "platform/DbValue.h"
 
 #include <QLocale>
-#include <array>
 #include <QStringView>
+#include <array>
 
 namespace limsbridge::DateText {
 

@@ -19,8 +19,7 @@
 
 namespace limsbridge {
 
-template <typename T>
-class HashTable {
+template <typename T> class HashTable {
 public:
     HashTable() : HashTable(1024, 2048, 1024) {}
     //! A table made at once with the sizes SetSize takes, for the tables
@@ -100,17 +99,14 @@ private:
     bool m_ignoreCase = false;
 };
 
-template <typename T>
-void HashTable<T>::setIgnoreCase(bool ignoreCase)
-{
+template <typename T> void HashTable<T>::setIgnoreCase(bool ignoreCase) {
     if (m_count != 0)
         throw RaisedError(1001, QStringLiteral("The Hash Table isn't empty"));
     m_ignoreCase = ignoreCase;
 }
 
 template <typename T>
-void HashTable<T>::SetSize(qint32 bucketCount, qint32 initialSlotCount, qint32 growthChunk)
-{
+void HashTable<T>::SetSize(qint32 bucketCount, qint32 initialSlotCount, qint32 growthChunk) {
     // A table without buckets could not place any key.
     if (bucketCount < 1)
         throw RaisedError(9, QStringLiteral("Subscript out of range"));
@@ -125,39 +121,30 @@ void HashTable<T>::SetSize(qint32 bucketCount, qint32 initialSlotCount, qint32 g
     m_pendingSlots = m_initialSlotCount;
 }
 
-template <typename T>
-bool HashTable<T>::Exists(const QString& key) const
-{
+template <typename T> bool HashTable<T>::Exists(const QString& key) const {
     return locate(normalizedKey(key)).slot != 0;
 }
 
-template <typename T>
-void HashTable<T>::Add(const QString& key, const T& value)
-{
+template <typename T> void HashTable<T>::Add(const QString& key, const T& value) {
     bool created = false;
     const qint32 slot = findOrCreate(key, created);
     if (!created)
-        throw RaisedError(457, QStringLiteral("This key is already associated with an element of this collection"));
+        throw RaisedError(
+            457, QStringLiteral("This key is already associated with an element of this collection"));
     m_slots[slot].value = value;
 }
 
-template <typename T>
-T HashTable<T>::Item(const QString& key) const
-{
+template <typename T> T HashTable<T>::Item(const QString& key) const {
     const qint32 slot = locate(normalizedKey(key)).slot;
     return slot != 0 ? m_slots[slot].value : T{};
 }
 
-template <typename T>
-void HashTable<T>::setItem(const QString& key, const T& value)
-{
+template <typename T> void HashTable<T>::setItem(const QString& key, const T& value) {
     bool created = false;
     m_slots[findOrCreate(key, created)].value = value;
 }
 
-template <typename T>
-void HashTable<T>::Remove(const QString& key)
-{
+template <typename T> void HashTable<T>::Remove(const QString& key) {
     const Location at = locate(normalizedKey(key));
     if (at.slot == 0)
         throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
@@ -172,9 +159,7 @@ void HashTable<T>::Remove(const QString& key)
     --m_count;
 }
 
-template <typename T>
-QList<QString> HashTable<T>::Keys() const
-{
+template <typename T> QList<QString> HashTable<T>::Keys() const {
     if (m_count == 0)
         throw RaisedError(9, QStringLiteral("Subscript out of range"));
     QList<QString> keys;
@@ -186,9 +171,7 @@ QList<QString> HashTable<T>::Keys() const
     return keys;
 }
 
-template <typename T>
-QList<T> HashTable<T>::Values() const
-{
+template <typename T> QList<T> HashTable<T>::Values() const {
     if (m_count == 0)
         throw RaisedError(9, QStringLiteral("Subscript out of range"));
     QList<T> values;
@@ -200,9 +183,7 @@ QList<T> HashTable<T>::Values() const
     return values;
 }
 
-template <typename T>
-qint32 HashTable<T>::HashCode(QStringView key)
-{
+template <typename T> qint32 HashTable<T>::HashCode(QStringView key) {
     // Byte i of the key goes into byte i % 4 of integer i / 4; XOR-ing the
     // integers is the same as XOR-ing each byte into its lane.
     std::uint32_t code = 0;
@@ -214,17 +195,13 @@ qint32 HashTable<T>::HashCode(QStringView key)
     return static_cast<qint32>(code);
 }
 
-template <typename T>
-QString HashTable<T>::normalizedKey(const QString& key) const
-{
+template <typename T> QString HashTable<T>::normalizedKey(const QString& key) const {
     if (key.isEmpty())
         raiseInvalidKey();
     return m_ignoreCase ? key.toUpper() : key;
 }
 
-template <typename T>
-typename HashTable<T>::Location HashTable<T>::locate(const QString& normalized) const
-{
+template <typename T> typename HashTable<T>::Location HashTable<T>::locate(const QString& normalized) const {
     Location at;
     const qint32 buckets = bucketCount();
     qint32 bucket = HashCode(normalized) % buckets; // truncates toward zero
@@ -241,9 +218,7 @@ typename HashTable<T>::Location HashTable<T>::locate(const QString& normalized) 
     return at;
 }
 
-template <typename T>
-qint32 HashTable<T>::findOrCreate(const QString& key, bool& created)
-{
+template <typename T> qint32 HashTable<T>::findOrCreate(const QString& key, bool& created) {
     QString normalized = normalizedKey(key);
     const Location at = locate(normalized);
     created = at.slot == 0;
@@ -261,9 +236,7 @@ qint32 HashTable<T>::findOrCreate(const QString& key, bool& created)
     return slot;
 }
 
-template <typename T>
-qint32 HashTable<T>::takeFreeSlot()
-{
+template <typename T> qint32 HashTable<T>::takeFreeSlot() {
     if (m_freeHead == 0 && m_pendingSlots > 0) {
         growSlots(m_pendingSlots);
         m_pendingSlots = 0;
@@ -277,9 +250,7 @@ qint32 HashTable<T>::takeFreeSlot()
     return slot;
 }
 
-template <typename T>
-void HashTable<T>::growSlots(qint32 count)
-{
+template <typename T> void HashTable<T>::growSlots(qint32 count) {
     if (count < 1)
         return;
     // New slots are linked in ascending order in front of the old free list,
@@ -292,9 +263,7 @@ void HashTable<T>::growSlots(qint32 count)
     m_freeHead = highest + 1;
 }
 
-template <typename T>
-void HashTable<T>::raiseInvalidKey()
-{
+template <typename T> void HashTable<T>::raiseInvalidKey() {
     throw RaisedError(1001, QStringLiteral("Invalid key"));
 }
 

@@ -25,7 +25,8 @@ const QString kVersionAttribute = QStringLiteral("version");
 const QString kEncryptedAttribute = QStringLiteral("encrypted");
 // Readers ignore this text; it only tells a person opening the file what it is.
 const QString kReferenceText = QStringLiteral("LIMS Bridge configuration file, format version 1");
-const QString kDashedLine = QStringLiteral(">>>--------------------------------------------------------------");
+const QString kDashedLine =
+    QStringLiteral(">>>--------------------------------------------------------------");
 
 constexpr qint32 kKeyBuckets = 4096;
 constexpr int kErrorLevel = 0;
@@ -33,8 +34,7 @@ constexpr int kDetailLevel = 2;
 
 // The pass phrase is put together from single characters when the store is
 // created, so that it never appears whole in the executable.
-QString assemblePassPhrase()
-{
+QString assemblePassPhrase() {
     const QChar p0(u'7');
     const QChar p1(u'q');
     const QChar p2(u'R');
@@ -54,8 +54,7 @@ QString assemblePassPhrase()
 
 // Walks the key's path below parent, creating and appending each missing
 // element; created tells whether any part had to be made.
-QDomElement walkPath(QDomDocument& document, QDomElement parent, const QStringList& parts, bool& created)
-{
+QDomElement walkPath(QDomDocument& document, QDomElement parent, const QStringList& parts, bool& created) {
     created = false;
     for (const QString& part : parts) {
         QDomElement child = parent.firstChildElement(part);
@@ -69,44 +68,37 @@ QDomElement walkPath(QDomDocument& document, QDomElement parent, const QStringLi
     return parent;
 }
 
-QStringList keyParts(const QString& key)
-{
+QStringList keyParts(const QString& key) {
     return key.split(QLatin1Char('\\'));
 }
 
-bool allElementNames(const QStringList& parts)
-{
+bool allElementNames(const QStringList& parts) {
     return std::all_of(parts.begin(), parts.end(), ConfigXml::isElementName);
 }
 
-void removeChildren(QDomElement& element)
-{
+void removeChildren(QDomElement& element) {
     while (!element.firstChild().isNull())
         element.removeChild(element.firstChild());
 }
 
 } // namespace
 
-QORConfiguration::QORConfiguration() : m_passPhrase(assemblePassPhrase())
-{
+QORConfiguration::QORConfiguration() : m_passPhrase(assemblePassPhrase()) {
     m_keys.SetSize(kKeyBuckets);
 }
 
-bool QORConfiguration::ItemExists(const QString& key) const
-{
+bool QORConfiguration::ItemExists(const QString& key) const {
     return m_keys.Exists(key);
 }
 
-QString QORConfiguration::item(const QString& key) const
-{
+QString QORConfiguration::item(const QString& key) const {
     const QString upper = key.toUpper();
     if (!m_keys.Exists(upper))
         throw RaisedError(10781, QStringLiteral("Key does not exist in TreeHash (KB10781): ") + upper);
     return m_keys.Item(upper);
 }
 
-void QORConfiguration::setItem(const QString& key, const QString& value)
-{
+void QORConfiguration::setItem(const QString& key, const QString& value) {
     const QString upper = key.toUpper();
     if (!m_keys.Exists(upper))
         throw RaisedError(10781, QStringLiteral("Key does not exist in TreeHash (KB10781): ") + upper);
@@ -114,14 +106,14 @@ void QORConfiguration::setItem(const QString& key, const QString& value)
     m_changeWasMade = true;
 }
 
-bool QORConfiguration::ReadConfig()
-{
+bool QORConfiguration::ReadConfig() {
     const QFileInfo file(m_path);
     if (m_path.isEmpty() || !file.exists() || !file.isFile()) {
         log(QStringLiteral("Configuration file does not exist at ") + m_path, kErrorLevel);
         log(QStringLiteral("Attempting to create a default configuration file..."), kErrorLevel);
         if (!saveConfig(false)) {
-            log(QStringLiteral("Unable to create default configuration file in QORConfiguration.ReadConfig()."),
+            log(QStringLiteral(
+                    "Unable to create default configuration file in QORConfiguration.ReadConfig()."),
                 kErrorLevel);
             return false;
         }
@@ -145,26 +137,22 @@ bool QORConfiguration::ReadConfig()
     return true;
 }
 
-bool QORConfiguration::SaveConfig()
-{
+bool QORConfiguration::SaveConfig() {
     return saveConfig(true);
 }
 
-void QORConfiguration::DefineTree(const QString& key, const QString& defaultText)
-{
+void QORConfiguration::DefineTree(const QString& key, const QString& defaultText) {
     const QString normalized = key.toUpper().trimmed();
     if (!m_keys.Exists(normalized))
         m_keys.Add(normalized, defaultText);
 }
 
-void QORConfiguration::DefineTree(std::span<const KeyDefault> catalogue)
-{
+void QORConfiguration::DefineTree(std::span<const KeyDefault> catalogue) {
     for (const KeyDefault& entry : catalogue)
         DefineTree(QString::fromUtf8(entry.key), QString::fromUtf8(entry.defaultText));
 }
 
-void QORConfiguration::dumpConfiguration()
-{
+void QORConfiguration::dumpConfiguration() {
     if (!m_logger || m_logger->Verbosity() < 2)
         return;
     log(kDashedLine, kDetailLevel);
@@ -178,15 +166,13 @@ void QORConfiguration::dumpConfiguration()
     log(kDashedLine, kDetailLevel);
 }
 
-QStringList QORConfiguration::keys() const
-{
+QStringList QORConfiguration::keys() const {
     if (m_keys.Count() == 0)
         return {};
     return m_keys.Keys();
 }
 
-bool QORConfiguration::LoadXML(const QString& path)
-{
+bool QORConfiguration::LoadXML(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         logXmlFailure(QStringLiteral("DocumentRoot.LoadXmlFile returned 0 in QORConfiguration.LoadXML()"),
@@ -206,8 +192,7 @@ bool QORConfiguration::LoadXML(const QString& path)
     return true;
 }
 
-bool QORConfiguration::SaveXML(const QDomDocument& document, const QString& path)
-{
+bool QORConfiguration::SaveXML(const QDomDocument& document, const QString& path) {
     // QSaveFile writes a temporary file beside the target and renames it over
     // the old one on commit, so a failed or interrupted save never leaves a
     // half-written configuration behind.
@@ -227,8 +212,7 @@ bool QORConfiguration::SaveXML(const QDomDocument& document, const QString& path
     return false;
 }
 
-bool QORConfiguration::ValidateXMLformat(QDomDocument& document)
-{
+bool QORConfiguration::ValidateXMLformat(QDomDocument& document) {
     QDomElement root = document.documentElement();
     if (root.isNull() || root.tagName() != kRootName)
         return false;
@@ -238,17 +222,18 @@ bool QORConfiguration::ValidateXMLformat(QDomDocument& document)
         return false;
     if (spec.attribute(kVersionAttribute) != QLatin1String("1"))
         return false;
-    if (spec.hasAttribute(kEncryptedAttribute) && spec.attribute(kEncryptedAttribute) == QLatin1String("True")) {
+    if (spec.hasAttribute(kEncryptedAttribute) &&
+        spec.attribute(kEncryptedAttribute) == QLatin1String("True")) {
         // Undecryptable data is not fatal: the keys keep their current values
         // and the next save writes them out again.
         if (!decryptData(document, data))
-            log(QStringLiteral("Failed to decrypt XML data in QORConfiguration.ValidateXMLformat()"), kErrorLevel);
+            log(QStringLiteral("Failed to decrypt XML data in QORConfiguration.ValidateXMLformat()"),
+                kErrorLevel);
     }
     return true;
 }
 
-bool QORConfiguration::saveConfig(bool allowEncryption)
-{
+bool QORConfiguration::saveConfig(bool allowEncryption) {
     QDomDocument document;
     QDomElement root = document.createElement(kRootName);
     QDomElement spec = document.createElement(kSpecName);
@@ -263,8 +248,9 @@ bool QORConfiguration::saveConfig(bool allowEncryption)
     if (allowEncryption && m_encryptData) {
         spec.setAttribute(kEncryptedAttribute, QStringLiteral("True"));
         if (!encryptData(document, data)) {
-            log(QStringLiteral("EncyptTree() failed in QORConfiguration.SaveConfig(). Will have to save without "
-                               "requested encyption."),
+            log(QStringLiteral(
+                    "EncyptTree() failed in QORConfiguration.SaveConfig(). Will have to save without "
+                    "requested encyption."),
                 kDetailLevel);
             spec.setAttribute(kEncryptedAttribute, QStringLiteral("False"));
         }
@@ -278,8 +264,7 @@ bool QORConfiguration::saveConfig(bool allowEncryption)
     return saved;
 }
 
-bool QORConfiguration::copyTableToTree(QDomDocument& document, QDomElement& data)
-{
+bool QORConfiguration::copyTableToTree(QDomDocument& document, QDomElement& data) {
     if (m_keys.Count() == 0)
         return true;
     const QList<QString> keys = m_keys.Keys();
@@ -298,8 +283,7 @@ bool QORConfiguration::copyTableToTree(QDomDocument& document, QDomElement& data
     return true;
 }
 
-bool QORConfiguration::copyTreeToTable(QDomElement& data)
-{
+bool QORConfiguration::copyTreeToTable(QDomElement& data) {
     if (data.isNull())
         return false;
     if (m_keys.Count() == 0)
@@ -318,8 +302,7 @@ bool QORConfiguration::copyTreeToTable(QDomElement& data)
     return true;
 }
 
-bool QORConfiguration::decryptData(QDomDocument& document, QDomElement& data)
-{
+bool QORConfiguration::decryptData(QDomDocument& document, QDomElement& data) {
     QString plain;
     if (!DataCipher::decrypt(ConfigXml::elementValue(data), m_passPhrase, plain))
         return false;
@@ -333,8 +316,7 @@ bool QORConfiguration::decryptData(QDomDocument& document, QDomElement& data)
     return true;
 }
 
-bool QORConfiguration::encryptData(QDomDocument& document, QDomElement& data)
-{
+bool QORConfiguration::encryptData(QDomDocument& document, QDomElement& data) {
     QString cipherText;
     if (!DataCipher::encrypt(ConfigXml::childrenText(data), m_passPhrase, cipherText))
         return false;
@@ -343,14 +325,12 @@ bool QORConfiguration::encryptData(QDomDocument& document, QDomElement& data)
     return true;
 }
 
-void QORConfiguration::log(const QString& text, int level) const
-{
+void QORConfiguration::log(const QString& text, int level) const {
     if (m_logger)
         m_logger->WriteLog(text, level);
 }
 
-void QORConfiguration::logXmlFailure(const QString& what, const QString& details) const
-{
+void QORConfiguration::logXmlFailure(const QString& what, const QString& details) const {
     log(kDashedLine, kDetailLevel);
     log(what, kDetailLevel);
     log(QStringLiteral("    Details:"), kDetailLevel);

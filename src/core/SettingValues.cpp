@@ -15,8 +15,9 @@ QString numberText(double value) {
 
 void report(const QString& key, const QString& text, const QString& why, double used) {
     if (Logger)
-        Logger->WriteLog(QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text + QStringLiteral("', ") +
-                             why + QStringLiteral("; using ") + numberText(used) + QStringLiteral(" instead."),
+        Logger->WriteLog(QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text +
+                             QStringLiteral("', ") + why + QStringLiteral("; using ") + numberText(used) +
+                             QStringLiteral(" instead."),
                          0);
 }
 
@@ -28,8 +29,8 @@ double Number(const QString& key, const QString& text, const NumberRule& rule) {
         report(key, text, QStringLiteral("which is no number"), rule.fallback);
         return rule.fallback;
     }
-    const QString range = QStringLiteral("outside ") + numberText(rule.low) + QStringLiteral(" to ") +
-                          numberText(rule.high);
+    const QString range =
+        QStringLiteral("outside ") + numberText(rule.low) + QStringLiteral(" to ") + numberText(rule.high);
     if (*value < rule.low) {
         report(key, text, range, rule.belowLow);
         return rule.belowLow;

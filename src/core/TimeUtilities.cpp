@@ -26,49 +26,39 @@ struct TimeServer {
     std::weak_ptr<void> alive;
 };
 
-TimeServer& timeServer()
-{
+TimeServer& timeServer() {
     static TimeServer server;
     return server;
 }
 
-
-
-
 // The ordering key of a whole hour of a day.
-QDateTime wallClock(const QDate& date, int hour)
-{
+QDateTime wallClock(const QDate& date, int hour) {
     return WallClock::Key(QDateTime(date, QTime(hour, 0)));
 }
 
-void requireValid(const QDateTime& t)
-{
+void requireValid(const QDateTime& t) {
     if (!t.isValid())
         throw RaisedError(13, QStringLiteral("Type mismatch"));
 }
 
-qint32 checkedSeconds(qint64 seconds)
-{
+qint32 checkedSeconds(qint64 seconds) {
     if (seconds < std::numeric_limits<qint32>::min() || seconds > std::numeric_limits<qint32>::max())
         throw RaisedError(6, QStringLiteral("Overflow"));
     return qint32(seconds);
 }
 
 // Sunday is day 7 in Qt's numbering.
-QDate firstSundayOnOrAfter(const QDate& date)
-{
+QDate firstSundayOnOrAfter(const QDate& date) {
     return date.addDays((7 - date.dayOfWeek()) % 7);
 }
 
-QDate lastSundayOnOrBefore(const QDate& date)
-{
+QDate lastSundayOnOrBefore(const QDate& date) {
     return date.addDays(-(date.dayOfWeek() % 7));
 }
 
 // The zones whose daylight time follows the Australian rule, by the
 // standard names the zone reports.
-bool followsAustralianRule(const QString& standardName)
-{
+bool followsAustralianRule(const QString& standardName) {
     const QString name = CutAtNul(standardName).trimmed();
     return name == QLatin1String("Cen. Australia Standard Time") ||
            name == QLatin1String("AUS Eastern Standard Time");
@@ -76,32 +66,29 @@ bool followsAustralianRule(const QString& standardName)
 
 } // namespace
 
-DbConnection* TimeServerConnection()
-{
+DbConnection* TimeServerConnection() {
     TimeServer& server = timeServer();
     return server.alive.expired() ? nullptr : server.connection;
 }
 
-void setTimeServerConnection(DbConnection* connection)
-{
+void setTimeServerConnection(DbConnection* connection) {
     TimeServer& server = timeServer();
     server.connection = connection;
     server.alive = connection ? connection->lifeToken() : std::weak_ptr<void>();
 }
 
-QDateTime ServerNow()
-{
+QDateTime ServerNow() {
     return WallClock::AddSeconds(Clock::now(), ServerOffsetSeconds);
 }
 
-bool SyncServerTime()
-{
+bool SyncServerTime() {
     DbConnection* connection = TimeServerConnection();
     if (!connection)
         return false;
     try {
         DbCommand command(*connection, QStringLiteral("GETSERVERTIME"));
-        DbParameter& dateOut = command.Append(QStringLiteral("date_out"), DbDataType::Date, DbParameterDirection::Output);
+        DbParameter& dateOut =
+            command.Append(QStringLiteral("date_out"), DbDataType::Date, DbParameterDirection::Output);
         // The first call only warms the connection up; the second is timed.
         command.Execute();
         const QDateTime t1 = Clock::now();
@@ -122,8 +109,7 @@ bool SyncServerTime()
     }
 }
 
-qint32 UtcOffsetSeconds()
-{
+qint32 UtcOffsetSeconds() {
     const TimeZoneInformation zone = SystemTimeZone::information(Clock::now());
     qint64 offset = -qint64(zone.Bias) * 60;
     if (zone.DaylightInEffect && zone.HasDaylightDate)
@@ -131,8 +117,7 @@ qint32 UtcOffsetSeconds()
     return checkedSeconds(offset);
 }
 
-qint32 UtcOffsetSeconds(const QDateTime& local)
-{
+qint32 UtcOffsetSeconds(const QDateTime& local) {
     requireValid(local);
     // The zone's current settings, as the operating system reports them today;
     // only the daylight question is answered for the moment given.
@@ -145,19 +130,16 @@ qint32 UtcOffsetSeconds(const QDateTime& local)
     return checkedSeconds(offset);
 }
 
-QDateTime LocalToUtc()
-{
+QDateTime LocalToUtc() {
     const QDateTime now = Clock::now();
     return WallClock::AddSeconds(now, -qint64(UtcOffsetSeconds()));
 }
 
-QDateTime LocalToUtc(const QDateTime& local)
-{
+QDateTime LocalToUtc(const QDateTime& local) {
     return WallClock::AddSeconds(local, -qint64(UtcOffsetSeconds(local)));
 }
 
-bool IsUsDaylightTime(const QDateTime& t)
-{
+bool IsUsDaylightTime(const QDateTime& t) {
     requireValid(t);
     const int year = t.date().year();
     QDateTime start;
@@ -175,8 +157,7 @@ bool IsUsDaylightTime(const QDateTime& t)
     return moment >= start;
 }
 
-bool IsAusDaylightTime(const QDateTime& t)
-{
+bool IsAusDaylightTime(const QDateTime& t) {
     requireValid(t);
     const int year = t.date().year();
     QDateTime start;
@@ -192,8 +173,7 @@ bool IsAusDaylightTime(const QDateTime& t)
     return start <= moment && moment <= end;
 }
 
-QString CutAtNul(const QString& text)
-{
+QString CutAtNul(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);
 }

@@ -9,8 +9,7 @@ namespace {
 
 // Parses sign, digits with optional thousands separators, a decimal part and
 // an exponent; returns false when anything else is left over.
-bool parseDecimal(const QString& raw, double& out)
-{
+bool parseDecimal(const QString& raw, double& out) {
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return false;
@@ -66,14 +65,12 @@ bool parseDecimal(const QString& raw, double& out)
 
 } // namespace
 
-bool IsNumeric(const QString& text)
-{
+bool IsNumeric(const QString& text) {
     double ignored = 0;
     return parseDecimal(text, ignored);
 }
 
-bool IsNumeric(const QVariant& value)
-{
+bool IsNumeric(const QVariant& value) {
     if (value.isNull())
         return false;
     switch (value.typeId()) {
@@ -92,16 +89,14 @@ bool IsNumeric(const QVariant& value)
     }
 }
 
-std::optional<double> ToDouble(const QString& text)
-{
+std::optional<double> ToDouble(const QString& text) {
     double value = 0;
     if (!parseDecimal(text, value))
         return std::nullopt;
     return value;
 }
 
-std::optional<qint16> CInt(double value)
-{
+std::optional<qint16> CInt(double value) {
     if (!std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value); // the default rounding mode is halves to even
@@ -110,8 +105,7 @@ std::optional<qint16> CInt(double value)
     return qint16(rounded);
 }
 
-std::optional<qint16> CInt(const QString& text)
-{
+std::optional<qint16> CInt(const QString& text) {
     const auto value = ToDouble(text);
     if (!value)
         return std::nullopt;
@@ -129,8 +123,7 @@ std::optional<bool> ToBoolean(const QString& text) {
     return std::nullopt;
 }
 
-double Val(const QString& text)
-{
+double Val(const QString& text) {
     QString plain;
     qsizetype i = 0;
     auto skipBlanks = [&] {

@@ -9,15 +9,13 @@ namespace limsbridge {
 
 namespace {
 
-[[noreturn]] void invalidArgument()
-{
+[[noreturn]] void invalidArgument() {
     throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
 }
 
 } // namespace
 
-QString ScramblePassword(const QString& password)
-{
+QString ScramblePassword(const QString& password) {
     const QByteArray clear = Ansi::fromUnicode(password);
     const qsizetype length = clear.size();
     QByteArray body;
@@ -38,8 +36,7 @@ QString ScramblePassword(const QString& password)
     return Ansi::toUnicode(stored);
 }
 
-QString UnscramblePassword(const QString& stored)
-{
+QString UnscramblePassword(const QString& stored) {
     if (stored.isEmpty())
         return QString();
     const QByteArray text = Ansi::fromUnicode(stored);

@@ -2,10 +2,12 @@
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/SettingValues.h"
+#include "core/ValueConversions.h"
 #include "core/VbConvert.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
@@ -16,13 +18,11 @@
 #include "source/CommonUnitConvert.h"
 #include "source/CustomSource.h"
 #include "source/CustomSourceMatchFinder.h"
-#include "target/VarTypeFunctions.h"
 #include "target/AuditUser.h"
 #include "target/CommonFacilityWriter.h"
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
-#include "core/DateText.h"
-#include "core/ValueConversions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <cmath>
 #include <utility>
@@ -47,7 +47,8 @@ bool isDefaultStatus(const QVariant& status) {
 } // namespace
 
 CommonImport::CommonImport() {
-    DontOverwrite = Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
+    DontOverwrite =
+        Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
     if (DontOverwrite)
         LogActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
 }
@@ -149,7 +150,8 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
     // A test run stores nothing, its last-run dates included.
     if (!m_source->HoldLastRundate() && ServiceMode && !m_testMode) {
         if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
-            LogActivity(QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
+            LogActivity(
+                QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
     }
     return true;
 }
@@ -199,8 +201,8 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
             try {
                 approvalLevel = ValueConversions::toLong(record->LimsResultStatus);
             } catch (const RaisedError& error) {
-                RejectResult(*V, QString::number(error.number()) + QStringLiteral(" - ") + error.description() +
-                                     QStringLiteral(" (result status '") +
+                RejectResult(*V, QString::number(error.number()) + QStringLiteral(" - ") +
+                                     error.description() + QStringLiteral(" (result status '") +
                                      DbValue::textOf(record->LimsResultStatus) + QStringLiteral("')"));
                 continue;
             }
@@ -235,8 +237,8 @@ bool CommonImport::StopRequestedAt(const QString& facility) {
     if (!StopRequested())
         return false;
     if (!std::exchange(m_stopReported, true))
-        LogActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") + facility +
-                        QStringLiteral("' keeps its last-run date."),
+        LogActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") +
+                        facility + QStringLiteral("' keeps its last-run date."),
                     0);
     return true;
 }

@@ -65,9 +65,10 @@ protected:
     void CloseFacilityWriter();
 
     bool ReadSourceWithRecovery(CustomSource& source);
-    bool WriteResult(const QVariant& result, const QString& comment, const CommonTypeVarRec& V, QDateTime slot,
-                     const QString& sourceUnits, const std::shared_ptr<HashTable<QString>>& additionalInfo,
-                     qint32 approvalLevel, const QDateTime& collectionDate);
+    bool WriteResult(const QVariant& result, const QString& comment, const CommonTypeVarRec& V,
+                     QDateTime slot, const QString& sourceUnits,
+                     const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
+                     const QDateTime& collectionDate);
     //! True when the variable holds a value for the slot's day; the slot is
     //! replaced by the day (daily) or the slot start (sub-daily).
     bool IsDataWritten(const CommonTypeVarRec& V, QDateTime& slot);
@@ -105,8 +106,9 @@ private:
     //! True when the program was asked to end; says once where the run stopped.
     bool StopRequestedAt(const QString& facility);
     //! The record's additional info as the facility's column table, or null.
-    std::shared_ptr<HashTable<QString>> TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
-                                                             const CommonTypeVarRec& V) const;
+    std::shared_ptr<HashTable<QString>>
+    TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
+                         const CommonTypeVarRec& V) const;
     void FinishSource();
 
     std::unique_ptr<CommonTypeVar> m_matcher;

@@ -4,8 +4,8 @@
 #include "import/CommonImport.h"
 
 #include "core/ActivityLog.h"
-#include "core/QORLoggerTXT.h"
 #include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
 #include "platform/StopRequest.h"

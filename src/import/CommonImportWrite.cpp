@@ -12,11 +12,11 @@
 #include "source/CommonTypeGlobals.h"
 #include "source/CommonTypeVarRec.h"
 #include "source/CommonUnitConvert.h"
-#include "target/VarTypeFunctions.h"
 #include "target/CommonAINFOnavigator.h"
 #include "target/CommonFacilityWriter.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
+#include "target/VarTypeFunctions.h"
 
 namespace limsbridge {
 
@@ -50,8 +50,8 @@ bool CommonImport::IsDataWritten(const CommonTypeVarRec& V, QDateTime& slot) {
             // midnight would protect the first slot of the day only.
             slot = VarTypeFunctions::SlotStart(slot, code);
             const qint64 slotSeconds = 86400 / qMax<qint32>(1, VarTypeFunctions::IntervalsPerDay(code));
-            sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) + QStringLiteral(" AND DATESTAMP < ") +
-                   SqlDateLiteral(slot.addSecs(slotSeconds));
+            sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) +
+                   QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds));
         }
         DbRecordset recordset(sql, connection, DbLockType::Optimistic);
         const bool written = !recordset.Eof();
@@ -74,17 +74,18 @@ CommonImport::TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& ad
         return nullptr;
     if (!m_gatherer || !m_gatherer->FacilID2ainfoHash)
         return nullptr;
-    return AinfoNavigator->TransposeSource2Result(additionalInfo, V.gFacilID(), *m_gatherer->FacilID2ainfoHash);
+    return AinfoNavigator->TransposeSource2Result(additionalInfo, V.gFacilID(),
+                                                  *m_gatherer->FacilID2ainfoHash);
 }
 
 bool CommonImport::WriteResult(const QVariant& result, const QString& comment, const CommonTypeVarRec& V,
                                QDateTime slot, const QString& sourceUnits,
-                               const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
-                               const QDateTime& collectionDate) {
+                               const std::shared_ptr<HashTable<QString>>& additionalInfo,
+                               qint32 approvalLevel, const QDateTime& collectionDate) {
     if (DontOverwrite && IsDataWritten(V, slot)) {
         if (Logger)
-            Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) + QStringLiteral("' for ") +
-                                 SqlDateLiteral(dayOf(slot)) +
+            Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) +
+                                 QStringLiteral("' for ") + SqlDateLiteral(dayOf(slot)) +
                                  QStringLiteral("was not written as it was previously written"),
                              9);
         m_report.CountOverwriteProtected();
@@ -96,19 +97,18 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
     if (choice.writeValue) {
         const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
         const WriteOutcome outcome = WriteWithRecovery([&] {
-            return m_writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text, approvalLevel,
-                                             targetInfo.get(), collectionDate);
+            return m_writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text,
+                                             approvalLevel, targetInfo.get(), collectionDate);
         });
         if (outcome == WriteOutcome::Rejected)
             return rejectedByDatabase(V);
         if (outcome != WriteOutcome::Written)
             return false;
         m_report.CountValue(writerOutcome());
-        m_statistics.ReportValueWrite(m_writer->PerfromedWriteDateStamp, V, choice.text,
-                                      m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
-                                      m_writer->ApprovalLevelDisabledWrite,
-                                      m_writer->PerformedAINFOfieldsLogicalWrite,
-                                      m_writer->PerformedAINFOfieldsPhysicalWrite);
+        m_statistics.ReportValueWrite(
+            m_writer->PerfromedWriteDateStamp, V, choice.text, m_writer->PerfromedLogicalWrite,
+            m_writer->PerfromedPhysicalWrite, m_writer->ApprovalLevelDisabledWrite,
+            m_writer->PerformedAINFOfieldsLogicalWrite, m_writer->PerformedAINFOfieldsPhysicalWrite);
         chosen = true;
     }
 
@@ -119,7 +119,8 @@ bool CommonImport::WriteResult(const QVariant& result, const QString& comment, c
             const QString commentText = commentPart.toString();
             const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
             const WriteOutcome outcome = WriteWithRecovery([&] {
-                return m_writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText, targetInfo.get());
+                return m_writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText,
+                                                    targetInfo.get());
             });
             if (outcome == WriteOutcome::Rejected)
                 return rejectedByDatabase(V);

@@ -2,9 +2,9 @@
 
 #include "import/DateRangeShortcuts.h"
 
-#include "core/WallClock.h"
 #include "core/Clock.h"
 #include "core/TimeUtilities.h"
+#include "core/WallClock.h"
 
 #include <QtGlobal>
 
@@ -13,7 +13,6 @@ namespace limsbridge {
 namespace {
 
 DateRangeQuestion* g_question = nullptr;
-
 
 DateRange preselected(const QDateTime& base) {
     const QString name = QString::fromLatin1(kDateRangeShortcuts[kDefaultDateRangeShortcut].name);

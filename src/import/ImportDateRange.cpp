@@ -2,18 +2,18 @@
 
 #include "import/DateRangeQuestion.h"
 
-#include "core/WallClock.h"
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/TimeUtilities.h"
 #include "core/VbConvert.h"
+#include "core/WallClock.h"
 #include "platform/RaisedError.h"
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
-#include "core/DateText.h"
 
 namespace limsbridge {
 
@@ -75,7 +75,6 @@ ImportDateRangeCollector collectorOf(const CommonVarGatherer& gatherer) {
             gatherer.InterfaceTimezoneOffset()};
 }
 
-
 bool takeDialogAnswer(CommonLastRun& lastRun, const DateRangeAnswer& answer) {
     if (answer.WasCancelled) {
         LogActivity(QStringLiteral("Import cancelled by user."), 0);
@@ -126,7 +125,8 @@ bool ChooseImportDateRange(CommonLastRun& lastRun, const ImportDateRangeCollecto
 
 bool ChooseImportDateRangeUtc(CommonLastRun& lastRun, const ImportDateRangeCollector& collector) {
     if (ServiceMode) {
-        const QDateTime start = WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
+        const QDateTime start =
+            WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
         const QDateTime server = ServerNow();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kPairVerbosity = 5;
 
-const char* const kHeadings[] = {"Values", "Comments", "Lock date", "Approval", "Overwrite", "Rejected", "Unmatched"};
+const char* const kHeadings[] = {"Values",    "Comments", "Lock date", "Approval",
+                                 "Overwrite", "Rejected", "Unmatched"};
 
 } // namespace
 
@@ -64,9 +65,10 @@ void ImportRunReport::CountUnmatched(const QString& location, const QString& tes
 
 QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
     QStringList lines;
-    lines << (testMode ? QStringLiteral("Run Report (test run: nothing was stored; this is what a real run would "
-                                        "have done) :")
-                       : QStringLiteral("Run Report :"));
+    lines << (testMode
+                  ? QStringLiteral("Run Report (test run: nothing was stored; this is what a real run would "
+                                   "have done) :")
+                  : QStringLiteral("Run Report :"));
     qsizetype nameWidth = qsizetype(qstrlen("Facility"));
     for (const Counts& counts : m_facilities)
         nameWidth = std::max(nameWidth, counts.facility.size());
@@ -90,9 +92,10 @@ QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
     for (const Counts& counts : m_facilities) {
         for (const QString& pair : counts.pairOrder) {
             if (!std::exchange(titled, true))
-                lines << QStringLiteral(" Results that matched no variable (facility, location / test : results):");
-            lines << QStringLiteral("  ") + counts.facility + QStringLiteral("  ") + pair + QStringLiteral(" : ") +
-                         QString::number(counts.unmatchedPairs.value(pair));
+                lines << QStringLiteral(
+                    " Results that matched no variable (facility, location / test : results):");
+            lines << QStringLiteral("  ") + counts.facility + QStringLiteral("  ") + pair +
+                         QStringLiteral(" : ") + QString::number(counts.unmatchedPairs.value(pair));
         }
     }
     return lines;

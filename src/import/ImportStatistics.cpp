@@ -2,6 +2,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
@@ -10,7 +11,6 @@
 #include "platform/DbValue.h"
 #include "source/CommonTypeLimsMatchRec.h"
 #include "source/CommonTypeVarRec.h"
-#include "core/DateText.h"
 
 #include <algorithm>
 
@@ -44,22 +44,27 @@ void ImportStatistics::AddReadStatistics(double timerBefore, double timerAfter, 
 
 QString ImportStatistics::LineHead(const QDateTime& writeTime, const CommonTypeVarRec& V) {
     return writeTime.toString(QStringLiteral("MM/dd/yyyy HH:mm")) + QStringLiteral("  ") + V.gFacilID() +
-           QLatin1Char(':') + QString::number(V.gNumber()) + QLatin1Char('\t') + V.gName() + QLatin1Char('\t');
+           QLatin1Char(':') + QString::number(V.gNumber()) + QLatin1Char('\t') + V.gName() +
+           QLatin1Char('\t');
 }
 
 void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const CommonTypeVarRec& V,
                                         const QString& valueText, bool logicalWrite, bool physicalWrite,
-                                        bool refusedWrite, qint16 ainfoLogicalWrites, qint16 ainfoPhysicalWrites) {
+                                        bool refusedWrite, qint16 ainfoLogicalWrites,
+                                        qint16 ainfoPhysicalWrites) {
     Q_UNUSED(ainfoPhysicalWrites);
     const QString head = LineHead(writeTime, V);
-    const QString valueLine = QStringLiteral("Wrote Data ") + head + valueText + QLatin1Char(' ') + V.gUnits();
+    const QString valueLine =
+        QStringLiteral("Wrote Data ") + head + valueText + QLatin1Char(' ') + V.gUnits();
     if (logicalWrite) {
         ++m_logicalWrites;
         LogActivity(valueLine, 0);
         if (ainfoLogicalWrites > 0) {
-            const QString ainfoLine = QStringLiteral("Wrote AINFO ") + head + QString::number(ainfoLogicalWrites) +
+            const QString ainfoLine = QStringLiteral("Wrote AINFO ") + head +
+                                      QString::number(ainfoLogicalWrites) +
                                       QStringLiteral(" additional info fields");
-            if (Config && Config->item(QStringLiteral("TARGET\\AINFO\\LOGNUMBERWRITES")) == QLatin1String("TRUE"))
+            if (Config &&
+                Config->item(QStringLiteral("TARGET\\AINFO\\LOGNUMBERWRITES")) == QLatin1String("TRUE"))
                 LogActivity(ainfoLine, 0);
             else if (Logger)
                 Logger->WriteLog(ainfoLine, 1);
@@ -69,9 +74,10 @@ void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const Common
         ++m_physicalWrites;
     if (refusedWrite) {
         ++m_skippedWrites;
-        LogActivity(QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write record '") +
-                        valueLine + QLatin1Char('\''),
-                    1);
+        LogActivity(
+            QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write record '") +
+                valueLine + QLatin1Char('\''),
+            1);
     }
 }
 
@@ -87,9 +93,10 @@ void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const Comm
         ++m_physicalWrites;
     if (refusedWrite) {
         ++m_skippedWrites;
-        LogActivity(QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write comment '") +
-                        line + QLatin1Char('\''),
-                    1);
+        LogActivity(
+            QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write comment '") +
+                line + QLatin1Char('\''),
+            1);
     }
 }
 
@@ -118,8 +125,10 @@ QStringList ImportStatistics::RunStatisticsLines() const {
         counterLine("# of Target Connection Failures   : ", QString::number(m_targetConnectionFailures)),
         counterLine("# Seconds Elapsed                 : ", NumberText(RoundToDigits(elapsed, 0))),
         counterLine("# Read Total Records              : ", QString::number(m_readRecords)),
-        counterLine("# Read Records per Second         : ", NumberText(RoundToDigits(m_readRecords / readSeconds, 2))),
-        counterLine("# Write Transactions per Second   : ", NumberText(RoundToDigits(m_logicalWrites / elapsed, 2))),
+        counterLine("# Read Records per Second         : ",
+                    NumberText(RoundToDigits(m_readRecords / readSeconds, 2))),
+        counterLine("# Write Transactions per Second   : ",
+                    NumberText(RoundToDigits(m_logicalWrites / elapsed, 2))),
     };
     // Rejected results are no part of a run that went well, so the line
     // appears only when there are some, and then it is hard to overlook.

@@ -1,15 +1,17 @@
 #include "import/ImportWorkflows.h"
 
-#include "import/ImportDateRange.h"
-#include "import/CommonImport.h"
 #include "VersionInfo.h"
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/QORmsgBoxHandler.h"
 #include "core/TargetConnectionOpen.h"
+#include "core/ValueConversions.h"
+#include "import/CommonImport.h"
+#include "import/ImportDateRange.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
@@ -18,8 +20,6 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
-#include "core/DateText.h"
-#include "core/ValueConversions.h"
 
 #include <QCoreApplication>
 
@@ -33,21 +33,18 @@ CsvOutputRun g_csvOutputRun;
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kExclamation = 48;
 
-void messageBox(const QString& prompt, int buttons = kExclamation, const QString& title = QString())
-{
+void messageBox(const QString& prompt, int buttons = kExclamation, const QString& title = QString()) {
     if (MsgBoxHandler)
         MsgBoxHandler->QorMsgBox(prompt, buttons, title);
 }
 
-qint32 configuredCollectorId()
-{
+qint32 configuredCollectorId() {
     return ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
 }
 
 // Configures a manager and opens a root connection, with the workflow's
 // message boxes on failure.
-std::unique_ptr<DbConnection> openRootConnection()
-{
+std::unique_ptr<DbConnection> openRootConnection() {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager)) {
         messageBox("Unable to init Vell OXMO Connection Manager");
@@ -65,18 +62,15 @@ std::unique_ptr<DbConnection> openRootConnection()
 
 } // namespace
 
-void setSuperUserLogin(SuperUserLogin* login)
-{
+void setSuperUserLogin(SuperUserLogin* login) {
     g_superUserLogin = login;
 }
 
-void setCsvOutputRun(CsvOutputRun run)
-{
+void setCsvOutputRun(CsvOutputRun run) {
     g_csvOutputRun = std::move(run);
 }
 
-void ImportAll(bool testMode)
-{
+void ImportAll(bool testMode) {
     std::unique_ptr<CommonVarGatherer> gatherer = GatherVariablesForImport();
     if (!gatherer)
         return;
@@ -94,13 +88,13 @@ void ImportAll(bool testMode)
     if (g_csvOutputRun)
         g_csvOutputRun(*gatherer, testMode);
     else
-        LogActivity("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
-                    "nothing was imported and Vell OXMO was not modified.",
-                    0);
+        LogActivity(
+            "CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
+            "nothing was imported and Vell OXMO was not modified.",
+            0);
 }
 
-std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
-{
+std::unique_ptr<CommonVarGatherer> GatherVariablesForImport() {
     if (Logger)
         Logger->LSM_Run();
     std::unique_ptr<DbConnection> root = openRootConnection();
@@ -129,9 +123,10 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
             messageBox("Cannot import without valid collector information.");
             return nullptr;
         }
-        refusal = "Collector (id=" + QString::number(collectorId) +
-                  ") does not exist or has been deleted. Use 'Configuration \\ Collector Configuration' to select "
-                  "a collector.";
+        refusal =
+            "Collector (id=" + QString::number(collectorId) +
+            ") does not exist or has been deleted. Use 'Configuration \\ Collector Configuration' to select "
+            "a collector.";
     } else if (!gatherer->CollectorEnabled()) {
         refusal = "Collector '" + gatherer->CollectorName() + "' was marked as DISABLED by Vell OXMO user '" +
                   gatherer->CollectorChangedAuditUSer() + "' on '" +
@@ -144,8 +139,8 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
         return nullptr;
     }
 
-    LogActivity("Scanning all facilities for variables that are linked to Collector '" + gatherer->CollectorName() +
-                    "' ...",
+    LogActivity("Scanning all facilities for variables that are linked to Collector '" +
+                    gatherer->CollectorName() + "' ...",
                 0);
     if (!gatherer->ReadZuriVARU(collectorId, *root)) {
         messageBox("Failed to read Vell OXMO for list of variables to import into.");
@@ -156,15 +151,16 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
     root.reset();
 
     LogActivity("Found " + QString::number(gatherer->TotalVariable()) + " variable(s) in " +
-                    QString::number(gatherer->TotalFacility()) + " facility(s) that are linked to Collector '" +
-                    gatherer->CollectorName() + "'",
+                    QString::number(gatherer->TotalFacility()) +
+                    " facility(s) that are linked to Collector '" + gatherer->CollectorName() + "'",
                 0);
     QStringList facilities;
     for (gatherer->MoveFirst(); !gatherer->EOF_Facility(); gatherer->MoveNext_Facility()) {
         const QString facility = gatherer->Current_Facility();
         facilities << facility;
         for (; !gatherer->EOF_Variable(); gatherer->MoveNext_Variable())
-            LogActivity("Found Variable Detail : " + facility + "~" + QString::number(gatherer->Current_Variable()),
+            LogActivity("Found Variable Detail : " + facility + "~" +
+                            QString::number(gatherer->Current_Variable()),
                         1);
     }
     if (!gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities.join('~')))
@@ -174,8 +170,7 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport()
     return gatherer;
 }
 
-bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode)
-{
+bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode) {
     LogActivity("Import started.", 0);
     CommonImport engine;
     if (AinfoNavigator)
@@ -193,8 +188,7 @@ bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode)
     return success && rejected == 0;
 }
 
-void ValidateCollectorVersion()
-{
+void ValidateCollectorVersion() {
     try {
         std::unique_ptr<DbConnection> root = openRootConnection();
         if (!root)
@@ -202,7 +196,8 @@ void ValidateCollectorVersion()
         const qint32 collectorId = configuredCollectorId();
         if (collectorId == 0)
             return;
-        DbRecordset row("select lu_version from g2_server where interface_id=" + QString::number(collectorId), *root);
+        DbRecordset row("select lu_version from g2_server where interface_id=" + QString::number(collectorId),
+                        *root);
         if (!row.Eof())
             CheckCollectorVersion(DbValue::textOf(row.Field(0)));
     } catch (const RaisedError&) {
@@ -210,21 +205,22 @@ void ValidateCollectorVersion()
     }
 }
 
-void CheckCollectorVersion(const QString& collectorVersion)
-{
+void CheckCollectorVersion(const QString& collectorVersion) {
     const QString own = QString::number(VersionInfo::Major).trimmed() + "." +
                         QString::number(VersionInfo::Minor).trimmed() + "." +
                         QString::number(VersionInfo::Revision).trimmed();
     if (collectorVersion.isEmpty() || collectorVersion == own)
         return;
-    const QString warning = "The collector that you selected links to a different version (" + collectorVersion +
+    const QString warning = "The collector that you selected links to a different version (" +
+                            collectorVersion +
                             ")  of the interface than the inteface that is current running (" + own + ")";
     LogActivity("Warning : " + warning, 0);
     if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox("Warning :" + kCrLf + warning + kCrLf +
-                                     "You need to update your g2_server_lu file or link the collector to the correct "
-                                     "version in Vell OXMO client.",
-                                 16432, "Version Validation Failed", App::HelpFile(), 12230);
+        MsgBoxHandler->QorMsgBox(
+            "Warning :" + kCrLf + warning + kCrLf +
+                "You need to update your g2_server_lu file or link the collector to the correct "
+                "version in Vell OXMO client.",
+            16432, "Version Validation Failed", App::HelpFile(), 12230);
 }
 
 } // namespace limsbridge

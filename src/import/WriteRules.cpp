@@ -132,12 +132,24 @@ bool ApplySymbolRules(const QVariant& result, const CommonTypeVarRec& V, const Q
             double n = converter.GetConvertedResult(*parsed, sourceUnits, V.gUnits());
             n = roundForVariable(n, V);
             switch (rule) {
-            case 0: number = n; break;
-            case 2: number = n / 2; break;
-            case 3: number = n * factor; break;
-            case 4: number = factor; break;
-            case 6: number = n * 2; break;
-            default: number = 0; break;
+            case 0:
+                number = n;
+                break;
+            case 2:
+                number = n / 2;
+                break;
+            case 3:
+                number = n * factor;
+                break;
+            case 4:
+                number = factor;
+                break;
+            case 6:
+                number = n * 2;
+                break;
+            default:
+                number = 0;
+                break;
             }
             text = prefix + NumberText(n);
             comment = QVariant();
@@ -172,7 +184,8 @@ ValueChoice ChooseValue(const QVariant& result, const CommonTypeVarRec& V, const
     }
 
     const qint32 decimals = DecimalsToShow(result, V.gDecPlaces());
-    if (const std::optional<double> parsed = Vb::IsNumeric(resultText) ? Vb::ToDouble(resultText) : std::nullopt) {
+    if (const std::optional<double> parsed =
+            Vb::IsNumeric(resultText) ? Vb::ToDouble(resultText) : std::nullopt) {
         double number = converter.GetConvertedResult(*parsed, sourceUnits, V.gUnits());
         number = roundForVariable(number, V);
         choice.writeValue = true;

@@ -30,8 +30,7 @@ struct Key {
     ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-QString opensslError(const char* what)
-{
+QString opensslError(const char* what) {
     const unsigned long code = ERR_get_error();
     QString text = QString::fromLatin1(what);
     if (code != 0) {
@@ -43,25 +42,22 @@ QString opensslError(const char* what)
     return text;
 }
 
-bool fail(QString* errorText, const QString& text)
-{
+bool fail(QString* errorText, const QString& text) {
     if (errorText)
         *errorText = text;
     return false;
 }
 
-bool deriveKey(const QString& passPhrase, const unsigned char* salt, Key& key)
-{
+bool deriveKey(const QString& passPhrase, const unsigned char* salt, Key& key) {
     const QByteArray phrase = passPhrase.toUtf8();
-    return PKCS5_PBKDF2_HMAC(phrase.constData(), int(phrase.size()), salt, kSaltLength, kIterations, EVP_sha256(),
-                             kKeyLength, key.bytes.data()) == 1;
+    return PKCS5_PBKDF2_HMAC(phrase.constData(), int(phrase.size()), salt, kSaltLength, kIterations,
+                             EVP_sha256(), kKeyLength, key.bytes.data()) == 1;
 }
 
 } // namespace
 
 bool DataCipher::encrypt(const QString& plainText, const QString& passPhrase, QString& cipherText,
-                         QString* errorText)
-{
+                         QString* errorText) {
     const QByteArray plain = plainText.toUtf8();
     QByteArray packed(kSaltLength + kIvLength + kTagLength + plain.size(), Qt::Uninitialized);
     auto* salt = reinterpret_cast<unsigned char*>(packed.data());
@@ -81,7 +77,8 @@ bool DataCipher::encrypt(const QString& plainText, const QString& passPhrase, QS
     if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
         EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), iv) != 1 ||
-        EVP_EncryptUpdate(context.get(), body, &length, reinterpret_cast<const unsigned char*>(plain.constData()),
+        EVP_EncryptUpdate(context.get(), body, &length,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
                           int(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(context.get(), body + length, &finalLength) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, tag) != 1)
@@ -92,10 +89,9 @@ bool DataCipher::encrypt(const QString& plainText, const QString& passPhrase, QS
 }
 
 bool DataCipher::decrypt(const QString& cipherText, const QString& passPhrase, QString& plainText,
-                         QString* errorText)
-{
-    const auto decoded =
-        QByteArray::fromBase64Encoding(cipherText.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                         QString* errorText) {
+    const auto decoded = QByteArray::fromBase64Encoding(cipherText.trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return fail(errorText, QStringLiteral("The encrypted text is not base64"));
     const QByteArray& packed = *decoded;
@@ -121,7 +117,8 @@ bool DataCipher::decrypt(const QString& cipherText, const QString& passPhrase, Q
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
         EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), iv) != 1 ||
         EVP_DecryptUpdate(context.get(), out, &length, body, bodyLength) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, const_cast<unsigned char*>(tag)) != 1)
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagLength,
+                            const_cast<unsigned char*>(tag)) != 1)
         return fail(errorText, opensslError("AES-256-GCM decryption failed"));
     // The tag is checked here: a wrong pass phrase or a changed byte ends in
     // this failure, and the decrypted bytes are thrown away unread.

@@ -79,7 +79,8 @@ void DbCommand::fail(long number, const QString& description) {
 
 DbConnection& DbCommand::liveConnection() {
     if (m_connectionAlive.expired())
-        throw RaisedError(DbError::ConnectionClosed, "The command has no connection, or its connection no longer exists");
+        throw RaisedError(DbError::ConnectionClosed,
+                          "The command has no connection, or its connection no longer exists");
     m_connection->checkOpen();
     return *m_connection;
 }
@@ -163,8 +164,8 @@ void DbCommand::executePostgreSql(DbConnection& connection) {
     for (const DbParameter& parameter : m_parameters) {
         if (parameter.Direction() == DbParameterDirection::ReturnValue)
             continue;
-        const QVariant input = parameter.Direction() == DbParameterDirection::Output ? QVariant()
-                                                                                      : checkedInput(parameter);
+        const QVariant input =
+            parameter.Direction() == DbParameterDirection::Output ? QVariant() : checkedInput(parameter);
         if (!input.isValid()) {
             arguments << QStringLiteral("NULL");
             continue;
@@ -259,7 +260,8 @@ void DbCommand::executeOdbc(DbConnection& connection) {
             continue;
         case DbParameterDirection::Input: {
             const QVariant input = checkedInput(parameter);
-            query.bindValue(position, input.isValid() ? input : QVariant(metaTypeFor(parameter.Type())), QSql::In);
+            query.bindValue(position, input.isValid() ? input : QVariant(metaTypeFor(parameter.Type())),
+                            QSql::In);
             break;
         }
         case DbParameterDirection::Output:

@@ -31,14 +31,15 @@ QString nextConnectionName() {
 }
 
 bool isSqlServerProvider(const QString& provider) {
-    return provider == "sqlncli11" || provider == "sqlncli" || provider == "msoledbsql" || provider == "sqloledb";
+    return provider == "sqlncli11" || provider == "sqlncli" || provider == "msoledbsql" ||
+           provider == "sqloledb";
 }
 
 // Keys the adapter reads itself; every other key=value of the string is handed to the driver.
 bool isAdapterKey(const QString& key) {
-    static const QSet<QString> keys{"provider",        "data source",       "initial catalog",
-                                    "user id",         "password",          "persist security info",
-                                    "ole db services", "application name",  "connect timeout",
+    static const QSet<QString> keys{"provider",        "data source",      "initial catalog",
+                                    "user id",         "password",         "persist security info",
+                                    "ole db services", "application name", "connect timeout",
                                     "driver"};
     const QString normalized = DbConnectionString::normalizedKey(key);
     return keys.contains(normalized) || normalized.startsWith("jet oledb:");
@@ -92,13 +93,21 @@ QString withoutBraces(const QString& text) {
 DbConnection::DbConnection(SqlDialect dialect)
     : m_dialect(dialect), m_name(nextConnectionName()), m_alive(std::make_shared<int>(0)) {}
 
-DbConnection::~DbConnection() { Close(); }
+DbConnection::~DbConnection() {
+    Close();
+}
 
-QString DbConnection::DataSource() const { return Property("Data Source"); }
+QString DbConnection::DataSource() const {
+    return Property("Data Source");
+}
 
-QString DbConnection::Property(const QString& key) const { return DbConnectionString(m_connectionString).value(key); }
+QString DbConnection::Property(const QString& key) const {
+    return DbConnectionString(m_connectionString).value(key);
+}
 
-QString DbConnection::textLiteral(const QString& text) const { return DbValue::quoteText(text, m_driver); }
+QString DbConnection::textLiteral(const QString& text) const {
+    return DbValue::quoteText(text, m_driver);
+}
 
 void DbConnection::setCommandTimeout(int seconds) {
     m_commandTimeout = seconds;
@@ -121,14 +130,17 @@ void DbConnection::Open() {
         openPostgreSql(settings);
     else if (provider == "sqlite")
         openSqlite(settings);
-    else if (isSqlServerProvider(provider) || provider == "oraoledb.oracle" || provider == "microsoft.jet.oledb.4.0")
+    else if (isSqlServerProvider(provider) || provider == "oraoledb.oracle" ||
+             provider == "microsoft.jet.oledb.4.0")
         openOdbc(settings, provider);
     else
-        failOpen({DbError::ProviderNotFound,
-                  providerName.isEmpty()
-                      ? QStringLiteral("Provider cannot be found: the connection string names no Provider")
-                      : "Provider cannot be found: '" + providerName + "' is not a provider this program can use",
-                  {}, {}});
+        failOpen(
+            {DbError::ProviderNotFound,
+             providerName.isEmpty()
+                 ? QStringLiteral("Provider cannot be found: the connection string names no Provider")
+                 : "Provider cannot be found: '" + providerName + "' is not a provider this program can use",
+             {},
+             {}});
     m_open = true;
 }
 
@@ -157,7 +169,9 @@ void DbConnection::raise(const DbError& error) {
 void DbConnection::checkOpen() {
     if (!m_open)
         raise({DbError::ConnectionClosed,
-               "The connection is closed: open it before running a statement", {}, {}});
+               "The connection is closed: open it before running a statement",
+               {},
+               {}});
 }
 
 QSqlQuery DbConnection::newQuery() const {
@@ -186,13 +200,15 @@ StatementWatch DbConnection::watchStatement(const QSqlQuery& query) const {
 }
 
 DbError DbConnection::unansweredError() const {
-    return {DbError::DriverFailure,
-            QStringLiteral("The server did not answer within %1 seconds (command time-out %2 s and %3 s grace): "
-                           "the connection is taken as lost and closed")
-                .arg(qint64(m_commandTimeout) + StatementGraceSeconds)
-                .arg(m_commandTimeout)
-                .arg(StatementGraceSeconds),
-            {}, {}};
+    return {
+        DbError::DriverFailure,
+        QStringLiteral("The server did not answer within %1 seconds (command time-out %2 s and %3 s grace): "
+                       "the connection is taken as lost and closed")
+            .arg(qint64(m_commandTimeout) + StatementGraceSeconds)
+            .arg(m_commandTimeout)
+            .arg(StatementGraceSeconds),
+        {},
+        {}};
 }
 
 // The Qt connection stays registered until Close or Open: queries of the
@@ -249,8 +265,10 @@ bool DbConnection::QuietSinceLastStatement() const {
 // on the session's search path so that the callers' unqualified names find it.
 void DbConnection::openPostgreSql(const DbConnectionString& settings) {
     if (!QSqlDatabase::isDriverAvailable("QPSQL"))
-        failOpen({DbError::ProviderNotFound, "Provider PostgreSQL needs the Qt driver QPSQL, which is not installed",
-                  {}, {}});
+        failOpen({DbError::ProviderNotFound,
+                  "Provider PostgreSQL needs the Qt driver QPSQL, which is not installed",
+                  {},
+                  {}});
     const QString source = settings.value("Data Source");
     QString server = source;
     QString database = defaultPostgreSqlDatabase;
@@ -267,12 +285,16 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         bool valid = false;
         port = server.mid(colon + 1).trimmed().toInt(&valid);
         if (!valid || port <= 0 || port > 65535)
-            failOpen({DbError::InvalidArgument, "The Data Source '" + source + "' holds no valid port number", {}, {}});
+            failOpen({DbError::InvalidArgument,
+                      "The Data Source '" + source + "' holds no valid port number",
+                      {},
+                      {}});
         server = server.left(colon).trimmed();
     }
     const QString role = settings.value("User ID").toLower();
     const QString schema =
-        (m_dialect == SqlDialect::Oracle ? settings.value("User ID") : settings.value("Initial Catalog")).toLower();
+        (m_dialect == SqlDialect::Oracle ? settings.value("User ID") : settings.value("Initial Catalog"))
+            .toLower();
 
     QStringList options;
     bool timeoutValid = false;
@@ -285,7 +307,10 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         options << "application_name=" + libpqValue(settings.value("Application Name"));
     // A peer host that dies unnoticed is found by TCP within about a minute,
     // idle or not; the customization may set other values (libpq keeps the last).
-    options << "keepalives=1" << "keepalives_idle=30" << "keepalives_interval=10" << "keepalives_count=3"
+    options << "keepalives=1"
+            << "keepalives_idle=30"
+            << "keepalives_interval=10"
+            << "keepalives_count=3"
             << "tcp_user_timeout=60000";
     // Backslashes in literals are plain characters from the session's start,
     // whatever the database or role says; the Qt driver asks how the server
@@ -317,14 +342,17 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
 
     if (!schema.isEmpty()) {
         bool exists = false;
-        if (!runSessionStatement("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = " + textLiteral(schema),
+        if (!runSessionStatement("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = " +
+                                     textLiteral(schema),
                                  &error, &exists))
             failOpen(DbError::fromSqlError(m_driver, error, "Cannot prepare the session"));
         if (!exists) {
             const QString missing = "3F000";
-            failOpen({DbError::numberFor(m_driver, missing),
-                      "Cannot connect to PostgreSQL at '" + source + "': schema '" + schema + "' does not exist",
-                      missing, {}});
+            failOpen(
+                {DbError::numberFor(m_driver, missing),
+                 "Cannot connect to PostgreSQL at '" + source + "': schema '" + schema + "' does not exist",
+                 missing,
+                 {}});
         }
         QString quotedSchema = schema;
         quotedSchema.replace("\"", "\"\"");
@@ -348,16 +376,22 @@ void DbConnection::applyStatementTimeout() {
 
 void DbConnection::openSqlite(const DbConnectionString& settings) {
     if (!QSqlDatabase::isDriverAvailable("QSQLITE"))
-        failOpen({DbError::ProviderNotFound, "Provider SQLite needs the Qt driver QSQLITE, which is not installed",
-                  {}, {}});
+        failOpen({DbError::ProviderNotFound,
+                  "Provider SQLite needs the Qt driver QSQLITE, which is not installed",
+                  {},
+                  {}});
     const QString path = settings.value("Data Source");
     // SQLite would quietly create a missing file; a wrong path must fail instead.
     constexpr long sqliteCantOpen = 14;
     if (path.isEmpty())
-        failOpen({sqliteCantOpen, "Cannot open the SQLite database: the connection string names no Data Source", {},
+        failOpen({sqliteCantOpen,
+                  "Cannot open the SQLite database: the connection string names no Data Source",
+                  {},
                   QString::number(sqliteCantOpen)});
     if (path != ":memory:" && !QFileInfo(path).isFile())
-        failOpen({sqliteCantOpen, "Cannot open the SQLite database '" + path + "': the file does not exist", {},
+        failOpen({sqliteCantOpen,
+                  "Cannot open the SQLite database '" + path + "': the file does not exist",
+                  {},
                   QString::number(sqliteCantOpen)});
     QStringList options;
     bool timeoutValid = false;
@@ -388,30 +422,38 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
     const QString providerName = settings.value("Provider");
     if (!QSqlDatabase::isDriverAvailable("QODBC"))
         failOpen({DbError::ProviderNotFound,
-                  "Provider " + providerName + " needs the Qt driver QODBC, which is not installed", {}, {}});
+                  "Provider " + providerName + " needs the Qt driver QODBC, which is not installed",
+                  {},
+                  {}});
     QString driver = withoutBraces(settings.value("Driver"));
     QStringList parts;
     const QString source = settings.value("Data Source");
     if (isSqlServerProvider(provider)) {
         if (driver.isEmpty())
             driver = defaultSqlServerOdbcDriver;
-        parts << "DRIVER={" + driver + "}" << "SERVER=" + odbcValue(source);
+        parts << "DRIVER={" + driver + "}"
+              << "SERVER=" + odbcValue(source);
         if (!settings.value("Initial Catalog").isEmpty())
             parts << "DATABASE=" + odbcValue(settings.value("Initial Catalog"));
-        parts << "UID=" + odbcValue(settings.value("User ID")) << "PWD=" + odbcValue(settings.value("Password"));
+        parts << "UID=" + odbcValue(settings.value("User ID"))
+              << "PWD=" + odbcValue(settings.value("Password"));
         if (settings.contains("Application Name"))
             parts << "APP=" + odbcValue(settings.value("Application Name"));
     } else if (provider == "oraoledb.oracle") {
         if (driver.isEmpty())
             failOpen({DbError::ProviderNotFound,
-                      "Provider " + providerName + " needs the ODBC driver named in the connection string as Driver={…}",
-                      {}, {}});
-        parts << "DRIVER={" + driver + "}" << "DBQ=" + odbcValue(source)
-              << "UID=" + odbcValue(settings.value("User ID")) << "PWD=" + odbcValue(settings.value("Password"));
+                      "Provider " + providerName +
+                          " needs the ODBC driver named in the connection string as Driver={…}",
+                      {},
+                      {}});
+        parts << "DRIVER={" + driver + "}"
+              << "DBQ=" + odbcValue(source) << "UID=" + odbcValue(settings.value("User ID"))
+              << "PWD=" + odbcValue(settings.value("Password"));
     } else {
         if (driver.isEmpty())
             driver = jetOdbcDriver;
-        parts << "DRIVER={" + driver + "}" << "DBQ=" + odbcValue(source);
+        parts << "DRIVER={" + driver + "}"
+              << "DBQ=" + odbcValue(source);
     }
     for (const auto& [key, value] : driverOptions(settings))
         parts << key + '=' + odbcValue(value);
@@ -428,13 +470,13 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
     }
     QSqlError error;
     if (!openDatabase(m_name, &error))
-        failOpen(DbError::fromSqlError(DbDriverKind::Odbc, error,
-                                       "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'"));
+        failOpen(
+            DbError::fromSqlError(DbDriverKind::Odbc, error,
+                                  "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'"));
     m_driver = DbDriverKind::Odbc;
 }
 
-DbError DbConnection::firstErrorOr(const RaisedError& raised) const
-{
+DbError DbConnection::firstErrorOr(const RaisedError& raised) const {
     if (!m_errors.isEmpty())
         return m_errors.first();
     DbError error;

@@ -2,9 +2,13 @@
 
 namespace limsbridge {
 
-DbConnectionString::DbConnectionString(const QString& text) : m_raw(text) { parse(); }
+DbConnectionString::DbConnectionString(const QString& text) : m_raw(text) {
+    parse();
+}
 
-QString DbConnectionString::normalizedKey(const QString& key) { return key.simplified().toLower(); }
+QString DbConnectionString::normalizedKey(const QString& key) {
+    return key.simplified().toLower();
+}
 
 bool DbConnectionString::contains(const QString& key) const {
     const QString wanted = normalizedKey(key);

@@ -20,10 +20,10 @@ struct DbError {
 
     // Numbers of failures the adapter detects itself. Where ADO has a number for
     // the same failure we use it, so log lines read the same on every platform.
-    static constexpr long InvalidArgument = 3001;  // bad parameter, type or value
-    static constexpr long NoCurrentRecord = 3021;  // the cursor is before the first or after the last row
-    static constexpr long NotSupported = 3251;     // the operation is not possible on this recordset or driver
-    static constexpr long ItemNotFound = 3265;     // no field or parameter of that name or position
+    static constexpr long InvalidArgument = 3001; // bad parameter, type or value
+    static constexpr long NoCurrentRecord = 3021; // the cursor is before the first or after the last row
+    static constexpr long NotSupported = 3251;    // the operation is not possible on this recordset or driver
+    static constexpr long ItemNotFound = 3265;    // no field or parameter of that name or position
     static constexpr long ProviderNotFound = 3706; // unknown Provider, or its Qt driver is not installed
     static constexpr long ObjectClosed = 3704;     // the recordset is closed
     static constexpr long ConnectionClosed = 3709; // the connection is closed or gone

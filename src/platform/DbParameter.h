@@ -15,8 +15,10 @@ enum class DbParameterDirection { Input = 1, Output = 2, InputOutput = 3, Return
 
 class DbParameter {
 public:
-    DbParameter(QString name, DbDataType type, DbParameterDirection direction, int size = 0, QVariant value = {})
-        : m_name(std::move(name)), m_type(type), m_direction(direction), m_size(size), m_value(std::move(value)) {}
+    DbParameter(QString name, DbDataType type, DbParameterDirection direction, int size = 0,
+                QVariant value = {})
+        : m_name(std::move(name)), m_type(type), m_direction(direction), m_size(size),
+          m_value(std::move(value)) {}
 
     const QString& Name() const { return m_name; }
     DbDataType Type() const { return m_type; }
@@ -32,7 +34,8 @@ public:
         return m_direction == DbParameterDirection::Input || m_direction == DbParameterDirection::InputOutput;
     }
     bool isOutput() const {
-        return m_direction == DbParameterDirection::Output || m_direction == DbParameterDirection::InputOutput;
+        return m_direction == DbParameterDirection::Output ||
+               m_direction == DbParameterDirection::InputOutput;
     }
 
 private:

@@ -21,7 +21,9 @@ bool driverReturnsRows(DbDriverKind driver) {
 
 } // namespace
 
-DbRecordset::DbRecordset(const QString& sql, DbConnection& connection, DbLockType lock) { Open(sql, connection, lock); }
+DbRecordset::DbRecordset(const QString& sql, DbConnection& connection, DbLockType lock) {
+    Open(sql, connection, lock);
+}
 
 void DbRecordset::Open(const QString& sql, DbConnection& connection, DbLockType lock) {
     load(sql, connection, lock, nullptr);
@@ -224,7 +226,9 @@ void DbRecordset::AddNew() {
     m_changed.assign(columns, false);
 }
 
-void DbRecordset::setField(const QString& name, const QVariant& value) { setField(requireField(name), value); }
+void DbRecordset::setField(const QString& name, const QVariant& value) {
+    setField(requireField(name), value);
+}
 
 void DbRecordset::setField(int index, const QVariant& value) {
     checkOpen();
@@ -333,7 +337,8 @@ void DbRecordset::Update() {
     query.finish();
     connection.endStatement(watch);
     if (!rowSaved)
-        fail(DbError::RowNotFound, "Cannot find the row to change: no row of " + m_table + " meets " + m_where);
+        fail(DbError::RowNotFound,
+             "Cannot find the row to change: no row of " + m_table + " meets " + m_where);
     m_edit = EditMode::None;
     m_changed.clear();
     m_originalRow.clear();

@@ -39,9 +39,13 @@ QDateTime parseIsoText(const QString& text) {
 
 } // namespace
 
-bool isNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+bool isNull(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
 
-bool isDate(const QVariant& value) { return dateOf(value).isValid(); }
+bool isDate(const QVariant& value) {
+    return dateOf(value).isValid();
+}
 
 QDateTime dateOf(const QVariant& value) {
     if (isNull(value))
@@ -63,7 +67,9 @@ QDateTime dateOf(const QVariant& value) {
     }
 }
 
-QString dateTimeText(const QDateTime& value) { return value.toString("yyyy-MM-dd HH:mm:ss"); }
+QString dateTimeText(const QDateTime& value) {
+    return value.toString("yyyy-MM-dd HH:mm:ss");
+}
 
 QString textOf(const QVariant& value) {
     if (isNull(value))
@@ -108,9 +114,13 @@ QString quoteText(const QString& text, DbDriverKind driver) {
     return '\'' + quoted + '\'';
 }
 
-QString quoteText(const QString& text) { return quoteText(text, DbDriverKind::None); }
+QString quoteText(const QString& text) {
+    return quoteText(text, DbDriverKind::None);
+}
 
-QString quoteDateTime(const QDateTime& value) { return quoteText(dateTimeText(value)); }
+QString quoteDateTime(const QDateTime& value) {
+    return quoteText(dateTimeText(value));
+}
 
 QString doubleLiteral(double value) {
     if (std::isnan(value))

@@ -28,7 +28,8 @@ PGconn* libpqConnection(const QVariant& driverHandle) {
 
 bool PgSessionIsQuiet(const QVariant& driverHandle) {
     PGconn* connection = libpqConnection(driverHandle);
-    if (!connection || PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) != PQTRANS_IDLE)
+    if (!connection || PQstatus(connection) != CONNECTION_OK ||
+        PQtransactionStatus(connection) != PQTRANS_IDLE)
         return false;
     const int socket = PQsocket(connection);
     if (socket < 0)

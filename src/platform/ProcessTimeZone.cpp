@@ -5,8 +5,7 @@
 
 namespace limsbridge {
 
-void PinProcessTimeZone()
-{
+void PinProcessTimeZone() {
     const char* zone = std::getenv("TZ");
     if (zone == nullptr || *zone == '\0') {
         ::setenv("TZ", ":/etc/localtime", 1);

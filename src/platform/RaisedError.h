@@ -11,9 +11,7 @@ namespace limsbridge {
 class RaisedError : public std::exception {
 public:
     RaisedError(long number, QString description)
-        : m_number(number), m_description(std::move(description)), m_what(m_description.toStdString())
-    {
-    }
+        : m_number(number), m_description(std::move(description)), m_what(m_description.toStdString()) {}
 
     long number() const noexcept { return m_number; }
     const QString& description() const noexcept { return m_description; }

@@ -14,8 +14,7 @@ namespace {
 int g_pipe[2] = {-1, -1};
 
 // Only async-signal-safe work here: hand the signal number to the event loop.
-extern "C" void forwardSignal(int signal)
-{
+extern "C" void forwardSignal(int signal) {
     // Work in progress polls the request and ends at its next safe point,
     // even while the event loop is not running.
     RequestStop();
@@ -25,8 +24,7 @@ extern "C" void forwardSignal(int signal)
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
-    : QObject(parent), m_onSignal(std::move(onSignal))
-{
+    : QObject(parent), m_onSignal(std::move(onSignal)) {
     if (g_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
     m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
@@ -40,14 +38,12 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-TerminationSignals::~TerminationSignals()
-{
+TerminationSignals::~TerminationSignals() {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
 }
 
-void TerminationSignals::readSignal()
-{
+void TerminationSignals::readSignal() {
     unsigned char number = 0;
     if (::read(g_pipe[1], &number, 1) == 1 && m_onSignal)
         m_onSignal(number);

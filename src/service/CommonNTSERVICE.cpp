@@ -4,12 +4,12 @@
 #include "service/ServiceSchedule.h"
 
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/VbConvert.h"
 #include "platform/RaisedError.h"
-#include "core/DateText.h"
 
 #include <QCoreApplication>
 

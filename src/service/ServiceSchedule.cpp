@@ -1,10 +1,10 @@
 #include "service/ServiceSchedule.h"
 
-#include "core/WallClock.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/SettingValues.h"
 #include "core/VbConvert.h"
+#include "core/WallClock.h"
 #include "platform/RaisedError.h"
 
 #include <QtGlobal>
@@ -44,7 +44,6 @@ double number(const char* name) {
     throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
 }
 
-
 } // namespace
 
 // Schedules are wall-clock times: "00:01 every day" stays 00:01 across a
@@ -52,7 +51,8 @@ double number(const char* name) {
 QDateTime NextScheduledRun(const QDateTime& now, bool initial) {
     const QDateTime today(now.date(), QTime(0, 0));
     if (setting("HOURLY") == QLatin1String("YES")) {
-        const QDateTime next = WallClock::AddMinutes(today, 60.0 * now.time().hour() + number("HOURLY_MINUTE"));
+        const QDateTime next =
+            WallClock::AddMinutes(today, 60.0 * now.time().hour() + number("HOURLY_MINUTE"));
         return initial ? next : WallClock::AddMinutes(next, 60);
     }
     if (setting("MINUTELY") == QLatin1String("YES"))

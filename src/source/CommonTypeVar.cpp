@@ -1,7 +1,5 @@
 #include "source/CommonTypeVar.h"
 
-#include "source/CommonTypeGlobals.h"
-#include "target/VarTypeFunctions.h"
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"
@@ -11,8 +9,10 @@
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
+#include "source/CommonTypeGlobals.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
+#include "target/VarTypeFunctions.h"
 
 namespace limsbridge {
 
@@ -21,8 +21,7 @@ namespace {
 const QString kSeparator = QStringLiteral("~");
 const QString kRoot = QStringLiteral("QORROOT");
 
-QString indexKey(const QString& facility, const QString& location, const QString& test)
-{
+QString indexKey(const QString& facility, const QString& location, const QString& test) {
     QString key;
     key.reserve(facility.size() + location.size() + test.size() + 2);
     key += facility;
@@ -33,15 +32,13 @@ QString indexKey(const QString& facility, const QString& location, const QString
     return key;
 }
 
-qint16 integer16Or(const QVariant& value, qint16 fallback)
-{
+qint16 integer16Or(const QVariant& value, qint16 fallback) {
     if (!Vb::IsNumeric(value))
         return fallback;
     return Vb::CInt(DbValue::textOf(value)).value_or(fallback);
 }
 
-qint32 integer32Of(const QVariant& value)
-{
+qint32 integer32Of(const QVariant& value) {
     bool ok = false;
     const double number = DbValue::textOf(value).toDouble(&ok);
     if (!ok || number < -2147483648.0 || number > 2147483647.0)
@@ -51,15 +48,11 @@ qint32 integer32Of(const QVariant& value)
 
 } // namespace
 
-CommonTypeVar::CommonTypeVar()
-    : m_ignoreCase(IgnoreCaseEnabled())
-{
-}
+CommonTypeVar::CommonTypeVar() : m_ignoreCase(IgnoreCaseEnabled()) {}
 
 CommonTypeVar::~CommonTypeVar() = default;
 
-std::unique_ptr<DbConnection> CommonTypeVar::OpenMatcherConnection(const QString& facility) const
-{
+std::unique_ptr<DbConnection> CommonTypeVar::OpenMatcherConnection(const QString& facility) const {
     try {
         ConnectionManager manager;
         if (!ConfigureConnectionManager(manager)) {
@@ -80,8 +73,7 @@ std::unique_ptr<DbConnection> CommonTypeVar::OpenMatcherConnection(const QString
 }
 
 bool CommonTypeVar::ReadZuriVARU(CommonVarGatherer& myVarGatgerer, QStringList& LBID, QStringList& LBFFN,
-                                 QStringList& LBXREF)
-{
+                                 QStringList& LBXREF) {
     m_indexValid = false;
     LBID = QStringList{QString()};
     LBFFN = QStringList{QString()};
@@ -122,8 +114,7 @@ bool CommonTypeVar::ReadZuriVARU(CommonVarGatherer& myVarGatgerer, QStringList& 
     }
 }
 
-bool CommonTypeVar::LoadSymbols(DbConnection& rootConnection)
-{
+bool CommonTypeVar::LoadSymbols(DbConnection& rootConnection) {
     try {
         for (int k = 0; k <= kMaxSymbols; ++k) {
             m_symbols[k].clear();
@@ -147,16 +138,18 @@ bool CommonTypeVar::LoadSymbols(DbConnection& rootConnection)
     }
 }
 
-void CommonTypeVar::ExpandVaridToRecord(const QString& facility, qint32 variableId, DbConnection& connection)
-{
+void CommonTypeVar::ExpandVaridToRecord(const QString& facility, qint32 variableId,
+                                        DbConnection& connection) {
     const QString key = (facility + kSeparator + QString::number(variableId)).toUpper();
     try {
         if (m_variables.Exists(key))
             return;
-        DbRecordset row("select varid,varnum,name,vartype,units,decplaces,description,SOURCE_CNN_APPROVAL,lims_loc,"
-                        "lims_test,lims_ud1,lims_ud2,lims_ud3,allowsymbol,limit_to_list,list from vardesc where "
-                        "varid=" + QString::number(variableId),
-                        connection);
+        DbRecordset row(
+            "select varid,varnum,name,vartype,units,decplaces,description,SOURCE_CNN_APPROVAL,lims_loc,"
+            "lims_test,lims_ud1,lims_ud2,lims_ud3,allowsymbol,limit_to_list,list from vardesc where "
+            "varid=" +
+                QString::number(variableId),
+            connection);
         if (row.Eof())
             return;
         auto record = std::make_shared<CommonTypeVarRec>();
@@ -201,14 +194,16 @@ void CommonTypeVar::ExpandVaridToRecord(const QString& facility, qint32 variable
     }
 }
 
-void CommonTypeVar::LoadSymbolRules(CommonTypeVarRec& record, qint32 variableId, DbConnection& connection) const
-{
+void CommonTypeVar::LoadSymbolRules(CommonTypeVarRec& record, qint32 variableId,
+                                    DbConnection& connection) const {
     try {
-        DbRecordset row("select symbolrule1,symbolrule2,symbolrule3,symbolrule4,symbolrule5,symbolrule6,symbolrule7,"
-                        "symbolrule8,symbolrule9,symbolrule10,symbolfactor1,symbolfactor2,symbolfactor3,"
-                        "symbolfactor4,symbolfactor5,symbolfactor6,symbolfactor7,symbolfactor8,symbolfactor9,"
-                        "symbolfactor10 from vardesc where varid=" + QString::number(variableId),
-                        connection);
+        DbRecordset row(
+            "select symbolrule1,symbolrule2,symbolrule3,symbolrule4,symbolrule5,symbolrule6,symbolrule7,"
+            "symbolrule8,symbolrule9,symbolrule10,symbolfactor1,symbolfactor2,symbolfactor3,"
+            "symbolfactor4,symbolfactor5,symbolfactor6,symbolfactor7,symbolfactor8,symbolfactor9,"
+            "symbolfactor10 from vardesc where varid=" +
+                QString::number(variableId),
+            connection);
         if (row.Eof())
             return;
         for (int i = 1; i <= 10; ++i) {
@@ -223,8 +218,7 @@ void CommonTypeVar::LoadSymbolRules(CommonTypeVarRec& record, qint32 variableId,
     }
 }
 
-std::shared_ptr<CommonTypeVarRec> CommonTypeVar::GetVarRecord(const QString& facility, qint32 id) const
-{
+std::shared_ptr<CommonTypeVarRec> CommonTypeVar::GetVarRecord(const QString& facility, qint32 id) const {
     try {
         return m_variables.Item((facility + kSeparator + QString::number(id)).toUpper());
     } catch (const RaisedError&) {
@@ -232,14 +226,12 @@ std::shared_ptr<CommonTypeVarRec> CommonTypeVar::GetVarRecord(const QString& fac
     }
 }
 
-void CommonTypeVar::addRecord(const std::shared_ptr<CommonTypeVarRec>& record)
-{
+void CommonTypeVar::addRecord(const std::shared_ptr<CommonTypeVarRec>& record) {
     m_variables.setItem((record->gFacilID() + kSeparator + QString::number(record->gID())).toUpper(), record);
     m_indexValid = false;
 }
 
-void CommonTypeVar::AppendMatch(QString& result, const QString& facility, const QString& id)
-{
+void CommonTypeVar::AppendMatch(QString& result, const QString& facility, const QString& id) {
     if (!result.isEmpty())
         result += '\t';
     result += facility;
@@ -247,8 +239,7 @@ void CommonTypeVar::AppendMatch(QString& result, const QString& facility, const 
     result += id;
 }
 
-bool CommonTypeVar::ListContains(const QString& list, const QString& item, const QString& separator)
-{
+bool CommonTypeVar::ListContains(const QString& list, const QString& item, const QString& separator) {
     if (separator.isEmpty())
         return list == item;
     qsizetype start = 0;
@@ -263,8 +254,7 @@ bool CommonTypeVar::ListContains(const QString& list, const QString& item, const
     }
 }
 
-void CommonTypeVar::ensureIndex() const
-{
+void CommonTypeVar::ensureIndex() const {
     if (m_indexValid)
         return;
     m_entries.clear();
@@ -300,8 +290,7 @@ void CommonTypeVar::ensureIndex() const
 }
 
 QString CommonTypeVar::indexedLookup(const QString& facility, const QString& location, const QString& test,
-                                     const QString* ud1) const
-{
+                                     const QString* ud1) const {
     ensureIndex();
     QString result;
     const auto found = m_index.constFind(indexKey(facility, location, test));
@@ -316,8 +305,7 @@ QString CommonTypeVar::indexedLookup(const QString& facility, const QString& loc
     return result;
 }
 
-QString CommonTypeVar::walk(const QString& facility, const Predicate& matches) const
-{
+QString CommonTypeVar::walk(const QString& facility, const Predicate& matches) const {
     QString result;
     try {
         if (m_variables.Count() == 0)
@@ -339,8 +327,7 @@ QString CommonTypeVar::walk(const QString& facility, const Predicate& matches) c
 }
 
 QString CommonTypeVar::GetVarFromLocTestL(const QString& facility, const QString& aLIMS_Loc,
-                                          const QString& aLIMS_TestL, const QString& aSeparator) const
-{
+                                          const QString& aLIMS_TestL, const QString& aSeparator) const {
     const QString location = fold(aLIMS_Loc);
     const QString test = fold(aLIMS_TestL);
     const bool tracing = Logger && Logger->Verbosity() >= 9;
@@ -357,29 +344,27 @@ QString CommonTypeVar::GetVarFromLocTestL(const QString& facility, const QString
 
 QString CommonTypeVar::GetVarFromLocTestLud1(const QString& facility, const QString& aLIMS_Loc,
                                              const QString& aLIMS_TestL, const QString& aLIMS_Ud1,
-                                             const QString& aSeparator) const
-{
+                                             const QString& aSeparator) const {
     const QString location = fold(aLIMS_Loc);
     const QString test = fold(aLIMS_TestL);
     const QString ud1 = fold(aLIMS_Ud1);
     if (m_indexedLookups && aSeparator == kSeparator)
         return indexedLookup(facility, location, test, &ud1);
     return walk(facility, [&](const CommonTypeVarRec& record) {
-        if (location != fold(record.gLimsLocation()) || !ListContains(fold(record.gLimsTest()), test, aSeparator))
+        if (location != fold(record.gLimsLocation()) ||
+            !ListContains(fold(record.gLimsTest()), test, aSeparator))
             return false;
         return ud1.isEmpty() || ud1 == fold(record.gLimsUd1());
     });
 }
 
-QString CommonTypeVar::GetVarFromLoc(const QString& facility, const QString& aLIMS_Loc) const
-{
+QString CommonTypeVar::GetVarFromLoc(const QString& facility, const QString& aLIMS_Loc) const {
     const QString location = fold(aLIMS_Loc);
     return walk(facility, [&](const CommonTypeVarRec& r) { return location == fold(r.gLimsLocation()); });
 }
 
 QString CommonTypeVar::GetVarFromLocTest(const QString& facility, const QString& aLIMS_Loc,
-                                         const QString& aLIMS_Test) const
-{
+                                         const QString& aLIMS_Test) const {
     try {
         const QString location = m_ignoreCase ? aLIMS_Loc.trimmed().toUpper() : aLIMS_Loc;
         const QString test = m_ignoreCase ? aLIMS_Test.trimmed().toUpper() : aLIMS_Test;
@@ -396,44 +381,42 @@ QString CommonTypeVar::GetVarFromLocTest(const QString& facility, const QString&
 }
 
 QString CommonTypeVar::GetVarFromLocTestUd1(const QString& facility, const QString& aLIMS_Loc,
-                                            const QString& aLIMS_Test, const QString& aLIMS_Ud1) const
-{
+                                            const QString& aLIMS_Test, const QString& aLIMS_Ud1) const {
     const QString location = fold(aLIMS_Loc), test = fold(aLIMS_Test), ud1 = fold(aLIMS_Ud1);
     return walk(facility, [&](const CommonTypeVarRec& r) {
-        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) && ud1 == fold(r.gLimsUd1());
+        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) &&
+               ud1 == fold(r.gLimsUd1());
     });
 }
 
 QString CommonTypeVar::GetVarFromLocTestUd2(const QString& facility, const QString& aLIMS_Loc,
-                                            const QString& aLIMS_Test, const QString& aLIMS_Ud2) const
-{
+                                            const QString& aLIMS_Test, const QString& aLIMS_Ud2) const {
     const QString location = fold(aLIMS_Loc), test = fold(aLIMS_Test), ud2 = fold(aLIMS_Ud2);
     return walk(facility, [&](const CommonTypeVarRec& r) {
-        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) && ud2 == fold(r.gLimsUd2());
+        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) &&
+               ud2 == fold(r.gLimsUd2());
     });
 }
 
 QString CommonTypeVar::GetVarFromLocTestUd1Ud2(const QString& facility, const QString& aLIMS_Loc,
                                                const QString& aLIMS_Test, const QString& aLIMS_Ud1,
-                                               const QString& aLIMS_Ud2) const
-{
+                                               const QString& aLIMS_Ud2) const {
     const QString location = fold(aLIMS_Loc), test = fold(aLIMS_Test);
     const QString ud1 = fold(aLIMS_Ud1), ud2 = fold(aLIMS_Ud2);
     return walk(facility, [&](const CommonTypeVarRec& r) {
-        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) && ud1 == fold(r.gLimsUd1()) &&
-               ud2 == fold(r.gLimsUd2());
+        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) &&
+               ud1 == fold(r.gLimsUd1()) && ud2 == fold(r.gLimsUd2());
     });
 }
 
 QString CommonTypeVar::GetVarFromLocTestUd1Ud2Ud3(const QString& facility, const QString& aLIMS_Loc,
                                                   const QString& aLIMS_Test, const QString& aLIMS_Ud1,
-                                                  const QString& aLIMS_Ud2, const QString& aLIMS_Ud3) const
-{
+                                                  const QString& aLIMS_Ud2, const QString& aLIMS_Ud3) const {
     const QString location = fold(aLIMS_Loc), test = fold(aLIMS_Test);
     const QString ud1 = fold(aLIMS_Ud1), ud2 = fold(aLIMS_Ud2), ud3 = fold(aLIMS_Ud3);
     return walk(facility, [&](const CommonTypeVarRec& r) {
-        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) && ud1 == fold(r.gLimsUd1()) &&
-               ud2 == fold(r.gLimsUd2()) && ud3 == fold(r.gLimsUd3());
+        return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest()) &&
+               ud1 == fold(r.gLimsUd1()) && ud2 == fold(r.gLimsUd2()) && ud3 == fold(r.gLimsUd3());
     });
 }
 

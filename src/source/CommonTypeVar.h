@@ -33,11 +33,13 @@ public:
 
     //! Reads every gathered variable and the logbook cross-references; the
     //! three lists are filled from index 1 (index 0 holds nothing).
-    bool ReadZuriVARU(CommonVarGatherer& myVarGatgerer, QStringList& LBID, QStringList& LBFFN, QStringList& LBXREF);
+    bool ReadZuriVARU(CommonVarGatherer& myVarGatgerer, QStringList& LBID, QStringList& LBFFN,
+                      QStringList& LBXREF);
 
     std::shared_ptr<CommonTypeVarRec> GetVarRecord(const QString& facility, qint32 id) const;
 
-    QString GetVarFromLocTest(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_Test) const;
+    QString GetVarFromLocTest(const QString& facility, const QString& aLIMS_Loc,
+                              const QString& aLIMS_Test) const;
     QString GetVarFromLoc(const QString& facility, const QString& aLIMS_Loc) const;
     QString GetVarFromLocTestL(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_TestL,
                                const QString& aSeparator) const;
@@ -45,13 +47,15 @@ public:
                                  const QString& aLIMS_Ud1) const;
     QString GetVarFromLocTestUd2(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_Test,
                                  const QString& aLIMS_Ud2) const;
-    QString GetVarFromLocTestLud1(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_TestL,
-                                  const QString& aLIMS_Ud1, const QString& aSeparator) const;
-    QString GetVarFromLocTestUd1Ud2(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_Test,
-                                    const QString& aLIMS_Ud1, const QString& aLIMS_Ud2) const;
-    QString GetVarFromLocTestUd1Ud2Ud3(const QString& facility, const QString& aLIMS_Loc, const QString& aLIMS_Test,
-                                       const QString& aLIMS_Ud1, const QString& aLIMS_Ud2,
-                                       const QString& aLIMS_Ud3) const;
+    QString GetVarFromLocTestLud1(const QString& facility, const QString& aLIMS_Loc,
+                                  const QString& aLIMS_TestL, const QString& aLIMS_Ud1,
+                                  const QString& aSeparator) const;
+    QString GetVarFromLocTestUd1Ud2(const QString& facility, const QString& aLIMS_Loc,
+                                    const QString& aLIMS_Test, const QString& aLIMS_Ud1,
+                                    const QString& aLIMS_Ud2) const;
+    QString GetVarFromLocTestUd1Ud2Ud3(const QString& facility, const QString& aLIMS_Loc,
+                                       const QString& aLIMS_Test, const QString& aLIMS_Ud1,
+                                       const QString& aLIMS_Ud2, const QString& aLIMS_Ud3) const;
 
     bool IgnoreCase() const { return m_ignoreCase; }
     //! Off: every lookup walks the table (for comparisons and measurements).
@@ -83,7 +87,8 @@ private:
     QString fold(const QString& text) const { return m_ignoreCase ? text.toUpper() : text; }
     QString walk(const QString& facility, const Predicate& matches) const;
     void ensureIndex() const;
-    QString indexedLookup(const QString& facility, const QString& location, const QString& test, const QString* ud1) const;
+    QString indexedLookup(const QString& facility, const QString& location, const QString& test,
+                          const QString* ud1) const;
 
     HashTable<std::shared_ptr<CommonTypeVarRec>> m_variables;
     bool m_ignoreCase = false;

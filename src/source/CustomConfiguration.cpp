@@ -46,8 +46,8 @@ struct ConnectionTemplate {
 constexpr std::array<ConnectionTemplate, 3> kTemplates{{
     {"Source on Oracle Server", "Source on Oracle Server", "localhost", "ldms", "ReadOnly", "kljbvchx", "1",
      "OraOLEDB.Oracle"},
-    {"Source on MS SQL Server", "Source on Microsoft SQL Server", "localhost", "LIMS", "ReadOnly", "kljbvchx", "2",
-     "SQLNCLI"},
+    {"Source on MS SQL Server", "Source on Microsoft SQL Server", "localhost", "LIMS", "ReadOnly", "kljbvchx",
+     "2", "SQLNCLI"},
     {"Source on MS Access", "Source on Microsoft Access", "C:\\Database.mdb", "C:\\WorkFile.mdw", "", "", "3",
      "Microsoft.Jet.OLEDB.4.0"},
 }};
@@ -65,8 +65,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"APPROVEDDATE", "Approved Date"},
     {"LAB", "Lab"},
     {"EXTLAB_SAMPNUM", "External Lab Sample Number"},
-    {"ORIGINAL_SAMPNUM",
-     "Sample Number of the Sample that caused this sample to be taken, ie the original positive TCR sample number"},
+    {"ORIGINAL_SAMPNUM", "Sample Number of the Sample that caused this sample to be taken, ie the original "
+                         "positive TCR sample number"},
     {"RESULTCOMMENT", "Result Comment"},
     {"SAMPLENOTE", "Sample Notes"},
     {"SAMPNUM", "Sample Number (id)"},
@@ -83,7 +83,8 @@ constexpr CatalogueEntry kCatalogue[] = {
 
 constexpr const char* kDefaultQueryPieces[] = {
     "Select RESULTS.RN2 as LAB,'' as ANALYZEDBY,'' as ANALYSIS_START, '' as SAMPLENOTE,'' as RESULTCOMMENT, "
-    "ORDERS.ORDNO AS SAMPNUM, FOLDERS.DEPT, ORDERS.SAMPDATE, ORDERS.SAMPLEDBY, ORDERS.SP_CODE, SAMPDESC, PROGNAME "
+    "ORDERS.ORDNO AS SAMPNUM, FOLDERS.DEPT, ORDERS.SAMPDATE, ORDERS.SAMPLEDBY, ORDERS.SP_CODE, SAMPDESC, "
+    "PROGNAME "
     "as SAMPLOC, RESULTS.Analyte, RESULTS.testno, RESULTS.FINAL, RESULTS.UNITS, RESULTS.DATEENTER as "
     "AUDITDATETIME, RESULTS.DATEENTER AS APPROVEDDATE, RESULTS.S,ORDERS.STATUS ",
     "FROM ORDERS, RESULTS, SAMPLE_PROGRAMS, FOLDERS ",
@@ -94,15 +95,13 @@ constexpr const char* kDefaultQueryPieces[] = {
     "ORDER BY SAMPDATE,DATEENTER",
 };
 
-void define(QORConfiguration& config, const QString& key, const char* defaultText)
-{
+void define(QORConfiguration& config, const QString& key, const char* defaultText) {
     config.DefineTree(key, QString::fromUtf8(defaultText));
 }
 
 } // namespace
 
-void RegisterSourceDefaults(QORConfiguration& config)
-{
+void RegisterSourceDefaults(QORConfiguration& config) {
     for (const KeyDefault& entry : kSourceKeys)
         define(config, QString::fromUtf8(entry.key), entry.defaultText);
 
@@ -126,8 +125,7 @@ void RegisterSourceDefaults(QORConfiguration& config)
     }
 }
 
-QString SourceFieldCatalogue()
-{
+QString SourceFieldCatalogue() {
     QString text;
     for (const CatalogueEntry& entry : kCatalogue) {
         if (!text.isEmpty())
@@ -137,8 +135,7 @@ QString SourceFieldCatalogue()
     return text;
 }
 
-QString DefaultSourceQuery()
-{
+QString DefaultSourceQuery() {
     QString query;
     for (const char* piece : kDefaultQueryPieces)
         query += QString::fromUtf8(piece);

@@ -48,7 +48,6 @@ SqlDialect dialectOf(qint16 kind) {
     }
 }
 
-
 } // namespace
 
 CustomSource::CustomSource() = default;
@@ -112,8 +111,8 @@ bool CustomSource::OpenSourceConnection() {
         connection->Open();
     } catch (const RaisedError& error) {
         const DbError first = connection->firstErrorOr(error);
-        LogActivity("Unable to Open Connection to database. Error : " + QString::number(first.Number) + " - " +
-                        first.Description,
+        LogActivity("Unable to Open Connection to database. Error : " + QString::number(first.Number) +
+                        " - " + first.Description,
                     1);
         // The connection that did not open is not kept: the next read tries afresh.
         return false;

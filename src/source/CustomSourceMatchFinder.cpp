@@ -1,38 +1,33 @@
 #include "source/CustomSourceMatchFinder.h"
 
-#include "source/CommonTypeLimsMatchRec.h"
-#include "source/CommonTypeVar.h"
-#include "source/CommonTypeVarRec.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"
 #include "platform/DbValue.h"
+#include "source/CommonTypeLimsMatchRec.h"
+#include "source/CommonTypeVar.h"
+#include "source/CommonTypeVarRec.h"
 
 namespace limsbridge {
 
 namespace {
 constexpr int kTraceLevel = 9;
 
-bool tracing()
-{
+bool tracing() {
     return Logger && Logger->Verbosity() >= kTraceLevel;
 }
 } // namespace
 
 // One finder serves one source record, which rarely matches more than a
 // handful of variables: a small table is enough.
-CustomSourceMatchFinder::CustomSourceMatchFinder() : m_seenKeys(16, 16, 16)
-{
-}
+CustomSourceMatchFinder::CustomSourceMatchFinder() : m_seenKeys(16, 16, 16) {}
 
-void CustomSourceMatchFinder::trace(const QString& line) const
-{
+void CustomSourceMatchFinder::trace(const QString& line) const {
     Logger->WriteLog(line, kTraceLevel);
 }
 
-bool CustomSourceMatchFinder::MatchExists(const CommonTypeVar& aCommonTypeVar,
-                                          const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec,
-                                          const QString& aFacilID)
-{
+bool CustomSourceMatchFinder::MatchExists(
+    const CommonTypeVar& aCommonTypeVar,
+    const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec, const QString& aFacilID) {
     if (tracing())
         trace("Begin MatchExists");
     m_record = aCommonTypeLimsMatchRec;
@@ -55,20 +50,17 @@ bool CustomSourceMatchFinder::MatchExists(const CommonTypeVar& aCommonTypeVar,
 
 bool CustomSourceMatchFinder::MatchExistsLogbook(QString&, const std::shared_ptr<CommonTypeLimsMatchRec>&,
                                                  const QString&, const QStringList&, const QStringList&,
-                                                 const QStringList&)
-{
+                                                 const QStringList&) {
     return false;
 }
 
-void CustomSourceMatchFinder::SetMatches(const QString& matchList)
-{
+void CustomSourceMatchFinder::SetMatches(const QString& matchList) {
     const QString unique = RemoveDuplicateMatches(matchList);
     m_matches = unique.split('\t');
     m_count = qint32(m_matches.size());
 }
 
-QString CustomSourceMatchFinder::RemoveDuplicateMatches(const QString& matchList)
-{
+QString CustomSourceMatchFinder::RemoveDuplicateMatches(const QString& matchList) {
     QString kept;
     for (const QString& piece : matchList.split('\t')) {
         if (m_seenKeys.Exists(piece))
@@ -81,8 +73,7 @@ QString CustomSourceMatchFinder::RemoveDuplicateMatches(const QString& matchList
     return kept;
 }
 
-bool CustomSourceMatchFinder::EOF_() const
-{
+bool CustomSourceMatchFinder::EOF_() const {
     const bool atEnd = m_cursor >= m_count;
     if (tracing()) {
         trace("Begin EOF check");
@@ -91,8 +82,7 @@ bool CustomSourceMatchFinder::EOF_() const
     return atEnd;
 }
 
-void CustomSourceMatchFinder::MoveNext()
-{
+void CustomSourceMatchFinder::MoveNext() {
     if (tracing())
         trace("Begin MoveNext");
     ++m_cursor;
@@ -101,8 +91,7 @@ void CustomSourceMatchFinder::MoveNext()
         trace("MoveNext=" + QString::number(m_cursor));
 }
 
-std::shared_ptr<CommonTypeVarRec> CustomSourceMatchFinder::CurrentTypeVarRec()
-{
+std::shared_ptr<CommonTypeVarRec> CustomSourceMatchFinder::CurrentTypeVarRec() {
     if (tracing())
         trace("Begin CurrentTypeVarRec");
     if (m_count == 0 || m_cursor >= m_count || !m_matcher)
@@ -117,8 +106,7 @@ std::shared_ptr<CommonTypeVarRec> CustomSourceMatchFinder::CurrentTypeVarRec()
     return m_current;
 }
 
-qint32 CustomSourceMatchFinder::RecordCound() const
-{
+qint32 CustomSourceMatchFinder::RecordCound() const {
     if (tracing()) {
         trace("Begin RecordCount");
         trace("RecordCount=" + QString::number(m_count));
@@ -126,8 +114,7 @@ qint32 CustomSourceMatchFinder::RecordCound() const
     return m_count;
 }
 
-QVariant CustomSourceMatchFinder::getCustomResult() const
-{
+QVariant CustomSourceMatchFinder::getCustomResult() const {
     if (tracing())
         trace("Begin getCustomResult");
     if (!m_current || !m_record)

@@ -21,10 +21,12 @@ class CustomSourceMatchFinder {
 public:
     CustomSourceMatchFinder();
 
-    bool MatchExists(const CommonTypeVar& aCommonTypeVar, const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec,
+    bool MatchExists(const CommonTypeVar& aCommonTypeVar,
+                     const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec,
                      const QString& aFacilID);
     //! Logbook cross-references are not matched: always false.
-    bool MatchExistsLogbook(QString& LogBookID, const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec,
+    bool MatchExistsLogbook(QString& LogBookID,
+                            const std::shared_ptr<CommonTypeLimsMatchRec>& aCommonTypeLimsMatchRec,
                             const QString& aFacilID, const QStringList& LBID, const QStringList& LBFFN,
                             const QStringList& LBXREF);
     bool EOF_() const;

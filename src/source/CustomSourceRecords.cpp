@@ -120,8 +120,9 @@ bool CustomSource::LoadResultRecords() {
             throw RaisedError(DbError::ConnectionClosed,
                               QStringLiteral("There is no connection to the source database"));
         const QSet<QString> fieldsRead = FieldsToRead(statusSwitch);
-        recordset.OpenWithFields(query, *m_connection,
-                                 [&fieldsRead](const QString& name) { return fieldsRead.contains(name.toUpper()); });
+        recordset.OpenWithFields(query, *m_connection, [&fieldsRead](const QString& name) {
+            return fieldsRead.contains(name.toUpper());
+        });
         writeLog("CustomSource.LoadResultRecords() Query Executed succesfully, returned " +
                      QString::number(recordset.RecordCount()) + " Records",
                  5);
@@ -145,8 +146,8 @@ bool CustomSource::LoadResultRecords() {
 // A query may deliver many more columns than a record keeps; only these are
 // converted. Upper case, as FieldExists compares.
 QSet<QString> CustomSource::FieldsToRead(bool statusSwitch) {
-    QSet<QString> fields{QStringLiteral("SAMPDATE"), QStringLiteral("FINAL"),     QStringLiteral("SAMPLOC"),
-                         QStringLiteral("ANALYTE"),  QStringLiteral("UNITS"),     QStringLiteral("SAMPLENUM"),
+    QSet<QString> fields{QStringLiteral("SAMPDATE"), QStringLiteral("FINAL"),  QStringLiteral("SAMPLOC"),
+                         QStringLiteral("ANALYTE"),  QStringLiteral("UNITS"),  QStringLiteral("SAMPLENUM"),
                          QStringLiteral("SAMPNUM"),  QStringLiteral("LIMSUD1")};
     if (statusSwitch)
         fields.insert(QStringLiteral("RESULTSTATUS"));

@@ -33,10 +33,7 @@ const ProcedureSignature kSignatures[] = {
 
 } // namespace
 
-CommentsInt::CommentsInt()
-    : m_procedures(kSignatures)
-{
-}
+CommentsInt::CommentsInt() : m_procedures(kSignatures) {}
 CommentsInt::~CommentsInt() = default;
 
 void CommentsInt::Connect(DbConnection& connection) {

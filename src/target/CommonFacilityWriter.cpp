@@ -1,18 +1,18 @@
 #include "target/CommonFacilityWriter.h"
 
 #include "core/ActivityLog.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"
+#include "core/ValueConversions.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
-#include "target/VarTypeFunctions.h"
 #include "target/CommentsInt.h"
 #include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"
 #include "target/DatatblInt.h"
-#include "core/DateText.h"
-#include "core/ValueConversions.h"
+#include "target/VarTypeFunctions.h"
 
 #include <exception>
 #include <utility>
@@ -97,8 +97,8 @@ bool CommonFacilityWriter::OpenFacilityConnection() {
         connection->Open();
     } catch (const RaisedError& error) {
         const DbError first = connection->firstErrorOr(error);
-        LogActivity("Unable to Open Connection to Vell OXMO. Error : " + QString::number(first.Number) + " - " +
-                        first.Description,
+        LogActivity("Unable to Open Connection to Vell OXMO. Error : " + QString::number(first.Number) +
+                        " - " + first.Description,
                     1);
         // Nothing is kept of a connection that never opened: the next write tries anew.
         return false;
@@ -329,8 +329,7 @@ bool CommonFacilityWriter::storeValue(const QDateTime& stamp, qint32 approvalLev
 }
 
 // Comments are written without a seek and without an approval check.
-template <class Write>
-bool CommonFacilityWriter::storeComment(const QDateTime& stamp, Write write) {
+template <class Write> bool CommonFacilityWriter::storeComment(const QDateTime& stamp, Write write) {
     if (refusedByLockDate(stamp))
         return true;
     try {
@@ -368,8 +367,9 @@ bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, d
                       [&] { datatbl().WriteData(day, varId, value, textValue, approvalLevel); });
 }
 
-bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, const QDateTime& slotStart,
-                                              double value, const QString& textValue, qint32 approvalLevel) {
+bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId,
+                                              const QDateTime& slotStart, double value,
+                                              const QString& textValue, qint32 approvalLevel) {
     const auto seek = [&](bool& found) {
         DataDDInt& data = dataDD(intervalsPerDay);
         QDateTime storedStamp;

@@ -108,8 +108,7 @@ private:
     void noteCommentError(const QString& line);
     template <class Seek, class Write>
     bool storeValue(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write);
-    template <class Write>
-    bool storeComment(const QDateTime& stamp, Write write);
+    template <class Write> bool storeComment(const QDateTime& stamp, Write write);
     bool WriteDailyValue(qint32 varId, const QDateTime& day, double value, const QString& textValue,
                          qint32 approvalLevel);
     bool WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, const QDateTime& slotStart, double value,

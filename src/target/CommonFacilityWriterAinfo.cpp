@@ -3,6 +3,7 @@
 // block that tells exactly which field of which row failed.
 #include "target/CommonFacilityWriter.h"
 
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORLoggerTXT.h"
 #include "core/SqlDateLiteral.h"
@@ -11,7 +12,6 @@
 #include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
 #include "target/AuditUser.h"
-#include "core/DateText.h"
 
 #include <exception>
 

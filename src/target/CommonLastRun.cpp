@@ -1,9 +1,9 @@
 #include "target/CommonLastRun.h"
 
-#include "target/AuditUser.h"
-#include "target/ConnectionManager.h"
 #include "core/DateText.h"
 #include "core/ValueConversions.h"
+#include "target/AuditUser.h"
+#include "target/ConnectionManager.h"
 
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"

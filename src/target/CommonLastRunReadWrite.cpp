@@ -2,8 +2,8 @@
 
 #include "core/DateText.h"
 
-#include "platform/DbRecordset.h"
 #include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 

@@ -1,9 +1,9 @@
 #include "target/CommonVarGatherer.h"
 
-#include "target/CommonLastRun.h"
-#include "target/ConnectionManager.h"
 #include "core/DateText.h"
 #include "core/ValueConversions.h"
+#include "target/CommonLastRun.h"
+#include "target/ConnectionManager.h"
 
 #include "core/Clock.h"
 #include "core/Globals.h"

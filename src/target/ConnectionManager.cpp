@@ -27,8 +27,7 @@ const QString kPasswordFileName = QStringLiteral("tzpo.pzt");
 
 // The password used when no password file exists, assembled from pieces so
 // that it does not stand in the binary as one word.
-QString builtInPassword()
-{
+QString builtInPassword() {
     const QChar pieces[] = {u'v', u'e', u'l', u'o', u'x'};
     QString password;
     for (QChar piece : pieces)
@@ -36,33 +35,28 @@ QString builtInPassword()
     return password;
 }
 
-QString parentFolder(const QString& path)
-{
+QString parentFolder(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? path : path.left(slash);
 }
 
-bool fileExists(const QString& path)
-{
+bool fileExists(const QString& path) {
     const QString trimmed = path.trimmed();
     return !trimmed.isEmpty() && QFileInfo(trimmed).isFile();
 }
 
-[[noreturn]] void typeMismatch()
-{
+[[noreturn]] void typeMismatch() {
     throw RaisedError(13, QStringLiteral("Type mismatch"));
 }
 
-qint16 toInteger16(const QString& text)
-{
+qint16 toInteger16(const QString& text) {
     const auto value = Vb::CInt(text);
     if (!value)
         typeMismatch();
     return *value;
 }
 
-qint32 toInteger32(const QString& text)
-{
+qint32 toInteger32(const QString& text) {
     const auto value = Vb::ToDouble(text);
     if (!value)
         typeMismatch();
@@ -74,12 +68,12 @@ qint32 toInteger32(const QString& text)
 
 } // namespace
 
-ConnectionManager::ConnectionManager()
-{
+ConnectionManager::ConnectionManager() {
     const QString home = App::Path();
     // A password file in the parent folder serves several installations; one
     // in the home folder serves this one. The file found is the file read.
-    const QString candidates[] = {parentFolder(home) + "/" + kPasswordFileName, home + "/" + kPasswordFileName};
+    const QString candidates[] = {parentFolder(home) + "/" + kPasswordFileName,
+                                  home + "/" + kPasswordFileName};
     for (const QString& candidate : candidates) {
         if (fileExists(candidate)) {
             m_password = GetPwdFromFile(candidate);
@@ -92,8 +86,7 @@ ConnectionManager::ConnectionManager()
     m_templateString.clear();
 }
 
-QString ConnectionManager::DecodePasswordLine(const QByteArray& line)
-{
+QString ConnectionManager::DecodePasswordLine(const QByteArray& line) {
     QByteArray result;
     int shift = 2;
     for (qsizetype position = 32; position + 55 < line.size(); position += 6) {
@@ -103,8 +96,7 @@ QString ConnectionManager::DecodePasswordLine(const QByteArray& line)
     return Ansi::toUnicode(result);
 }
 
-QByteArray ConnectionManager::EncodePasswordLine(const QString& password)
-{
+QByteArray ConnectionManager::EncodePasswordLine(const QString& password) {
     const QByteArray clear = Ansi::fromUnicode(password);
     // Carried characters sit at 32, 38, 44, ... and the line must run 55
     // characters past the last one.
@@ -119,13 +111,11 @@ QByteArray ConnectionManager::EncodePasswordLine(const QString& password)
     return line;
 }
 
-bool ConnectionManager::WritePasswordFile(const QString& path, const QString& password, QString& error)
-{
+bool ConnectionManager::WritePasswordFile(const QString& path, const QString& password, QString& error) {
     return FileModes::writeOwnerOnlyFile(path, EncodePasswordLine(password) + "\r\n", error);
 }
 
-QString ConnectionManager::GetPwdFromFile(const QString& path) const
-{
+QString ConnectionManager::GetPwdFromFile(const QString& path) const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (Logger)
@@ -140,8 +130,7 @@ QString ConnectionManager::GetPwdFromFile(const QString& path) const
 
 bool ConnectionManager::Init(qint16 databaseType, const QString& provider, const QString& dataSource,
                              const QString& customization, bool persistSecurityInfo, qint32 connectionTimeout,
-                             qint32 commandTimeout)
-{
+                             qint32 commandTimeout) {
     if (databaseType != 1 && databaseType != 2)
         return false;
     const QString trimmedProvider = provider.trimmed();
@@ -158,8 +147,7 @@ bool ConnectionManager::Init(qint16 databaseType, const QString& provider, const
     return true;
 }
 
-QString ConnectionManager::LookupFacilityDataSource(const QString& facility) const
-{
+QString ConnectionManager::LookupFacilityDataSource(const QString& facility) const {
     try {
         return m_dataSourceOverrides.Item(facility);
     } catch (const RaisedError&) {
@@ -167,23 +155,23 @@ QString ConnectionManager::LookupFacilityDataSource(const QString& facility) con
     }
 }
 
-QString ConnectionManager::BuildConnectionString(const QString& user)
-{
+QString ConnectionManager::BuildConnectionString(const QString& user) {
     const QString schema = user.toUpper();
     QString dataSource = m_dataSource;
     if (schema != QLatin1String("QORROOT") && m_dataSourceReplace)
         dataSource = LookupFacilityDataSource(schema);
     const QString psi = m_persistSecurityInfo ? QStringLiteral("Persist Security Info=True")
                                               : QStringLiteral("Persist Security Info=False");
-    const QString tail = ";OLE DB Services =-2;Application Name=" + QString::fromUtf8(VersionInfo::ProductName) +
-                         ";" + m_customization;
+    const QString tail =
+        ";OLE DB Services =-2;Application Name=" + QString::fromUtf8(VersionInfo::ProductName) + ";" +
+        m_customization;
     const QString provider = "Provider=" + m_provider + ";";
     switch (m_databaseType) {
     case 1:
         m_templateString =
             provider + "Data Source=" + dataSource + ";" + psi + ";User ID=@@@;Password=###" + tail;
-        return provider + psi + ";Data Source=" + dataSource + ";User ID=" + schema + ";Password=" + m_password +
-               tail;
+        return provider + psi + ";Data Source=" + dataSource + ";User ID=" + schema +
+               ";Password=" + m_password + tail;
     case 2:
         m_templateString = provider + "Data Source=" + dataSource + ";" + psi +
                            ";Initial Catalog=@@@;User ID=QORDBA;Password=###" + tail;
@@ -194,8 +182,7 @@ QString ConnectionManager::BuildConnectionString(const QString& user)
     }
 }
 
-void ConnectionManager::configure(DbConnection& connection, const QString& user)
-{
+void ConnectionManager::configure(DbConnection& connection, const QString& user) {
     try {
         connection.setCursorLocation(DbConnection::CursorLocation::Client);
         if (m_databaseType == 1 || m_databaseType == 2)
@@ -208,18 +195,15 @@ void ConnectionManager::configure(DbConnection& connection, const QString& user)
     }
 }
 
-void ConnectionManager::ConfigCnn4QORROOT(DbConnection& connection)
-{
+void ConnectionManager::ConfigCnn4QORROOT(DbConnection& connection) {
     configure(connection, QStringLiteral("QORROOT"));
 }
 
-void ConnectionManager::ConfigCnn4FACILITY(DbConnection& connection, const QString& facility)
-{
+void ConnectionManager::ConfigCnn4FACILITY(DbConnection& connection, const QString& facility) {
     configure(connection, facility.trimmed());
 }
 
-bool ConnectionManager::RefreshDsHASH(DbConnection& rootConnection)
-{
+bool ConnectionManager::RefreshDsHASH(DbConnection& rootConnection) {
     if (!m_dataSourceReplace)
         return true;
     try {
@@ -238,8 +222,7 @@ bool ConnectionManager::RefreshDsHASH(DbConnection& rootConnection)
     }
 }
 
-bool ConfigureConnectionManager(ConnectionManager& manager)
-{
+bool ConfigureConnectionManager(ConnectionManager& manager) {
     const qint16 type = toInteger16(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
     const QString provider = Config->item("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER");
     const QString dataSource = Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE");

@@ -17,8 +17,9 @@ public:
 
     //! Validates and stores the settings; false (nothing changed) for an unknown
     //! database type or a blank provider or data source.
-    bool Init(qint16 databaseType, const QString& provider, const QString& dataSource, const QString& customization,
-              bool persistSecurityInfo, qint32 connectionTimeout, qint32 commandTimeout);
+    bool Init(qint16 databaseType, const QString& provider, const QString& dataSource,
+              const QString& customization, bool persistSecurityInfo, qint32 connectionTimeout,
+              qint32 commandTimeout);
 
     bool DataSourceReplace() const { return m_dataSourceReplace; }
     void setDataSourceReplace(bool on) { m_dataSourceReplace = on; }

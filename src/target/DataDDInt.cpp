@@ -1,9 +1,9 @@
 #include "target/DataDDInt.h"
 
-#include "target/AuditUser.h"
-#include "core/WallClock.h"
 #include "core/DateText.h"
 #include "core/ValueConversions.h"
+#include "core/WallClock.h"
+#include "target/AuditUser.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
@@ -27,62 +27,108 @@ constexpr auto UnicodeText = DbDataType::VarWChar;
 
 // Parameter positions, named as the procedures name them; each list below is
 // in the same order as its enumeration.
-namespace WriteValue { enum : int { date, varid, value, textvalue, audituser, slotstarttime, slotendtime, status }; }
+namespace WriteValue {
+enum : int { date, varid, value, textvalue, audituser, slotstarttime, slotendtime, status };
+}
 namespace SeekValue {
-enum : int { datestamp_1, varid_2, curvalue_3, textvalue_4, varid_5, audituser, audittimestamp, datestamp_out,
-             slotstarttime, slotendtime, status, forced };
+enum : int {
+    datestamp_1,
+    varid_2,
+    curvalue_3,
+    textvalue_4,
+    varid_5,
+    audituser,
+    audittimestamp,
+    datestamp_out,
+    slotstarttime,
+    slotendtime,
+    status,
+    forced
+};
 }
 namespace SeekNext {
-enum : int { varid_in, slotstart_in, slotend_in, topnum_in, varid_out, datestamp_out, curvalue_out, textvalue_out,
-             audituser_out, audittimestamp_out, status_out, forced_out };
+enum : int {
+    varid_in,
+    slotstart_in,
+    slotend_in,
+    topnum_in,
+    varid_out,
+    datestamp_out,
+    curvalue_out,
+    textvalue_out,
+    audituser_out,
+    audittimestamp_out,
+    status_out,
+    forced_out
+};
 }
-namespace DeleteValue { enum : int { slotstarttime, varid, audituser, slotendtime }; }
-namespace SetForced { enum : int { slotstarttime, slotendtime, varid, audituser, forced }; }
-namespace SeekComment { enum : int { varid_in, comment_out, audituser, audittimestamp, slotstarttime, slotendtime }; }
-namespace WriteComment { enum : int { datestamp_1, varid_2, comment_in, audituser, slotstarttime, slotendtime }; }
-namespace DeleteComment { enum : int { slotstarttime, varid_2, slotendtime, audituser }; }
+namespace DeleteValue {
+enum : int { slotstarttime, varid, audituser, slotendtime };
+}
+namespace SetForced {
+enum : int { slotstarttime, slotendtime, varid, audituser, forced };
+}
+namespace SeekComment {
+enum : int { varid_in, comment_out, audituser, audittimestamp, slotstarttime, slotendtime };
+}
+namespace WriteComment {
+enum : int { datestamp_1, varid_2, comment_in, audituser, slotstarttime, slotendtime };
+}
+namespace DeleteComment {
+enum : int { slotstarttime, varid_2, slotendtime, audituser };
+}
 
 constexpr ProcedureParameter kWriteValue[] = {
-    {"date", Date, In, 0},           {"varid", Integer, In, 0},        {"value", Double, In, 0},
-    {"textvalue", UnicodeText, In, 255}, {"audituser", Text, In, 50},  {"slotstarttime", Date, In, 0},
-    {"slotendtime", Date, In, 0},    {"status", Integer, In, 0},
+    {"date", Date, In, 0},        {"varid", Integer, In, 0},
+    {"value", Double, In, 0},     {"textvalue", UnicodeText, In, 255},
+    {"audituser", Text, In, 50},  {"slotstarttime", Date, In, 0},
+    {"slotendtime", Date, In, 0}, {"status", Integer, In, 0},
 };
 constexpr ProcedureParameter kSeekValue[] = {
-    {"datestamp_1", Date, In, 0},    {"varid_2", Integer, In, 0},       {"curvalue_3", Double, Out, 0},
-    {"textvalue_4", UnicodeText, Out, 255}, {"varid_5", Integer, Out, 0}, {"audituser", Text, Out, 50},
-    {"audittimestamp", Date, Out, 0}, {"datestamp_out", Date, Out, 0},  {"slotstarttime", Date, In, 0},
-    {"slotendtime", Date, In, 0},    {"status", Integer, Out, 0},       {"forced", Integer, Out, 0},
+    {"datestamp_1", Date, In, 0},           {"varid_2", Integer, In, 0},     {"curvalue_3", Double, Out, 0},
+    {"textvalue_4", UnicodeText, Out, 255}, {"varid_5", Integer, Out, 0},    {"audituser", Text, Out, 50},
+    {"audittimestamp", Date, Out, 0},       {"datestamp_out", Date, Out, 0}, {"slotstarttime", Date, In, 0},
+    {"slotendtime", Date, In, 0},           {"status", Integer, Out, 0},     {"forced", Integer, Out, 0},
 };
 constexpr ProcedureParameter kSeekNext[] = {
-    {"varid_in", Integer, In, 0},    {"slotstart_in", Date, In, 0},     {"slotend_in", Date, In, 0},
-    {"topnum_in", Integer, In, 0},   {"varid_out", Integer, Out, 0},    {"datestamp_out", Date, Out, 0},
-    {"curvalue_out", Double, Out, 0}, {"textvalue_out", UnicodeText, Out, 255}, {"audituser_out", Text, Out, 50},
-    {"audittimestamp_out", Date, Out, 0}, {"status_out", Integer, Out, 0}, {"forced_out", Integer, Out, 0},
+    {"varid_in", Integer, In, 0},     {"slotstart_in", Date, In, 0},
+    {"slotend_in", Date, In, 0},      {"topnum_in", Integer, In, 0},
+    {"varid_out", Integer, Out, 0},   {"datestamp_out", Date, Out, 0},
+    {"curvalue_out", Double, Out, 0}, {"textvalue_out", UnicodeText, Out, 255},
+    {"audituser_out", Text, Out, 50}, {"audittimestamp_out", Date, Out, 0},
+    {"status_out", Integer, Out, 0},  {"forced_out", Integer, Out, 0},
 };
 constexpr ProcedureParameter kDeleteValue[] = {
-    {"slotstarttime", Date, In, 0}, {"varid", Integer, In, 0}, {"audituser", Text, In, 50}, {"slotendtime", Date, In, 0},
+    {"slotstarttime", Date, In, 0},
+    {"varid", Integer, In, 0},
+    {"audituser", Text, In, 50},
+    {"slotendtime", Date, In, 0},
 };
 constexpr ProcedureParameter kSetForced[] = {
     {"slotstarttime", Date, In, 0}, {"slotendtime", Date, In, 0}, {"varid", Integer, In, 0},
     {"audituser", Text, In, 50},    {"forced", Integer, In, 0},
 };
 constexpr ProcedureParameter kSeekComment[] = {
-    {"varid_in", Integer, In, 0},   {"comment_out", UnicodeText, Out, 2000}, {"audituser", Text, Out, 50},
-    {"audittimestamp", Date, Out, 0}, {"slotstarttime", Date, In, 0},      {"slotendtime", Date, In, 0},
+    {"varid_in", Integer, In, 0},     {"comment_out", UnicodeText, Out, 2000}, {"audituser", Text, Out, 50},
+    {"audittimestamp", Date, Out, 0}, {"slotstarttime", Date, In, 0},          {"slotendtime", Date, In, 0},
 };
 constexpr ProcedureParameter kWriteComment[] = {
-    {"datestamp_1", Date, In, 0},   {"varid_2", Integer, In, 0},   {"comment_in", UnicodeText, In, 2000},
-    {"audituser", Text, In, 50},    {"slotstarttime", Date, In, 0}, {"slotendtime", Date, In, 0},
+    {"datestamp_1", Date, In, 0}, {"varid_2", Integer, In, 0},    {"comment_in", UnicodeText, In, 2000},
+    {"audituser", Text, In, 50},  {"slotstarttime", Date, In, 0}, {"slotendtime", Date, In, 0},
 };
 constexpr ProcedureParameter kDeleteComment[] = {
-    {"slotstarttime", Date, In, 0}, {"varid_2", Integer, In, 0}, {"slotendtime", Date, In, 0}, {"audituser", Text, In, 50},
+    {"slotstarttime", Date, In, 0},
+    {"varid_2", Integer, In, 0},
+    {"slotendtime", Date, In, 0},
+    {"audituser", Text, In, 50},
 };
 
 // Indexed by DataDDProcedure; the frequency code goes between name and suffix.
 constexpr ProcedureSignature kProcedures[] = {
-    {"WRITEDD", kWriteValue},          {"SEEKFDD", kSeekValue},     {"SEEKNEXTDD", kSeekNext},
-    {"DELETEDD", kDeleteValue},        {"SETFDD", kSetForced},      {"SEEKDD", kSeekComment, "_C"},
-    {"WRITEDD", kWriteComment, "_C"},  {"DELETEDD", kDeleteComment, "_C"},
+    {"WRITEDD", kWriteValue},         {"SEEKFDD", kSeekValue},
+    {"SEEKNEXTDD", kSeekNext},        {"DELETEDD", kDeleteValue},
+    {"SETFDD", kSetForced},           {"SEEKDD", kSeekComment, "_C"},
+    {"WRITEDD", kWriteComment, "_C"}, {"DELETEDD", kDeleteComment, "_C"},
 };
 
 struct Frequency {
@@ -94,11 +140,11 @@ struct Frequency {
 };
 
 constexpr Frequency kFrequencies[] = {
-    {6, '4', 240, "4"}, {24, 'H', 60, "H"}, {48, '3', 30, "3"}, {96, 'F', 15, "F"}, {288, '5', 5, "5"}, {1440, '1', 1, "1"},
+    {6, '4', 240, "4"}, {24, 'H', 60, "H"}, {48, '3', 30, "3"},
+    {96, 'F', 15, "F"}, {288, '5', 5, "5"}, {1440, '1', 1, "1"},
 };
 
-const Frequency* frequencyOf(qint32 intervalsPerDay)
-{
+const Frequency* frequencyOf(qint32 intervalsPerDay) {
     for (const Frequency& frequency : kFrequencies)
         if (frequency.intervalsPerDay == intervalsPerDay)
             return &frequency;
@@ -109,10 +155,8 @@ const Frequency* frequencyOf(qint32 intervalsPerDay)
 // "H" with slots of zero minutes), but their slot start is the second itself.
 constexpr qint32 kSecondIntervals = 86400;
 
-
 // Blanks cut from both ends; other white space is part of the text.
-QString trimBlanks(const QString& text)
-{
+QString trimBlanks(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first) == u' ')
@@ -122,13 +166,11 @@ QString trimBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
-QString trimmedText(const QVariant& value)
-{
+QString trimmedText(const QVariant& value) {
     return DbValue::isNull(value) ? QString() : trimBlanks(DbValue::textOf(value));
 }
 
-QDateTime dateOrZero(const QVariant& value)
-{
+QDateTime dateOrZero(const QVariant& value) {
     return DbValue::isNull(value) ? DateText::ZeroDate() : DbValue::dateOf(value);
 }
 
@@ -137,15 +179,13 @@ QDateTime dateOrZero(const QVariant& value)
 DataDDInt::DataDDInt() : m_procedures(kProcedures) {}
 DataDDInt::~DataDDInt() = default;
 
-void DataDDInt::ConnectTo(DbConnection& connection, qint32 intervalsPerDay)
-{
+void DataDDInt::ConnectTo(DbConnection& connection, qint32 intervalsPerDay) {
     m_intervalsPerDay = intervalsPerDay;
     SetFrequencyCode();
     m_procedures.Connect(connection, m_frequencyCode);
 }
 
-void DataDDInt::SetFrequencyCode()
-{
+void DataDDInt::SetFrequencyCode() {
     if (const Frequency* frequency = frequencyOf(m_intervalsPerDay)) {
         m_frequencyCode = QString(QChar(frequency->code));
         m_minutesPerInterval = frequency->minutesPerInterval;
@@ -157,23 +197,19 @@ void DataDDInt::SetFrequencyCode()
     m_minutesPerInterval = m_intervalsPerDay > 0 ? qint32(std::nearbyint(1440.0 / m_intervalsPerDay)) : 0;
 }
 
-DbCommand& DataDDInt::prepared(DataDDProcedure procedure)
-{
+DbCommand& DataDDInt::prepared(DataDDProcedure procedure) {
     return m_procedures.prepared(std::size_t(procedure));
 }
 
-DbCommand& DataDDInt::command(DataDDProcedure procedure)
-{
+DbCommand& DataDDInt::command(DataDDProcedure procedure) {
     return prepared(procedure);
 }
 
-QDateTime DataDDInt::slotEnd(const QDateTime& slotStart) const
-{
+QDateTime DataDDInt::slotEnd(const QDateTime& slotStart) const {
     return WallClock::AddSeconds(slotStart, qint64(m_minutesPerInterval) * 60);
 }
 
-void DataDDInt::DeleteComment(const QDateTime& slotStart, qint32 varId)
-{
+void DataDDInt::DeleteComment(const QDateTime& slotStart, qint32 varId) {
     DbCommand& command = prepared(DataDDProcedure::DeleteComment);
     command.Parameter(DeleteComment::slotstarttime).setValue(slotStart);
     command.Parameter(DeleteComment::varid_2).setValue(varId);
@@ -183,8 +219,7 @@ void DataDDInt::DeleteComment(const QDateTime& slotStart, qint32 varId)
 }
 
 void DataDDInt::WriteComment(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId,
-                             const QString& comment)
-{
+                             const QString& comment) {
     DbCommand& command = prepared(DataDDProcedure::WriteComment);
     command.Parameter(WriteComment::datestamp_1).setValue(dateStamp);
     command.Parameter(WriteComment::varid_2).setValue(varId);
@@ -196,8 +231,7 @@ void DataDDInt::WriteComment(const QDateTime& slotStart, const QDateTime& dateSt
 }
 
 void DataDDInt::SeekComment(const QDateTime& slotStart, qint32 varId, QString& comment, QString* auditUser,
-                            QDateTime* auditTimeStamp)
-{
+                            QDateTime* auditTimeStamp) {
     DbCommand& command = prepared(DataDDProcedure::SeekComment);
     command.Parameter(SeekComment::varid_in).setValue(varId);
     command.Parameter(SeekComment::slotstarttime).setValue(slotStart);
@@ -220,8 +254,7 @@ void DataDDInt::SeekComment(const QDateTime& slotStart, qint32 varId, QString& c
 
 void DataDDInt::SeekData(const QDateTime& slotStart, qint32 varId, QDateTime& dateStamp, double& value,
                          QString& textValue, QString* auditUser, QDateTime* auditTimeStamp, qint32* status,
-                         qint32* forced)
-{
+                         qint32* forced) {
     DbCommand& command = prepared(DataDDProcedure::SeekValue);
     command.Parameter(SeekValue::varid_2).setValue(varId);
     command.Parameter(SeekValue::datestamp_1).setValue(slotStart);
@@ -248,8 +281,7 @@ void DataDDInt::SeekData(const QDateTime& slotStart, qint32 varId, QDateTime& da
         *forced = ValueConversions::toLong(command.Parameter(SeekValue::forced).Value());
 }
 
-void DataDDInt::DeleteData(const QDateTime& slotStart, qint32 varId)
-{
+void DataDDInt::DeleteData(const QDateTime& slotStart, qint32 varId) {
     DbCommand& command = prepared(DataDDProcedure::DeleteValue);
     command.Parameter(DeleteValue::slotstarttime).setValue(slotStart);
     command.Parameter(DeleteValue::varid).setValue(varId);
@@ -259,8 +291,7 @@ void DataDDInt::DeleteData(const QDateTime& slotStart, qint32 varId)
 }
 
 void DataDDInt::WriteData(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId, double value,
-                          const QString& textValue, qint32 status)
-{
+                          const QString& textValue, qint32 status) {
     DbCommand& command = prepared(DataDDProcedure::WriteValue);
     command.Parameter(WriteValue::date).setValue(dateStamp);
     command.Parameter(WriteValue::varid).setValue(varId);
@@ -273,8 +304,7 @@ void DataDDInt::WriteData(const QDateTime& slotStart, const QDateTime& dateStamp
     command.Execute();
 }
 
-void DataDDInt::SetStatus(const QDateTime& timeStamp, qint32 varId, qint32 status)
-{
+void DataDDInt::SetStatus(const QDateTime& timeStamp, qint32 varId, qint32 status) {
     try {
         const QDateTime slotStart = GetSlotStartDateTime(timeStamp);
         QDateTime storedDate;
@@ -284,8 +314,8 @@ void DataDDInt::SetStatus(const QDateTime& timeStamp, qint32 varId, qint32 statu
         QDateTime storedAuditTime;
         qint32 storedStatus = 0;
         qint32 storedForced = 0;
-        SeekData(slotStart, varId, storedDate, storedValue, storedText, &storedUser, &storedAuditTime, &storedStatus,
-                 &storedForced);
+        SeekData(slotStart, varId, storedDate, storedValue, storedText, &storedUser, &storedAuditTime,
+                 &storedStatus, &storedForced);
         if (!m_noMatch && storedStatus != status)
             WriteData(slotStart, storedDate, varId, storedValue, storedText, status);
     } catch (...) {
@@ -293,8 +323,7 @@ void DataDDInt::SetStatus(const QDateTime& timeStamp, qint32 varId, qint32 statu
     }
 }
 
-void DataDDInt::SetForced(const QDateTime& timeStamp, qint32 varId, qint32 forced)
-{
+void DataDDInt::SetForced(const QDateTime& timeStamp, qint32 varId, qint32 forced) {
     DbCommand& command = prepared(DataDDProcedure::SetForced);
     const QDateTime slotStart = GetSlotStartDateTime(timeStamp);
     command.Parameter(SetForced::slotstarttime).setValue(slotStart);
@@ -309,8 +338,7 @@ void DataDDInt::SetForced(const QDateTime& timeStamp, qint32 varId, qint32 force
 // belongs to no frequency starts its slot at midnight. Times are exact here
 // (not day fractions), so no time just before midnight can be mistaken for the
 // next day and the slot start is the one the writer computed for the value.
-QDateTime DataDDInt::GetSlotStartDateTime(const QDateTime& timeStamp) const
-{
+QDateTime DataDDInt::GetSlotStartDateTime(const QDateTime& timeStamp) const {
     if (!timeStamp.isValid())
         throw RaisedError(13, QStringLiteral("Type mismatch"));
     if (const Frequency* frequency = frequencyOf(m_intervalsPerDay))
@@ -322,8 +350,7 @@ QDateTime DataDDInt::GetSlotStartDateTime(const QDateTime& timeStamp) const
 
 void DataDDInt::SeekNext(const QDateTime& slotStart, const QDateTime& slotEnd, qint32 varId, QDateTime& date,
                          double& value, QString& textValue, qint32 nthRecord, QString* auditUser,
-                         QDateTime* auditTimeStamp, qint32* status, qint32* forced)
-{
+                         QDateTime* auditTimeStamp, qint32* status, qint32* forced) {
     DbCommand& command = prepared(DataDDProcedure::SeekNext);
     command.Parameter(SeekNext::varid_in).setValue(varId);
     command.Parameter(SeekNext::slotstart_in).setValue(slotStart);

@@ -21,7 +21,16 @@ class DbCommand;
 class DbConnection;
 
 //! The eight procedures of a frequency.
-enum class DataDDProcedure { WriteValue, SeekValue, SeekNext, DeleteValue, SetForced, SeekComment, WriteComment, DeleteComment };
+enum class DataDDProcedure {
+    WriteValue,
+    SeekValue,
+    SeekNext,
+    DeleteValue,
+    SetForced,
+    SeekComment,
+    WriteComment,
+    DeleteComment
+};
 
 class DataDDInt {
 public:
@@ -35,14 +44,15 @@ public:
     void ConnectTo(DbConnection& connection, qint32 intervalsPerDay);
 
     void DeleteComment(const QDateTime& slotStart, qint32 varId);
-    void WriteComment(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId, const QString& comment);
+    void WriteComment(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId,
+                      const QString& comment);
     //! Outputs are changed only when the slot holds a non-empty comment.
     void SeekComment(const QDateTime& slotStart, qint32 varId, QString& comment, QString* auditUser = nullptr,
                      QDateTime* auditTimeStamp = nullptr);
     //! Outputs are changed only when the slot holds a row; a row without a value raises error 94.
-    void SeekData(const QDateTime& slotStart, qint32 varId, QDateTime& dateStamp, double& value, QString& textValue,
-                  QString* auditUser = nullptr, QDateTime* auditTimeStamp = nullptr, qint32* status = nullptr,
-                  qint32* forced = nullptr);
+    void SeekData(const QDateTime& slotStart, qint32 varId, QDateTime& dateStamp, double& value,
+                  QString& textValue, QString* auditUser = nullptr, QDateTime* auditTimeStamp = nullptr,
+                  qint32* status = nullptr, qint32* forced = nullptr);
     void DeleteData(const QDateTime& slotStart, qint32 varId);
     void WriteData(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId, double value,
                    const QString& textValue, qint32 status);
@@ -55,8 +65,8 @@ public:
     QVariant GetMinutesPerInterval() const { return QVariant(m_minutesPerInterval); }
     QDateTime GetSlotStartDateTime(const QDateTime& timeStamp) const;
     //! The nthRecord-th row (1 = first; below 1 asks for the first) between the two slot bounds.
-    void SeekNext(const QDateTime& slotStart, const QDateTime& slotEnd, qint32 varId, QDateTime& date, double& value,
-                  QString& textValue, qint32 nthRecord, QString* auditUser = nullptr,
+    void SeekNext(const QDateTime& slotStart, const QDateTime& slotEnd, qint32 varId, QDateTime& date,
+                  double& value, QString& textValue, qint32 nthRecord, QString* auditUser = nullptr,
                   QDateTime* auditTimeStamp = nullptr, qint32* status = nullptr, qint32* forced = nullptr);
 
     //! The one-character frequency code of the procedure names ("4", "H", "3", "F", "5", "1").

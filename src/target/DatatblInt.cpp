@@ -1,9 +1,9 @@
 #include "target/DatatblInt.h"
 
-#include "target/AuditUser.h"
 #include "core/DateText.h"
-#include "target/ProcedureCommand.h"
 #include "core/ValueConversions.h"
+#include "target/AuditUser.h"
+#include "target/ProcedureCommand.h"
 
 #include "platform/DbCommand.h"
 #include "platform/DbValue.h"
@@ -58,10 +58,7 @@ QVariant textParameter(const QString& text) {
 
 } // namespace
 
-DatatblInt::DatatblInt()
-    : m_procedures(kSignatures)
-{
-}
+DatatblInt::DatatblInt() : m_procedures(kSignatures) {}
 DatatblInt::~DatatblInt() = default;
 
 void DatatblInt::Connect(DbConnection& connection) {

@@ -8,8 +8,8 @@ namespace limsbridge {
 
 std::unique_ptr<DbCommand> PrepareProcedure(DbConnection& connection, const ProcedureSignature& signature,
                                             const QString& nameCode) {
-    auto command = std::make_unique<DbCommand>(
-        connection, QLatin1String(signature.procedure) + nameCode + QLatin1String(signature.suffix));
+    auto command = std::make_unique<DbCommand>(connection, QLatin1String(signature.procedure) + nameCode +
+                                                               QLatin1String(signature.suffix));
     for (const ProcedureParameter& parameter : signature.parameters)
         command->Append(QString::fromLatin1(parameter.name), parameter.type, parameter.direction,
                         parameter.size);
@@ -17,14 +17,11 @@ std::unique_ptr<DbCommand> PrepareProcedure(DbConnection& connection, const Proc
 }
 
 PreparedProcedures::PreparedProcedures(std::span<const ProcedureSignature> signatures)
-    : m_signatures(signatures), m_commands(signatures.size())
-{
-}
+    : m_signatures(signatures), m_commands(signatures.size()) {}
 
 PreparedProcedures::~PreparedProcedures() = default;
 
-void PreparedProcedures::Connect(DbConnection& connection, const QString& nameCode)
-{
+void PreparedProcedures::Connect(DbConnection& connection, const QString& nameCode) {
     // The commands hold nothing but names and types, so a repeated call for
     // the same connection and code keeps them instead of building them again.
     const bool same = m_connection == &connection && !m_connectionAlive.expired() &&
@@ -38,8 +35,7 @@ void PreparedProcedures::Connect(DbConnection& connection, const QString& nameCo
         command.reset();
 }
 
-DbCommand& PreparedProcedures::prepared(std::size_t index)
-{
+DbCommand& PreparedProcedures::prepared(std::size_t index) {
     if (!m_commands[index]) {
         if (!m_connection)
             throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));

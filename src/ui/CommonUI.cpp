@@ -10,9 +10,7 @@
 
 namespace limsbridge {
 
-CommonUI::CommonUI(QWidget* parent)
-    : QMainWindow(parent)
-{
+CommonUI::CommonUI(QWidget* parent) : QMainWindow(parent) {
     m_activityLog = new QListWidget(this);
     m_activityLog->setObjectName("lstActivityLog");
     m_activityLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -24,14 +22,12 @@ CommonUI::CommonUI(QWidget* parent)
     resize(900, 600);
 }
 
-CommonUI::~CommonUI()
-{
+CommonUI::~CommonUI() {
     if (activitySink() == this)
         setActivitySink(nullptr);
 }
 
-void CommonUI::Form_Load()
-{
+void CommonUI::Form_Load() {
     setActivitySink(this);
     clear();
     LogActivity("Configuration loaded from " + Config->path(), 0);
@@ -43,19 +39,16 @@ void CommonUI::Form_Load()
     }
 }
 
-int CommonUI::lineCount() const
-{
+int CommonUI::lineCount() const {
     return m_activityLog->count();
 }
 
-void CommonUI::appendLine(const QString& text)
-{
+void CommonUI::appendLine(const QString& text) {
     m_activityLog->addItem(text);
     m_activityLog->setCurrentRow(m_activityLog->count() - 1);
 }
 
-void CommonUI::clear()
-{
+void CommonUI::clear() {
     m_activityLog->clear();
 }
 

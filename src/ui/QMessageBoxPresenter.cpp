@@ -13,8 +13,7 @@ struct ButtonAnswer {
 };
 
 // The buttons of each style (low three bits), in their order on the box.
-QList<ButtonAnswer> buttonsOfStyle(int style)
-{
+QList<ButtonAnswer> buttonsOfStyle(int style) {
     switch (style) {
     case 1:
         return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
@@ -31,8 +30,7 @@ QList<ButtonAnswer> buttonsOfStyle(int style)
     }
 }
 
-QMessageBox::Icon iconOf(int buttons)
-{
+QMessageBox::Icon iconOf(int buttons) {
     switch (buttons & 0x70) {
     case 16:
         return QMessageBox::Critical;
@@ -49,10 +47,11 @@ QMessageBox::Icon iconOf(int buttons)
 
 } // namespace
 
-int QMessageBoxPresenter::show(const QString& prompt, int buttons, const QString& title, const QString&, int)
-{
+int QMessageBoxPresenter::show(const QString& prompt, int buttons, const QString& title, const QString&,
+                               int) {
     const QList<ButtonAnswer> choices = buttonsOfStyle(buttons & 7);
-    QMessageBox box(iconOf(buttons), title.isEmpty() ? QApplication::applicationDisplayName() : title, prompt);
+    QMessageBox box(iconOf(buttons), title.isEmpty() ? QApplication::applicationDisplayName() : title,
+                    prompt);
     QMessageBox::StandardButtons standard;
     for (const ButtonAnswer& choice : choices)
         standard |= choice.button;

@@ -18,8 +18,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
     for (int waited = 0; waited < milliseconds; waited += 50) {
         if (condition())
             return true;
@@ -28,16 +27,14 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds)
     return condition();
 }
 
-QString readFile(const QString& path)
-{
+QString readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // Starts "limsbridge <arguments>" on the home, with no display (service mode
 // needs none; the interactive window draws offscreen).
-std::unique_ptr<QProcess> startProgram(const QString& home, const QStringList& arguments)
-{
+std::unique_ptr<QProcess> startProgram(const QString& home, const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LIMSBRIDGE_HOME", home);
@@ -50,28 +47,26 @@ std::unique_ptr<QProcess> startProgram(const QString& home, const QStringList& a
     return process;
 }
 
-std::unique_ptr<QProcess> startService(const QString& home)
-{
+std::unique_ptr<QProcess> startService(const QString& home) {
     return startProgram(home, {"NTSERVICE"});
 }
 
 // A service is up once it has made its configuration and named its log.
-bool serviceIsUp(const QString& home)
-{
-    return waitFor([&] {
-        return QFile::exists(home + "/limsbridge.log_handle") && QFile::exists(home + "/limsbridge.xml");
-    }, 20000);
+bool serviceIsUp(const QString& home) {
+    return waitFor(
+        [&] {
+            return QFile::exists(home + "/limsbridge.log_handle") && QFile::exists(home + "/limsbridge.xml");
+        },
+        20000);
 }
 
-void terminate(QProcess& process)
-{
+void terminate(QProcess& process) {
     process.terminate();
     EXPECT_TRUE(process.waitForFinished(10000));
 }
 
 // Every line of every log file in the home's log folder.
-QString allLogText(const QString& home)
-{
+QString allLogText(const QString& home) {
     QString text;
     QDirIterator files(home + "/log", QDir::Files);
     while (files.hasNext())
@@ -81,8 +76,7 @@ QString allLogText(const QString& home)
 
 } // namespace
 
-TEST(ServiceProcess, RunsHeadlessUntilTerminated)
-{
+TEST(ServiceProcess, RunsHeadlessUntilTerminated) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess process;
@@ -96,8 +90,8 @@ TEST(ServiceProcess, RunsHeadlessUntilTerminated)
     ASSERT_TRUE(process.waitForStarted(10000));
 
     const QString handle = home.path() + "/limsbridge.log_handle";
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(handle) && QFile::exists(home.path() + "/limsbridge.xml"); },
-                        20000));
+    ASSERT_TRUE(waitFor(
+        [&] { return QFile::exists(handle) && QFile::exists(home.path() + "/limsbridge.xml"); }, 20000));
     QFile handleFile(handle);
     ASSERT_TRUE(handleFile.open(QIODevice::ReadOnly));
     const QString logPath = QString::fromUtf8(handleFile.readAll()).trimmed();
@@ -111,8 +105,7 @@ TEST(ServiceProcess, RunsHeadlessUntilTerminated)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
-TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart)
-{
+TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart) {
     struct Row {
         const char* name;
         QStringList first;
@@ -143,11 +136,12 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart)
         ASSERT_TRUE(second->waitForFinished(20000)) << "the second process kept running";
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_NE(second->exitCode(), 0);
-        const QString expected = QString("Another %1 process (pid %2) already runs on the home %3 (lock file %3/"
-                                         "limsbridge_%4.lock); this one does not start.")
-                                     .arg(row.mode)
-                                     .arg(first->processId())
-                                     .arg(home.path(), row.first.isEmpty() ? "interactive" : "ntservice");
+        const QString expected =
+            QString("Another %1 process (pid %2) already runs on the home %3 (lock file %3/"
+                    "limsbridge_%4.lock); this one does not start.")
+                .arg(row.mode)
+                .arg(first->processId())
+                .arg(home.path(), row.first.isEmpty() ? "interactive" : "ntservice");
         const QString stderrText = QString::fromLocal8Bit(second->readAllStandardError());
         EXPECT_TRUE(stderrText.contains("LIMS Bridge: " + expected)) << stderrText.toStdString();
         EXPECT_TRUE(allLogText(home.path()).contains(" : " + expected + "\n"));
@@ -159,8 +153,7 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart)
     }
 }
 
-TEST(ServiceProcess, ServiceAndInteractiveWindowShareAHome)
-{
+TEST(ServiceProcess, ServiceAndInteractiveWindowShareAHome) {
     // The window watches and controls the service that runs on its home.
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -173,8 +166,7 @@ TEST(ServiceProcess, ServiceAndInteractiveWindowShareAHome)
     terminate(*service);
 }
 
-TEST(ServiceProcess, LockOfAProcessThatNoLongerRunsIsTakenOver)
-{
+TEST(ServiceProcess, LockOfAProcessThatNoLongerRunsIsTakenOver) {
     struct Row {
         const char* name;
         std::function<void(const QString& home)> leaveLock;
@@ -198,7 +190,8 @@ TEST(ServiceProcess, LockOfAProcessThatNoLongerRunsIsTakenOver)
              ASSERT_TRUE(ended.waitForFinished(10000));
              QFile lock(home + "/limsbridge_ntservice.lock");
              ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-             lock.write(QByteArray::number(pid) + "\nlimsbridge\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+             lock.write(QByteArray::number(pid) + "\nlimsbridge\n" + QSysInfo::machineHostName().toUtf8() +
+                        "\n");
          }},
     };
     for (const Row& row : rows) {
@@ -217,8 +210,7 @@ TEST(ServiceProcess, LockOfAProcessThatNoLongerRunsIsTakenOver)
     }
 }
 
-TEST(ServiceProcess, LogThatCannotBeOpenedIsToldOnceOnStandardError)
-{
+TEST(ServiceProcess, LogThatCannotBeOpenedIsToldOnceOnStandardError) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     // A plain file where the log folder belongs; a read-only folder would not

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QDomDocument>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ using namespace limsbridge;
 
 namespace {
 
-QString readFile(const QString& path)
-{
+QString readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -31,24 +30,23 @@ QString readFile(const QString& path)
 }
 
 // Log lines without their "hh:mm:ss : " time stamps.
-QStringList logLines(const QString& path)
-{
+QStringList logLines(const QString& path) {
     QStringList lines;
     for (const QString& line : readFile(path).split('\n', Qt::SkipEmptyParts))
         lines << line.mid(11);
     return lines;
 }
 
-void writeConfig(const QString& home, const QString& optionsXml)
-{
+void writeConfig(const QString& home, const QString& optionsXml) {
     QFile file(home + "/limsbridge.xml");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream(&file) << "<qorconfigurationxml><spec version=\"1\" encrypted=\"False\">x</spec><data><OPTIONS>"
-                       << optionsXml << "</OPTIONS>" << "</data></qorconfigurationxml>";
+    QTextStream(&file)
+        << "<qorconfigurationxml><spec version=\"1\" encrypted=\"False\">x</spec><data><OPTIONS>"
+        << optionsXml << "</OPTIONS>"
+        << "</data></qorconfigurationxml>";
 }
 
-int modeOf(const QString& path)
-{
+int modeOf(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
@@ -67,21 +65,18 @@ private:
 
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         App::setPath(m_home.path());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ShutdownProcessObjects();
         App::setPath(QString());
     }
 
     QString home() const { return m_home.path(); }
 
-    QStringList runService(const QString& commandLine = "NTSERVICE")
-    {
+    QStringList runService(const QString& commandLine = "NTSERVICE") {
         // Two starts within one second would share a log file name.
         QDir(home() + "/log").removeRecursively();
         m_started = Main(commandLine);
@@ -96,28 +91,25 @@ private:
 
 } // namespace
 
-TEST(StartupCommandLine, OnlyTheWholeWordSelectsServiceMode)
-{
+TEST(StartupCommandLine, OnlyTheWholeWordSelectsServiceMode) {
     struct Row {
         const char* commandLine;
         bool service;
     };
     const Row rows[] = {
-        {"NTSERVICE", true},   {"ntservice", true},         {"NtService", true}, {" ntservice", false},
-        {"NTSERVICE x", false}, {"NTSERVICE ", false}, {"", false},          {"-NTSERVICE", false},
+        {"NTSERVICE", true},    {"ntservice", true},   {"NtService", true}, {" ntservice", false},
+        {"NTSERVICE x", false}, {"NTSERVICE ", false}, {"", false},         {"-NTSERVICE", false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(IsServiceCommandLine(row.commandLine), row.service) << '"' << row.commandLine << '"';
 }
 
-TEST(StartupCaption, InteractiveCaptionNamesProductAndVersion)
-{
+TEST(StartupCaption, InteractiveCaptionNamesProductAndVersion) {
     EXPECT_TRUE(InteractiveCaption().startsWith("K52907 LIMS Interface v"));
     EXPECT_TRUE(InteractiveCaption().endsWith(" - Interactive Mode"));
 }
 
-TEST_F(Startup, FirstStartWritesEveryKeyAndTheBanner)
-{
+TEST_F(Startup, FirstStartWritesEveryKeyAndTheBanner) {
     const QStringList lines = runService();
     ASSERT_TRUE(started());
 
@@ -149,7 +141,9 @@ TEST_F(Startup, FirstStartWritesEveryKeyAndTheBanner)
                     .hasMatch());
 
     const QString logName = QFileInfo(Logger->currentFile()).fileName();
-    EXPECT_TRUE(QRegularExpression("^\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_ntservice\\.log$").match(logName).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_ntservice\\.log$")
+                    .match(logName)
+                    .hasMatch())
         << logName.toStdString();
     EXPECT_EQ(QFileInfo(Logger->currentFile()).absolutePath(), home() + "/log");
     EXPECT_EQ(readFile(home() + "/limsbridge.log_handle"), Logger->currentFile() + "\n");
@@ -166,8 +160,7 @@ TEST_F(Startup, FirstStartWritesEveryKeyAndTheBanner)
     EXPECT_TRUE(lines.contains("Default configuration file successfully created."));
 }
 
-TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack)
-{
+TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack) {
     struct Row {
         const char* verbosity;
         const char* keep;
@@ -175,7 +168,7 @@ TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack)
         const char* storedKeep;
     };
     const Row rows[] = {
-        {"12", "3", "9", "7"},   {"-3", "5000", "0", "1000"}, {"abc", "", "0", "30"},
+        {"12", "3", "9", "7"},    {"-3", "5000", "0", "1000"},         {"abc", "", "0", "30"},
         {"2.5", "7.5", "2", "8"}, {"99999999", "-99999999", "9", "7"},
     };
     for (const Row& row : rows) {
@@ -195,14 +188,14 @@ TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack)
                                       .arg((home() + "/log").toUpper(), row.storedKeep);
         EXPECT_TRUE(lines.contains(retention)) << retention.toStdString();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
-            return l.startsWith(QString("[Log Verbosity is set to %1, Log Date is ").arg(row.storedVerbosity));
+            return l.startsWith(
+                QString("[Log Verbosity is set to %1, Log Date is ").arg(row.storedVerbosity));
         }));
         ShutdownProcessObjects();
     }
 }
 
-TEST_F(Startup, DiagnosticLinesAndDumpOnlyFromVerbosityTwo)
-{
+TEST_F(Startup, DiagnosticLinesAndDumpOnlyFromVerbosityTwo) {
     for (const char* verbosity : {"1", "2"}) {
         writeConfig(home(), QString("<LOG_VERBOSITY>%1</LOG_VERBOSITY>").arg(verbosity));
         const QStringList lines = runService();
@@ -219,14 +212,14 @@ TEST_F(Startup, DiagnosticLinesAndDumpOnlyFromVerbosityTwo)
     }
 }
 
-TEST_F(Startup, EncryptionSwitchIgnoresCaseButCsvSwitchesDoNot)
-{
+TEST_F(Startup, EncryptionSwitchIgnoresCaseButCsvSwitchesDoNot) {
     QFile file(home() + "/limsbridge.xml");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QTextStream(&file) << "<qorconfigurationxml><spec version=\"1\" encrypted=\"False\">x</spec><data>"
-                       << "<OPTIONS><ENCRYPT_PROTECT_CONFIG>yes</ENCRYPT_PROTECT_CONFIG></OPTIONS>"
-                       << "<CSV><CSV_OUTPUT>yes</CSV_OUTPUT><CSV_INPUT>YES</CSV_INPUT><CSV_OUT_PATH>/tmp/out</CSV_OUT_PATH>"
-                       << "</CSV></data></qorconfigurationxml>";
+    QTextStream(&file)
+        << "<qorconfigurationxml><spec version=\"1\" encrypted=\"False\">x</spec><data>"
+        << "<OPTIONS><ENCRYPT_PROTECT_CONFIG>yes</ENCRYPT_PROTECT_CONFIG></OPTIONS>"
+        << "<CSV><CSV_OUTPUT>yes</CSV_OUTPUT><CSV_INPUT>YES</CSV_INPUT><CSV_OUT_PATH>/tmp/out</CSV_OUT_PATH>"
+        << "</CSV></data></qorconfigurationxml>";
     file.close();
     runService();
     EXPECT_TRUE(Config->EncryptData());
@@ -235,8 +228,7 @@ TEST_F(Startup, EncryptionSwitchIgnoresCaseButCsvSwitchesDoNot)
     EXPECT_EQ(Csv.CsvOutPath, "/tmp/out");
 }
 
-TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile)
-{
+TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile) {
     const char* broken[] = {
         "<qorconfigurationxml><spec version=\"1\"",
         "<QORConfigurationXML><spec version=\"1\" encrypted=\"False\"/><data/></QORConfigurationXML>",
@@ -258,28 +250,28 @@ TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile)
     }
 }
 
-TEST_F(Startup, ConfigurationDumpShowsNoSecret)
-{
-    writeConfig(home(), "<LOG_VERBOSITY>9</LOG_VERBOSITY><PASSWORD_PROTECT_CONFIG>YES</PASSWORD_PROTECT_CONFIG>"
-                        "<PASSWORD_PROTECT_CONFIG_PASSWORD>Protect-7781</PASSWORD_PROTECT_CONFIG_PASSWORD>"
-                        "</OPTIONS><K52907><DB_CONN_USERNAME>reader</DB_CONN_USERNAME>"
-                        "<DB_CONN_PASSWORD>Source-4412</DB_CONN_PASSWORD></K52907>"
-                        "<CSV><CSV_EXP_PWD>Cloud-9903</CSV_EXP_PWD>"
-                        "<CSV_EXP_PROXY>http://op:Proxy-5520@proxy:3128</CSV_EXP_PROXY></CSV><OPTIONS>");
+TEST_F(Startup, ConfigurationDumpShowsNoSecret) {
+    writeConfig(home(),
+                "<LOG_VERBOSITY>9</LOG_VERBOSITY><PASSWORD_PROTECT_CONFIG>YES</PASSWORD_PROTECT_CONFIG>"
+                "<PASSWORD_PROTECT_CONFIG_PASSWORD>Protect-7781</PASSWORD_PROTECT_CONFIG_PASSWORD>"
+                "</OPTIONS><K52907><DB_CONN_USERNAME>reader</DB_CONN_USERNAME>"
+                "<DB_CONN_PASSWORD>Source-4412</DB_CONN_PASSWORD></K52907>"
+                "<CSV><CSV_EXP_PWD>Cloud-9903</CSV_EXP_PWD>"
+                "<CSV_EXP_PROXY>http://op:Proxy-5520@proxy:3128</CSV_EXP_PROXY></CSV><OPTIONS>");
     const QStringList lines = runService();
     ASSERT_TRUE(started());
     const QString text = readFile(Logger->currentFile());
     for (const char* secret : {"Protect-7781", "Source-4412", "Cloud-9903", "Proxy-5520", "kljbvchx"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(secret))) << secret;
-    for (const char* line : {"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ###", "K52907\\DB_CONN_PASSWORD : ###",
-                             "K52907\\TEMPLATE1\\DB_CONN_PASSWORD : ###", "K52907\\TEMPLATE3\\DB_CONN_PASSWORD : ",
-                             "CSV\\CSV_EXP_PWD : ###", "CSV\\CSV_EXP_PROXY : ###",
-                             "OPTIONS\\PASSWORD_PROTECT_CONFIG : YES", "K52907\\DB_CONN_USERNAME : reader"})
+    for (const char* line :
+         {"OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD : ###", "K52907\\DB_CONN_PASSWORD : ###",
+          "K52907\\TEMPLATE1\\DB_CONN_PASSWORD : ###",
+          "K52907\\TEMPLATE3\\DB_CONN_PASSWORD : ", "CSV\\CSV_EXP_PWD : ###", "CSV\\CSV_EXP_PROXY : ###",
+          "OPTIONS\\PASSWORD_PROTECT_CONFIG : YES", "K52907\\DB_CONN_USERNAME : reader"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
 }
 
-TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords)
-{
+TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords) {
     runService();
     ASSERT_TRUE(started());
     QStringList secret;
@@ -288,16 +280,16 @@ TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords)
             secret << key;
     }
     secret.sort();
-    EXPECT_EQ(secret, QStringList({"CSV\\CSV_EXP_PROXY", "CSV\\CSV_EXP_PWD", "K52907\\DB_CONN_PASSWORD",
-                                   "K52907\\TEMPLATE1\\DB_CONN_PASSWORD", "K52907\\TEMPLATE2\\DB_CONN_PASSWORD",
-                                   "K52907\\TEMPLATE3\\DB_CONN_PASSWORD",
-                                   "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"}))
+    EXPECT_EQ(
+        secret,
+        QStringList({"CSV\\CSV_EXP_PROXY", "CSV\\CSV_EXP_PWD", "K52907\\DB_CONN_PASSWORD",
+                     "K52907\\TEMPLATE1\\DB_CONN_PASSWORD", "K52907\\TEMPLATE2\\DB_CONN_PASSWORD",
+                     "K52907\\TEMPLATE3\\DB_CONN_PASSWORD", "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"}))
         << secret.join(", ").toStdString();
     EXPECT_GT(Config->keys().size(), 1000);
 }
 
-TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask)
-{
+TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask) {
     ScopedUmask mask(0);
     runService();
     ASSERT_TRUE(started());
@@ -309,8 +301,7 @@ TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask)
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
 }
 
-TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart)
-{
+TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart) {
     struct Row {
         const char* name;
         int configMode;
@@ -340,7 +331,8 @@ TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart)
             file.close();
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         };
-        ASSERT_EQ(::chmod(QFile::encodeName(home + "/limsbridge.xml").constData(), mode_t(row.configMode)), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(home + "/limsbridge.xml").constData(), mode_t(row.configMode)),
+                  0);
         place(home + "/tzpo.pzt", row.homePasswordMode);
         place(parent.path() + "/tzpo.pzt", row.parentPasswordMode);
         const bool ran = Main("NTSERVICE");
@@ -357,14 +349,14 @@ TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart)
         EXPECT_EQ(warned, row.warned) << lines.join('\n').toStdString();
         for (const QString& line : lines) {
             if (line.startsWith("WARNING: ")) {
-                EXPECT_TRUE(line.endsWith("chmod 600 " + line.mid(9).section(' ', 0, 0))) << line.toStdString();
+                EXPECT_TRUE(line.endsWith("chmod 600 " + line.mid(9).section(' ', 0, 0)))
+                    << line.toStdString();
             }
         }
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -10,8 +10,7 @@ struct AnsiRow {
     unsigned char byte;
 };
 
-TEST(AnsiCodePage, CharactersToWindows1252Bytes)
-{
+TEST(AnsiCodePage, CharactersToWindows1252Bytes) {
     const AnsiRow rows[] = {
         {"ASCII letter", u'A', 0x41},
         {"control character", 0x0001, 0x01},
@@ -32,12 +31,12 @@ TEST(AnsiCodePage, CharactersToWindows1252Bytes)
     };
     for (const AnsiRow& row : rows) {
         EXPECT_EQ(Ansi::fromUnicode(row.character), row.byte) << row.name;
-        EXPECT_EQ(Ansi::fromUnicode(QString(QChar(row.character))), QByteArray(1, char(row.byte))) << row.name;
+        EXPECT_EQ(Ansi::fromUnicode(QString(QChar(row.character))), QByteArray(1, char(row.byte)))
+            << row.name;
     }
 }
 
-TEST(AnsiCodePage, EveryByteSurvivesARoundTrip)
-{
+TEST(AnsiCodePage, EveryByteSurvivesARoundTrip) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all += char(b);
@@ -49,11 +48,12 @@ TEST(AnsiCodePage, EveryByteSurvivesARoundTrip)
     EXPECT_EQ(Ansi::fromUnicode(text), all);
 }
 
-TEST(AnsiCodePage, OneBytePerCodeUnit)
-{
+TEST(AnsiCodePage, OneBytePerCodeUnit) {
     // A character outside the basic plane is two UTF-16 units and becomes "??".
     const QString text = QString::fromUtf8("µg/l 😀");
     EXPECT_EQ(Ansi::fromUnicode(text), QByteArray("\xB5g/l ??"));
-    EXPECT_EQ(Ansi::toUnicode(QByteArray("\xB0""C")), QString::fromUtf8("°C"));
+    EXPECT_EQ(Ansi::toUnicode(QByteArray("\xB0"
+                                         "C")),
+              QString::fromUtf8("°C"));
     EXPECT_TRUE(Ansi::fromUnicode(QString()).isEmpty());
 }

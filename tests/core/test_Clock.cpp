@@ -4,8 +4,7 @@
 
 using namespace limsbridge;
 
-TEST(Clock, FixedTimeIsAnsweredUntilReset)
-{
+TEST(Clock, FixedTimeIsAnsweredUntilReset) {
     const QDateTime fixed(QDate(2026, 12, 10), QTime(20, 31, 19));
     Clock::setFixed(fixed);
     EXPECT_EQ(Clock::now(), fixed);

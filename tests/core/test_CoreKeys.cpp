@@ -4,8 +4,7 @@
 
 using namespace limsbridge;
 
-TEST(CoreKeys, TableHoldsTheSeventySixKeysWithBranchesFirst)
-{
+TEST(CoreKeys, TableHoldsTheSeventySixKeysWithBranchesFirst) {
     const auto keys = coreKeys();
     ASSERT_EQ(keys.size(), 76u);
     EXPECT_STREQ(keys[0].key, "OPTIONS");
@@ -17,15 +16,15 @@ TEST(CoreKeys, TableHoldsTheSeventySixKeysWithBranchesFirst)
         EXPECT_FALSE(seen.contains(key)) << entry.key;
         const qsizetype slash = key.lastIndexOf('\\');
         // A registered parent branch always comes before its children.
-        if (slash > 0 && QStringList({"OPTIONS", "SOURCE", "TARGET", "ZURIVARU", "CSV"}).contains(key.left(slash))) {
+        if (slash > 0 &&
+            QStringList({"OPTIONS", "SOURCE", "TARGET", "ZURIVARU", "CSV"}).contains(key.left(slash))) {
             EXPECT_TRUE(seen.contains(key.left(slash))) << entry.key;
         }
         seen << key;
     }
 }
 
-TEST(CoreKeys, DatesAreComputedFromTheMomentOfStart)
-{
+TEST(CoreKeys, DatesAreComputedFromTheMomentOfStart) {
     const QDateTime now(QDate(2026, 3, 1), QTime(14, 5, 9));
     auto defaultOf = [&](const char* key) {
         for (const CoreKey& entry : coreKeys()) {

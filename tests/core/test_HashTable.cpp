@@ -14,8 +14,7 @@ namespace {
 
 // The hash written out the long way: the Windows-1252 bytes copied into a
 // zero-filled array of little-endian 32-bit integers, which are XOR-ed.
-qint32 referenceHash(const QByteArray& bytes)
-{
+qint32 referenceHash(const QByteArray& bytes) {
     std::vector<quint32> words(std::size_t((bytes.size() - 1) / 4 + 1), 0);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         words[std::size_t(i / 4)] |= quint32(static_cast<unsigned char>(bytes[i])) << (8 * (i % 4));
@@ -30,8 +29,7 @@ struct Raised {
     long number = -1;
     QString description;
 };
-Raised raisedBy(const std::function<void()>& operation)
-{
+Raised raisedBy(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const RaisedError& error) {
@@ -48,8 +46,7 @@ struct HashCodeRow {
     qint32 expected;
 };
 
-TEST(HashTable, HashCodeIsXorOfLittleEndianWordsOfTheAnsiBytes)
-{
+TEST(HashTable, HashCodeIsXorOfLittleEndianWordsOfTheAnsiBytes) {
     const HashCodeRow rows[] = {
         {"one character", "A", 0x41},
         {"four characters fill one word", "ABCD", 0x44434241},
@@ -64,12 +61,12 @@ TEST(HashTable, HashCodeIsXorOfLittleEndianWordsOfTheAnsiBytes)
     };
     for (const HashCodeRow& row : rows) {
         EXPECT_EQ(HashTable<QString>::HashCode(row.key), row.expected) << row.name;
-        EXPECT_EQ(HashTable<QString>::HashCode(row.key), referenceHash(Ansi::fromUnicode(row.key))) << row.name;
+        EXPECT_EQ(HashTable<QString>::HashCode(row.key), referenceHash(Ansi::fromUnicode(row.key)))
+            << row.name;
     }
 }
 
-TEST(HashTable, NewTableHas1024BucketsAnd2048Slots)
-{
+TEST(HashTable, NewTableHas1024BucketsAnd2048Slots) {
     HashTable<QString> table;
     EXPECT_EQ(table.Count(), 0);
     EXPECT_EQ(table.slotCapacity(), 2048);
@@ -83,8 +80,7 @@ TEST(HashTable, NewTableHas1024BucketsAnd2048Slots)
     EXPECT_EQ(table.Values(), (QList<QString>{"1", "3", "2"}));
 }
 
-TEST(HashTable, NegativeHashCodeLandsInANonNegativeBucket)
-{
+TEST(HashTable, NegativeHashCodeLandsInANonNegativeBucket) {
     // With three buckets: "0" -> 0, "1" -> 1, "2" -> 2, and the code of
     // "€€€€" (-2139062144) leaves remainder -2, that is bucket 1. Taking the
     // code unsigned or its absolute value would put it into bucket 2.
@@ -98,8 +94,7 @@ TEST(HashTable, NegativeHashCodeLandsInANonNegativeBucket)
     EXPECT_EQ(table.Item(QString::fromUtf8("€€€€")), 4);
 }
 
-TEST(HashTable, ChainKeepsInsertionOrderAcrossOtherBuckets)
-{
+TEST(HashTable, ChainKeepsInsertionOrderAcrossOtherBuckets) {
     // Sixteen buckets: "Q" (81) and "A" (65) both land in bucket 1.
     HashTable<int> table;
     table.SetSize(16, 4, 4);
@@ -111,8 +106,7 @@ TEST(HashTable, ChainKeepsInsertionOrderAcrossOtherBuckets)
     EXPECT_EQ(table.Values(), (QList<int>{1, 3, 4, 2}));
 }
 
-TEST(HashTable, RemovingTheMiddleOfAChainKeepsTheOthersAndReusesItsSlot)
-{
+TEST(HashTable, RemovingTheMiddleOfAChainKeepsTheOthersAndReusesItsSlot) {
     HashTable<QString> table;
     table.SetSize(1024, 8, 8);
     for (const char* key : {"A", "AD", "AH"}) // one chain in bucket 65
@@ -133,8 +127,7 @@ TEST(HashTable, RemovingTheMiddleOfAChainKeepsTheOthersAndReusesItsSlot)
     EXPECT_EQ(table.Keys(), (QList<QString>{"A", "AH", "AD", "Z"}));
 }
 
-TEST(HashTable, RemovingTheHeadOrTailOfAChain)
-{
+TEST(HashTable, RemovingTheHeadOrTailOfAChain) {
     HashTable<int> table;
     for (const char* key : {"A", "AD", "AH"})
         table.Add(key, 0);
@@ -158,8 +151,7 @@ struct GrowthRow {
     qint32 expectedCapacity;
 };
 
-TEST(HashTable, GrowsByExactlyTheChunkWhenTheFreeListRunsEmpty)
-{
+TEST(HashTable, GrowsByExactlyTheChunkWhenTheFreeListRunsEmpty) {
     const GrowthRow rows[] = {
         {"within the initial slots", 4, 3, 4, 4},
         {"one more than the initial slots", 4, 3, 5, 7},
@@ -177,13 +169,13 @@ TEST(HashTable, GrowsByExactlyTheChunkWhenTheFreeListRunsEmpty)
         EXPECT_EQ(table.Count(), row.adds) << row.name;
         for (int i = 0; i < row.adds; ++i) {
             EXPECT_EQ(table.Item("K" + QString::number(i)), i) << row.name;
-            EXPECT_EQ(table.slotIndex("K" + QString::number(i)), i + 1) << row.name << ": slots in ascending order";
+            EXPECT_EQ(table.slotIndex("K" + QString::number(i)), i + 1)
+                << row.name << ": slots in ascending order";
         }
     }
 }
 
-TEST(HashTable, SetSizeBelowOneKeepsTheCurrentSlotCountsAndEmptiesTheTable)
-{
+TEST(HashTable, SetSizeBelowOneKeepsTheCurrentSlotCountsAndEmptiesTheTable) {
     HashTable<int> table;
     table.SetSize(8, 4, 3);
     table.Add("X", 1);
@@ -201,10 +193,14 @@ TEST(HashTable, SetSizeBelowOneKeepsTheCurrentSlotCountsAndEmptiesTheTable)
     EXPECT_EQ(raisedBy([&] { table.Keys(); }).number, 9);
 }
 
-TEST(HashTable, KeysOfFourAndFiveCharactersAndAnsiKeysAreFound)
-{
-    const QStringList keys = {"ABCD", "ABCDE", "DCBA", QString::fromUtf8("°C"), QString::fromUtf8("µg/l"),
-                              QString::fromUtf8("€"), QString::fromUtf8("mg/m³")};
+TEST(HashTable, KeysOfFourAndFiveCharactersAndAnsiKeysAreFound) {
+    const QStringList keys = {"ABCD",
+                              "ABCDE",
+                              "DCBA",
+                              QString::fromUtf8("°C"),
+                              QString::fromUtf8("µg/l"),
+                              QString::fromUtf8("€"),
+                              QString::fromUtf8("mg/m³")};
     HashTable<QString> table;
     for (const QString& key : keys)
         table.Add(key, key + "=");
@@ -216,8 +212,7 @@ TEST(HashTable, KeysOfFourAndFiveCharactersAndAnsiKeysAreFound)
     EXPECT_FALSE(table.Exists(QString::fromUtf8("°c")));
 }
 
-TEST(HashTable, ItemGetOfAMissingKeyIsEmptyAndAddsNothing)
-{
+TEST(HashTable, ItemGetOfAMissingKeyIsEmptyAndAddsNothing) {
     HashTable<QString> text;
     text.Add("A", "x");
     EXPECT_TRUE(text.Item("B").isNull());
@@ -231,8 +226,7 @@ TEST(HashTable, ItemGetOfAMissingKeyIsEmptyAndAddsNothing)
     EXPECT_EQ(numbers.Item("B"), 0.0);
 }
 
-TEST(HashTable, ItemLetReplacesOrAdds)
-{
+TEST(HashTable, ItemLetReplacesOrAdds) {
     HashTable<QString> table;
     table.setItem("A", "1");
     EXPECT_EQ(table.Count(), 1);
@@ -242,8 +236,7 @@ TEST(HashTable, ItemLetReplacesOrAdds)
     EXPECT_EQ(table.slotCapacity(), 2048);
 }
 
-TEST(HashTable, ObjectValuesAreSharedNotCopied)
-{
+TEST(HashTable, ObjectValuesAreSharedNotCopied) {
     struct Record {
         int id = 0;
     };
@@ -257,8 +250,7 @@ TEST(HashTable, ObjectValuesAreSharedNotCopied)
     EXPECT_EQ(table.Item("missing"), nullptr);
 }
 
-TEST(HashTable, KeysDifferingInCaseAreDistinctUnlessIgnoreCaseIsOn)
-{
+TEST(HashTable, KeysDifferingInCaseAreDistinctUnlessIgnoreCaseIsOn) {
     HashTable<int> exact;
     exact.Add("A1", 1);
     exact.Add("a1", 2);
@@ -282,8 +274,7 @@ TEST(HashTable, KeysDifferingInCaseAreDistinctUnlessIgnoreCaseIsOn)
     EXPECT_TRUE(folded.IgnoreCase()) << "SetSize keeps the switch";
 }
 
-TEST(HashTable, IgnoreCaseCannotChangeWhileNotEmpty)
-{
+TEST(HashTable, IgnoreCaseCannotChangeWhileNotEmpty) {
     HashTable<int> table;
     table.Add("a", 1);
     const Raised error = raisedBy([&] { table.setIgnoreCase(true); });
@@ -302,8 +293,7 @@ struct ErrorRow {
     QString description;
 };
 
-TEST(HashTable, ErrorsCarryTheirNumbersAndDescriptions)
-{
+TEST(HashTable, ErrorsCarryTheirNumbersAndDescriptions) {
     const QString invalidKey = "Invalid key";
     const ErrorRow rows[] = {
         {"Exists with empty key", [](auto& t) { t.Exists(""); }, 1001, invalidKey},
@@ -313,7 +303,8 @@ TEST(HashTable, ErrorsCarryTheirNumbersAndDescriptions)
         {"Remove with empty key", [](auto& t) { t.Remove(""); }, 1001, invalidKey},
         {"Add of a stored key", [](auto& t) { t.Add("K", "new"); }, 457,
          "This key is already associated with an element of this collection"},
-        {"Remove of a missing key", [](auto& t) { t.Remove("missing"); }, 5, "Invalid procedure call or argument"},
+        {"Remove of a missing key", [](auto& t) { t.Remove("missing"); }, 5,
+         "Invalid procedure call or argument"},
         {"Keys of an empty table",
          [](auto& t) {
              t.RemoveAll();

@@ -19,8 +19,7 @@
 using namespace limsbridge;
 
 // Readable failure messages for texts.
-static void PrintTo(const QString& text, std::ostream* out)
-{
+static void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
@@ -45,35 +44,31 @@ constexpr KeyDefault kDefaults[] = {
     {"UNITS\\DEGREE", "°C"},
 };
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QString fileWithData(const QString& dataXml, const QString& version = "1", const QString& root = "qorconfigurationxml")
-{
+QString fileWithData(const QString& dataXml, const QString& version = "1",
+                     const QString& root = "qorconfigurationxml") {
     return "<" + root + "><spec version=\"" + version + "\" encrypted=\"False\">ref</spec><data>" + dataXml +
            "</data></" + root + ">";
 }
 
-QDomElement dataElementOf(const QString& path, QDomDocument& document)
-{
+QDomElement dataElementOf(const QString& path, QDomDocument& document) {
     EXPECT_TRUE(document.setContent(readBytes(path)));
     return document.documentElement().firstChildElement("data");
 }
 
-QStringList childNames(const QDomElement& element)
-{
+QStringList childNames(const QDomElement& element) {
     QStringList names;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
         names << child.tagName();
@@ -82,8 +77,7 @@ QStringList childNames(const QDomElement& element)
 
 class Configuration : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_logger.setLogPath(m_dir.path() + "/log");
         m_logger.setBufferLength(1);
@@ -93,8 +87,7 @@ protected:
         setUp(m_config);
     }
 
-    void setUp(QORConfiguration& config)
-    {
+    void setUp(QORConfiguration& config) {
         config.setLogHandler(&m_logger);
         config.setPath(m_path);
         for (const KeyDefault& entry : kDefaults)
@@ -102,8 +95,7 @@ protected:
     }
 
     // The log lines written so far, without their "hh:mm:ss : " time stamps.
-    QStringList logLines() const
-    {
+    QStringList logLines() const {
         QStringList lines;
         if (m_logger.currentFile().isEmpty())
             return lines;
@@ -114,8 +106,7 @@ protected:
     }
 
     // A fresh store with the same catalogue reading the same file.
-    std::unique_ptr<QORConfiguration> reread()
-    {
+    std::unique_ptr<QORConfiguration> reread() {
         auto other = std::make_unique<QORConfiguration>();
         setUp(*other);
         EXPECT_TRUE(other->ReadConfig());
@@ -130,8 +121,7 @@ protected:
 
 } // namespace
 
-TEST_F(Configuration, MissingFileIsCreatedWithTheDefaultsAndRead)
-{
+TEST_F(Configuration, MissingFileIsCreatedWithTheDefaultsAndRead) {
     m_config.setEncryptData(true); // a default file is never encrypted
     m_config.setItem("OPTIONS\\LOG_VERBOSITY", "3");
     ASSERT_TRUE(m_config.ReadConfig());
@@ -153,8 +143,7 @@ TEST_F(Configuration, MissingFileIsCreatedWithTheDefaultsAndRead)
     EXPECT_EQ(m_config.item("OPTIONS\\LOG_VERBOSITY"), "3");
 }
 
-TEST_F(Configuration, DefaultFileThatCannotBeWrittenFailsTheRead)
-{
+TEST_F(Configuration, DefaultFileThatCannotBeWrittenFailsTheRead) {
     const struct {
         const char* name;
         QString path;
@@ -174,13 +163,13 @@ TEST_F(Configuration, DefaultFileThatCannotBeWrittenFailsTheRead)
         EXPECT_EQ(lines[4], "    Details:") << row.name;
         EXPECT_FALSE(lines[5].isEmpty()) << row.name;
         EXPECT_EQ(lines[6], kDashes) << row.name;
-        EXPECT_EQ(lines[7], "Unable to create default configuration file in QORConfiguration.ReadConfig().") << row.name;
+        EXPECT_EQ(lines[7], "Unable to create default configuration file in QORConfiguration.ReadConfig().")
+            << row.name;
     }
     EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/no"));
 }
 
-TEST_F(Configuration, FileIsReadOverTheDefaults)
-{
+TEST_F(Configuration, FileIsReadOverTheDefaults) {
     writeBytes(m_path, fileWithData("<OPTIONS><LOG_VERBOSITY>5</LOG_VERBOSITY><FOO>bar</FOO>"
                                     "<AUTOMATED_IMPORT><SCHEDULE><DAILY_HOUR>17</DAILY_HOUR></SCHEDULE>"
                                     "</AUTOMATED_IMPORT></OPTIONS><SOURCE/>")
@@ -191,7 +180,8 @@ TEST_F(Configuration, FileIsReadOverTheDefaults)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
     EXPECT_EQ(m_config.item("OPTIONS\\LOG_VERBOSITY"), "5");
     EXPECT_EQ(m_config.item("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY_HOUR"), "17");
-    EXPECT_EQ(m_config.item("OPTIONS\\KEEP_LOGS_FOR"), "45") << "missing from the file: keeps its current value";
+    EXPECT_EQ(m_config.item("OPTIONS\\KEEP_LOGS_FOR"), "45")
+        << "missing from the file: keeps its current value";
     EXPECT_EQ(m_config.item("SOURCE\\DB_CONN_PASSWORD"), "secret-default");
     EXPECT_EQ(m_config.item("OPTIONS"), "") << "a branch holds no text of its own";
     EXPECT_FALSE(m_config.ItemExists("OPTIONS\\FOO"));
@@ -204,8 +194,7 @@ TEST_F(Configuration, FileIsReadOverTheDefaults)
     EXPECT_EQ(options.firstChildElement("LOG_VERBOSITY").text(), "5");
 }
 
-TEST_F(Configuration, ElementOrderFollowsTheKeyTable)
-{
+TEST_F(Configuration, ElementOrderFollowsTheKeyTable) {
     ASSERT_TRUE(m_config.SaveConfig());
     QStringList expected;
     HashTable<QString> table;
@@ -222,8 +211,7 @@ TEST_F(Configuration, ElementOrderFollowsTheKeyTable)
     EXPECT_EQ(childNames(document.documentElement()), (QStringList{"spec", "data"}));
 }
 
-TEST_F(Configuration, ValuesSurviveASaveAndARead)
-{
+TEST_F(Configuration, ValuesSurviveASaveAndARead) {
     const struct {
         const char* name;
         QString value;
@@ -252,8 +240,7 @@ TEST_F(Configuration, ValuesSurviveASaveAndARead)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
 }
 
-TEST_F(Configuration, EncryptedFileHidesTheKeysAndReadsBack)
-{
+TEST_F(Configuration, EncryptedFileHidesTheKeysAndReadsBack) {
     m_config.setItem("SOURCE\\DB_CONN_PASSWORD", "Top$ecret");
     m_config.setEncryptData(true);
     ASSERT_TRUE(m_config.SaveConfig());
@@ -273,8 +260,7 @@ TEST_F(Configuration, EncryptedFileHidesTheKeysAndReadsBack)
     EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
 }
 
-TEST_F(Configuration, UndecryptableDataKeepsTheCurrentValues)
-{
+TEST_F(Configuration, UndecryptableDataKeepsTheCurrentValues) {
     m_config.setItem("SOURCE\\DB_CONN_PASSWORD", "Top$ecret");
     m_config.setItem("OPTIONS\\LOG_VERBOSITY", "7");
     m_config.setEncryptData(true);
@@ -317,14 +303,15 @@ TEST_F(Configuration, UndecryptableDataKeepsTheCurrentValues)
     // The next save writes the values the store kept.
     QORConfiguration config;
     setUp(config);
-    writeBytes(m_path, R"(<qorconfigurationxml><spec version="1" encrypted="True"/><data>xyz</data></qorconfigurationxml>)");
+    writeBytes(
+        m_path,
+        R"(<qorconfigurationxml><spec version="1" encrypted="True"/><data>xyz</data></qorconfigurationxml>)");
     ASSERT_TRUE(config.ReadConfig());
     ASSERT_TRUE(config.SaveConfig());
     EXPECT_EQ(reread()->item("SOURCE\\DB_CONN_PASSWORD"), "secret-default");
 }
 
-TEST_F(Configuration, BadFilesAreRejectedAndLeftUntouched)
-{
+TEST_F(Configuration, BadFilesAreRejectedAndLeftUntouched) {
     const QString validated = "ValidateXMLFormat failed in QORConfiguration.ReadConfig().";
     const struct {
         const char* name;
@@ -335,8 +322,8 @@ TEST_F(Configuration, BadFilesAreRejectedAndLeftUntouched)
         {"other root name", fileWithData("", "1", "configuration"), validated},
         {"version 2", fileWithData("", "2"), validated},
         {"version 1.0", fileWithData("", "1.0"), validated},
-        {"no version",
-         "<qorconfigurationxml><spec encrypted=\"False\"/><data/></qorconfigurationxml>", validated},
+        {"no version", "<qorconfigurationxml><spec encrypted=\"False\"/><data/></qorconfigurationxml>",
+         validated},
         {"no spec", "<qorconfigurationxml><data/></qorconfigurationxml>", validated},
         {"no data", "<qorconfigurationxml><spec version=\"1\"/></qorconfigurationxml>", validated},
         {"data only deeper down",
@@ -359,7 +346,8 @@ TEST_F(Configuration, BadFilesAreRejectedAndLeftUntouched)
         if (row.lastLine.startsWith("LoadXML")) {
             ASSERT_EQ(lines.size(), 6) << row.name;
             EXPECT_EQ(lines[0], kDashes) << row.name;
-            EXPECT_EQ(lines[1], "DocumentRoot.LoadXmlFile returned 0 in QORConfiguration.LoadXML()") << row.name;
+            EXPECT_EQ(lines[1], "DocumentRoot.LoadXmlFile returned 0 in QORConfiguration.LoadXML()")
+                << row.name;
             EXPECT_EQ(lines[2], "    Details:") << row.name;
             EXPECT_FALSE(lines[3].isEmpty()) << row.name;
             EXPECT_EQ(lines[4], kDashes) << row.name;
@@ -372,16 +360,14 @@ TEST_F(Configuration, BadFilesAreRejectedAndLeftUntouched)
     }
 }
 
-TEST_F(Configuration, LoadFailureDetailsAreLoggedFromVerbosityTwo)
-{
+TEST_F(Configuration, LoadFailureDetailsAreLoggedFromVerbosityTwo) {
     writeBytes(m_path, "<qorconfigurationxml>");
     m_logger.setVerbosity(1);
     EXPECT_FALSE(m_config.ReadConfig());
     EXPECT_EQ(logLines(), QStringList{"LoadXML() failed in QORConfiguration.ReadConfig()."});
 }
 
-TEST_F(Configuration, SaveReplacesTheFileInsteadOfWritingIntoIt)
-{
+TEST_F(Configuration, SaveReplacesTheFileInsteadOfWritingIntoIt) {
     ASSERT_TRUE(m_config.SaveConfig());
     const QByteArray before = readBytes(m_path);
     // A second name for the same file: a save that wrote into the file would
@@ -397,8 +383,7 @@ TEST_F(Configuration, SaveReplacesTheFileInsteadOfWritingIntoIt)
         << "no temporary file is left behind";
 }
 
-TEST_F(Configuration, FailedSaveLeavesTheOldFileAndResetsChangeWasMade)
-{
+TEST_F(Configuration, FailedSaveLeavesTheOldFileAndResetsChangeWasMade) {
     // The target is a folder: nothing can be renamed over it.
     const QString folder = m_dir.path() + "/taken.xml";
     ASSERT_TRUE(QDir().mkdir(folder));
@@ -414,8 +399,7 @@ TEST_F(Configuration, FailedSaveLeavesTheOldFileAndResetsChangeWasMade)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{}) << "no temporary file is left behind";
 }
 
-TEST_F(Configuration, KeysAreDefinedOnceInUpperCase)
-{
+TEST_F(Configuration, KeysAreDefinedOnceInUpperCase) {
     m_config.DefineTree("  options\\new_key  ", "first");
     EXPECT_TRUE(m_config.ItemExists("OPTIONS\\NEW_KEY"));
     EXPECT_FALSE(m_config.ItemExists("options\\new_key")) << "callers pass keys in upper case";
@@ -426,8 +410,7 @@ TEST_F(Configuration, KeysAreDefinedOnceInUpperCase)
     EXPECT_EQ(m_config.item("OPTIONS\\NEW_KEY"), "set");
 }
 
-TEST_F(Configuration, CatalogueIsDefinedInItsOrder)
-{
+TEST_F(Configuration, CatalogueIsDefinedInItsOrder) {
     static constexpr QORConfiguration::KeyDefault catalogue[] = {
         {"target\\unitconvert\\enabled", "TRUE"},
         {"TARGET\\UNITCONVERT\\UNIT1\\FROMUNIT", "µg/l"},
@@ -439,8 +422,7 @@ TEST_F(Configuration, CatalogueIsDefinedInItsOrder)
     EXPECT_EQ(m_config.item("OPTIONS\\KEEP_LOGS_FOR"), "30") << "an earlier definition is kept";
 }
 
-TEST_F(Configuration, ItemReadsAndWritesDefinedKeysInAnyCase)
-{
+TEST_F(Configuration, ItemReadsAndWritesDefinedKeysInAnyCase) {
     EXPECT_FALSE(m_config.ChangeWasMade());
     EXPECT_EQ(m_config.item("options\\log_verbosity"), "0");
     m_config.setItem("Options\\Log_Verbosity", "2");
@@ -450,8 +432,7 @@ TEST_F(Configuration, ItemReadsAndWritesDefinedKeysInAnyCase)
     EXPECT_FALSE(m_config.ChangeWasMade());
 }
 
-TEST_F(Configuration, UndefinedKeysRaiseError10781)
-{
+TEST_F(Configuration, UndefinedKeysRaiseError10781) {
     const struct {
         const char* name;
         std::function<void(QORConfiguration&)> operation;
@@ -465,15 +446,15 @@ TEST_F(Configuration, UndefinedKeysRaiseError10781)
             ADD_FAILURE() << row.name << ": no error raised";
         } catch (const RaisedError& error) {
             EXPECT_EQ(error.number(), 10781) << row.name;
-            EXPECT_EQ(error.description(), "Key does not exist in TreeHash (KB10781): OPTIONS\\NOPE") << row.name;
+            EXPECT_EQ(error.description(), "Key does not exist in TreeHash (KB10781): OPTIONS\\NOPE")
+                << row.name;
         }
         EXPECT_FALSE(m_config.ItemExists("OPTIONS\\NOPE")) << row.name << ": a write never creates a key";
         EXPECT_FALSE(m_config.ChangeWasMade()) << row.name;
     }
 }
 
-TEST_F(Configuration, DumpListsEveryKeyFromVerbosityTwo)
-{
+TEST_F(Configuration, DumpListsEveryKeyFromVerbosityTwo) {
     m_config.setItem("SOURCE\\DB_CONN_PASSWORD", "pw");
     for (const int verbosity : {0, 1}) {
         m_logger.setVerbosity(qint16(verbosity));
@@ -500,8 +481,7 @@ TEST_F(Configuration, DumpListsEveryKeyFromVerbosityTwo)
     EXPECT_FALSE(readBytes(m_logger.currentFile()).contains("pw\n"));
 }
 
-TEST_F(Configuration, FileIsPrivateWhenMadeAndKeepsItsModeOnEverySave)
-{
+TEST_F(Configuration, FileIsPrivateWhenMadeAndKeepsItsModeOnEverySave) {
     // Nothing taken away by the umask: the modes below are the program's own.
     struct NoUmask {
         mode_t previous = ::umask(0);
@@ -527,8 +507,7 @@ TEST_F(Configuration, FileIsPrivateWhenMadeAndKeepsItsModeOnEverySave)
     EXPECT_EQ(modeOf(), 0640) << "owner's choice";
 }
 
-TEST_F(Configuration, WorksWithoutALogger)
-{
+TEST_F(Configuration, WorksWithoutALogger) {
     QORConfiguration config;
     config.setPath(m_path);
     config.DefineTree("A\\B", "1");

@@ -434,11 +434,19 @@ TEST_F(Logger, FailuresAreToldOnceUntilTheLogHasWorkedAgain) {
         const char* lastTold; // what the last message names, after the folder
     };
     const Step steps[] = {
-        {"folder is a plain file", [&] { makePlainFile(folder); logger().setLogPath(folder); }, 1,
-         "cannot open the log file %1/04_22_2022__21_31_19.log: Not a directory"},
+        {"folder is a plain file",
+         [&] {
+             makePlainFile(folder);
+             logger().setLogPath(folder);
+         },
+         1, "cannot open the log file %1/04_22_2022__21_31_19.log: Not a directory"},
         {"still broken", [] {}, 1, nullptr},
         {"folder made: the log works again",
-         [&] { ASSERT_TRUE(QFile::remove(folder)); ASSERT_TRUE(QDir().mkdir(folder)); }, 1, nullptr},
+         [&] {
+             ASSERT_TRUE(QFile::remove(folder));
+             ASSERT_TRUE(QDir().mkdir(folder));
+         },
+         1, nullptr},
         {"next day's file cannot be written",
          [&] {
              setNow(QDateTime(QDate(2022, 4, 23), QTime(0, 0, 5)));

@@ -5,8 +5,7 @@
 
 using namespace limsbridge;
 
-TEST(PasswordScrambler, RoundTripsPrintablePasswords)
-{
+TEST(PasswordScrambler, RoundTripsPrintablePasswords) {
     const QString passwords[] = {"a", "secret", "P@ss w0rd!", "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
                                  "abcdefghijklmnopqrstuvwxyz012"};
     for (const QString& password : passwords) {
@@ -17,16 +16,14 @@ TEST(PasswordScrambler, RoundTripsPrintablePasswords)
     }
 }
 
-TEST(PasswordScrambler, BodyIsReversedAndLowered)
-{
+TEST(PasswordScrambler, BodyIsReversedAndLowered) {
     // "ab": body = chr('b' - 2 - 2), chr('a' - 2 - 1)
     const QString stored = ScramblePassword("ab");
     EXPECT_EQ(stored.mid(4, 2), QString("^^"));
     EXPECT_EQ(UnscramblePassword("|~xx^^yyy"), "ab");
 }
 
-TEST(PasswordScrambler, EmptyAndUnreadableTexts)
-{
+TEST(PasswordScrambler, EmptyAndUnreadableTexts) {
     EXPECT_EQ(UnscramblePassword(""), "");
     EXPECT_EQ(UnscramblePassword("|~xxyyy"), "");
     for (const QString& stored : {QString("|"), QString("|~xxyy")}) {

@@ -132,11 +132,12 @@ protected:
 
     // One sample with one result, entered an hour after it was taken unless told.
     void addResult(const QString& analyte, const QVariant& final, const QDateTime& sampled,
-                   const QString& program = "P1", const QString& lab = "North", const QDateTime& entered = {}) {
+                   const QString& program = "P1", const QString& lab = "North",
+                   const QDateTime& entered = {}) {
         const QString order = "O-" + QString::number(++m_orders);
         m_lims->addOrder(order, sampled, program, 1);
-        m_lims->addResult(order, analyte, final, "mg/L", entered.isValid() ? entered : sampled.addSecs(3600), "Done",
-                          lab, m_orders);
+        m_lims->addResult(order, analyte, final, "mg/L", entered.isValid() ? entered : sampled.addSecs(3600),
+                          "Done", lab, m_orders);
     }
 
     // Reads the gatherer as a workflow does and runs one import.
@@ -158,19 +159,20 @@ protected:
     }
 
     QList<QVariantMap> values(const QString& table = "datatbl") {
-        return plant().rows("SELECT varid, datestamp, curvalue, textvalue, status, audituser FROM fac1." + table +
-                            " ORDER BY varid, datestamp");
+        return plant().rows("SELECT varid, datestamp, curvalue, textvalue, status, audituser FROM fac1." +
+                            table + " ORDER BY varid, datestamp");
     }
     QVariantMap value(int varid, const QString& table = "datatbl") {
-        const auto rows = plant().rows("SELECT varid, datestamp, curvalue, textvalue, status, audituser FROM fac1." +
-                                       table + " WHERE varid = " + QString::number(varid));
+        const auto rows =
+            plant().rows("SELECT varid, datestamp, curvalue, textvalue, status, audituser FROM fac1." +
+                         table + " WHERE varid = " + QString::number(varid));
         EXPECT_EQ(rows.size(), 1) << "variable " << varid << " in " << table.toStdString();
         return rows.isEmpty() ? QVariantMap() : rows.first();
     }
     QStringList comments(const QString& table = "datatbl_c") {
         QStringList list;
-        for (const QVariantMap& row :
-             plant().rows("SELECT varid, datestamp, comment FROM fac1." + table + " ORDER BY varid, datestamp"))
+        for (const QVariantMap& row : plant().rows("SELECT varid, datestamp, comment FROM fac1." + table +
+                                                   " ORDER BY varid, datestamp"))
             list << row["varid"].toString() + "@" + row["datestamp"].toDateTime().toString("dd HH:mm") + "=" +
                         row["comment"].toString();
         return list;
@@ -248,16 +250,18 @@ TEST_P(ImportRun, WritesValuesTextsSymbolsCommentsAndAdditionalInfoWhereTheyBelo
     EXPECT_DOUBLE_EQ(flowRow["curvalue"].toDouble(), 12.35);
     EXPECT_EQ(flowRow["textvalue"].toString(), "12.35");
     EXPECT_EQ(value(late, "dataddh")["datestamp"].toDateTime(), at(5, 23, 0));
-    const auto blocks = plant().rows("SELECT datestamp, curvalue FROM fac1.datadd4 WHERE varid = " +
-                                     QString::number(block) + " ORDER BY datestamp");
+    const auto blocks =
+        plant().rows("SELECT datestamp, curvalue FROM fac1.datadd4 WHERE varid = " + QString::number(block) +
+                     " ORDER BY datestamp");
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0]["datestamp"].toDateTime(), at(5, 0, 0));
     EXPECT_DOUBLE_EQ(blocks[0]["curvalue"].toDouble(), 0.5);
     EXPECT_EQ(blocks[1]["datestamp"].toDateTime(), at(5, 4, 0));
     EXPECT_DOUBLE_EQ(blocks[1]["curvalue"].toDouble(), 0.7);
     EXPECT_TRUE(values("datatbl").size() > 0);
-    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid IN (" + QString::number(flow) + "," +
-                             QString::number(block) + ")")
+    EXPECT_EQ(plant()
+                  .scalar("SELECT count(*) FROM fac1.datatbl WHERE varid IN (" + QString::number(flow) + "," +
+                          QString::number(block) + ")")
                   .toInt(),
               0);
 
@@ -271,7 +275,9 @@ TEST_P(ImportRun, WritesValuesTextsSymbolsCommentsAndAdditionalInfoWhereTheyBelo
     EXPECT_DOUBLE_EQ(value(note)["curvalue"].toDouble(), 1);
     EXPECT_EQ(value(note)["textvalue"].toString(), "Drizzle");
     for (int nothing : {color, weather, bod})
-        EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(nothing)).toInt(),
+        EXPECT_EQ(plant()
+                      .scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(nothing))
+                      .toInt(),
                   0);
     EXPECT_EQ(comments(), QStringList({QString::number(color) + "@05 00:00=purple",
                                        QString::number(weather) + "@05 00:00=Rain"}));
@@ -283,22 +289,26 @@ TEST_P(ImportRun, WritesValuesTextsSymbolsCommentsAndAdditionalInfoWhereTheyBelo
 
     // Additional info: one row per value, an empty text stored as null.
     const auto info = plant().rows("SELECT varid, datestamp, remarks, analyst, audituser FROM fac1.datatbl_i "
-                                   "WHERE varid = " + QString::number(ph));
+                                   "WHERE varid = " +
+                                   QString::number(ph));
     ASSERT_EQ(info.size(), 1);
     EXPECT_EQ(info[0]["remarks"].toString(), "North");
     EXPECT_TRUE(info[0]["analyst"].isNull());
     EXPECT_EQ(info[0]["audituser"].toString(), user);
-    const auto outInfo = plant().rows("SELECT remarks FROM fac1.datatbl_i WHERE varid = " + QString::number(phOut));
+    const auto outInfo =
+        plant().rows("SELECT remarks FROM fac1.datatbl_i WHERE varid = " + QString::number(phOut));
     ASSERT_EQ(outInfo.size(), 1);
     EXPECT_TRUE(outInfo[0]["remarks"].isNull());
-    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.dataddh_i WHERE varid = " + QString::number(flow) +
-                             " AND datestamp = '2024-03-05 13:00:00'")
+    EXPECT_EQ(plant()
+                  .scalar("SELECT count(*) FROM fac1.dataddh_i WHERE varid = " + QString::number(flow) +
+                          " AND datestamp = '2024-03-05 13:00:00'")
                   .toInt(),
               1);
 
     // The lines of the run.
     EXPECT_TRUE(logged("Processing facility 'Plant One' (FAC1)"));
-    EXPECT_TRUE(logged("Date Range for import into FAC1 is set to 03/01/2024 00:00:00 to 03/10/2024 00:00:00"));
+    EXPECT_TRUE(
+        logged("Date Range for import into FAC1 is set to 03/01/2024 00:00:00 to 03/10/2024 00:00:00"));
     EXPECT_TRUE(logged("Loading records from source ..."));
     EXPECT_TRUE(logged("Loaded 15 record(s) from source."));
     EXPECT_TRUE(logged("Variable or logbook not found for source record #11"));
@@ -341,19 +351,23 @@ TEST_P(ImportRun, RefusesWritesBeforeTheLockDateAndBelowTheStoredApprovalLevel) 
 
     ASSERT_TRUE(run());
 
-    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(early)).toInt(), 0);
+    EXPECT_EQ(
+        plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(early)).toInt(),
+        0);
     EXPECT_DOUBLE_EQ(value(guarded)["curvalue"].toDouble(), 1);
     EXPECT_EQ(value(guarded)["audituser"].toString(), "Operator");
     EXPECT_DOUBLE_EQ(value(promoted)["curvalue"].toDouble(), 9);
     EXPECT_EQ(value(promoted)["status"].toInt(), 4);
     EXPECT_EQ(m_import->statistics().SkippedWrites(), 2);
     EXPECT_EQ(m_import->statistics().LogicalWrites(), 1);
-    EXPECT_TRUE(logged("Approval Level of Data (Or Lock Date) disallowed interface to write record 'Wrote Data "
-                       "03/04/2024 00:00  FAC1:" +
-                       QString::number(early) + "\tEarly\t9 mg/L'"));
+    EXPECT_TRUE(
+        logged("Approval Level of Data (Or Lock Date) disallowed interface to write record 'Wrote Data "
+               "03/04/2024 00:00  FAC1:" +
+               QString::number(early) + "\tEarly\t9 mg/L'"));
     EXPECT_TRUE(logged(" # of Skipped Write Transactions   : \t2"));
     // A service-mode run stores the facility's end date.
-    EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(), kEnd);
+    EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(),
+              kEnd);
 }
 
 // After the statistics, one line per facility says what became of its
@@ -368,8 +382,9 @@ TEST_P(ImportRun, TheRunReportSaysWhatBecameOfEachFacilitysResults) {
     addVariable("Color", "P", "Color", 2);
     const int cyanide = addVariable("Cyanide", "P", "CN", 2);
     ASSERT_TRUE(plant().setSymbolRule("FAC1", cyanide, 1, 4, 0.1));
-    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
-                             QString::number(guarded) + ", '2024-03-06 00:00:00', 1, '1', 3)"));
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(guarded) + ", '2024-03-06 00:00:00', 1, '1', 3)"));
     addResult("Early", "9", at(4, 22, 0), "P1", "North", at(6, 8, 0));
     addResult("Guarded", "9", at(6, 10, 0));
     addResult("Fresh", "5", at(6, 10, 0));
@@ -433,10 +448,12 @@ TEST_P(ImportRun, OverwriteProtectionKeepsStoredDaysAndSlots) {
     const int kept = addVariable("Kept", "P", "Kept", 2, 9);
     const int fresh = addVariable("Fresh", "P", "Fresh", 2);
     const int hourly = addVariable("Hourly", "H", "Hourly", 2, 9);
-    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
-                             QString::number(kept) + ", '2024-03-05 00:00:00', 1, '1', 1)"));
-    ASSERT_TRUE(plant().exec("INSERT INTO fac1.dataddh (varid, datestamp, curvalue, textvalue, status) VALUES (" +
-                             QString::number(hourly) + ", '2024-03-05 10:00:00', 1, '1', 1)"));
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(kept) + ", '2024-03-05 00:00:00', 1, '1', 1)"));
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.dataddh (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(hourly) + ", '2024-03-05 10:00:00', 1, '1', 1)"));
     addResult("Kept", "5", at(5, 9, 0));
     addResult("Fresh", "6", at(5, 9, 0));
     addResult("Hourly", "7", at(5, 10, 45));
@@ -451,8 +468,9 @@ TEST_P(ImportRun, OverwriteProtectionKeepsStoredDaysAndSlots) {
     EXPECT_DOUBLE_EQ(hours[1]["curvalue"].toDouble(), 8);
     EXPECT_EQ(m_import->statistics().LogicalWrites(), 2);
     EXPECT_TRUE(logged("Configuration set to 'Not' overwrite OXMO data"));
-    const QString day = GetParam().dialect == 1 ? "TO_DATE('05-Mar-2024 12:00:00 AM','dd-Mon-yyyy HH:MI:SS AM')"
-                                                : "'2024-03-05 00:00:00'";
+    const QString day = GetParam().dialect == 1
+                            ? "TO_DATE('05-Mar-2024 12:00:00 AM','dd-Mon-yyyy HH:MI:SS AM')"
+                            : "'2024-03-05 00:00:00'";
     EXPECT_TRUE(logged("Variable '" + QString::number(kept) + "' for " + day +
                        "was not written as it was previously written"));
 
@@ -481,15 +499,18 @@ TEST_P(ImportRun, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
     EXPECT_DOUBLE_EQ(value(first)["curvalue"].toDouble(), 1);
     EXPECT_DOUBLE_EQ(value(last)["curvalue"].toDouble(), 4);
     EXPECT_EQ(comments(), QStringList({QString::number(words) + "@05 00:00=ND x"}));
-    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(cyanide)).toInt(),
-              0);
-    EXPECT_TRUE(logged("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test 'CN', "
-                       "variable FAC1:" +
-                       QString::number(cyanide) +
-                       " (Cyanide) : 13 - Type mismatch (no number can be read after the symbol of 'ND 5x')"));
+    EXPECT_EQ(
+        plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(cyanide)).toInt(),
+        0);
+    EXPECT_TRUE(
+        logged("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test 'CN', "
+               "variable FAC1:" +
+               QString::number(cyanide) +
+               " (Cyanide) : 13 - Type mismatch (no number can be read after the symbol of 'ND 5x')"));
     EXPECT_EQ(m_import->statistics().RejectedResults(), 1);
     EXPECT_TRUE(logged(" # of REJECTED Results             : \t1"));
-    EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(), kEnd);
+    EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(),
+              kEnd);
 }
 
 // A result the plant database refuses while the connection is fine is
@@ -507,8 +528,9 @@ TEST_P(ImportRun, AResultThePlantDatabaseRefusesIsRejectedAndTheResultsAfterItAr
     const int after = addVariable("After", "P", "After", 2);
     // A row stored by another program with no status: its seek cannot be read.
     ASSERT_TRUE(plant().exec("ALTER TABLE fac1.datatbl ALTER COLUMN status DROP NOT NULL"));
-    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
-                             QString::number(stored) + ", '2024-03-05 00:00:00', 1, '1', NULL)"));
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(stored) + ", '2024-03-05 00:00:00', 1, '1', NULL)"));
     const struct {
         const char* test;
         const char* result;
@@ -528,24 +550,29 @@ TEST_P(ImportRun, AResultThePlantDatabaseRefusesIsRejectedAndTheResultsAfterItAr
         EXPECT_DOUBLE_EQ(value(after)["curvalue"].toDouble(), 4);
         EXPECT_EQ(value(after)["status"].toInt(), 3);
         EXPECT_DOUBLE_EQ(value(stored)["curvalue"].toDouble(), 1);
-        EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(status)).toInt(),
+        EXPECT_EQ(plant()
+                      .scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(status))
+                      .toInt(),
                   0);
         EXPECT_EQ(m_import->statistics().LogicalWrites(), 2);
         EXPECT_EQ(m_import->statistics().RejectedResults(), 2);
         EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 0);
-        EXPECT_EQ(loggedCount("Result rejected: sample 'O-2' of 03/05/2024 02:00:00, location 'Influent', test "
-                              "'Status', variable FAC1:" +
-                              QString::number(status) + " (Status) : 13 - Type mismatch (result status 'Done')"),
-                  runNumber);
-        EXPECT_EQ(m_env->logLines()
-                      .filter("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test "
-                              "'Stored', variable FAC1:" +
-                              QString::number(stored) + " (Stored) : ")
-                      .size(),
-                  runNumber);
+        EXPECT_EQ(
+            loggedCount("Result rejected: sample 'O-2' of 03/05/2024 02:00:00, location 'Influent', test "
+                        "'Status', variable FAC1:" +
+                        QString::number(status) + " (Status) : 13 - Type mismatch (result status 'Done')"),
+            runNumber);
+        EXPECT_EQ(
+            m_env->logLines()
+                .filter("Result rejected: sample 'O-3' of 03/05/2024 03:00:00, location 'Influent', test "
+                        "'Stored', variable FAC1:" +
+                        QString::number(stored) + " (Stored) : ")
+                .size(),
+            runNumber);
         EXPECT_EQ(loggedCount(" # of REJECTED Results             : \t2"), runNumber);
-        EXPECT_EQ(plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(),
-                  kEnd);
+        EXPECT_EQ(
+            plant().scalar("SELECT lastrun FROM qorroot.g2_server_run WHERE interface_id = 5").toDateTime(),
+            kEnd);
     }
     EXPECT_FALSE(logged("Unable to connect to Vell OXMO."));
 }
@@ -569,8 +596,9 @@ TEST_P(ImportRun, AStopRequestEndsTheRunBetweenTwoWritesAndKeepsTheLastRunDate) 
     ClearStopRequest();
     EXPECT_EQ(m_sink.valueLines(), 3);
     EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl").toInt(), 3);
-    EXPECT_TRUE(logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
-                       "date."));
+    EXPECT_TRUE(
+        logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
+               "date."));
     EXPECT_FALSE(logged("Session Statistics :"));
     EXPECT_EQ(plant().scalar("SELECT count(*) FROM qorroot.g2_server_run").toInt(), 0);
 }
@@ -600,8 +628,9 @@ TEST_P(ImportRun, AStopRequestEndsAWaitForTheLostPlantDatabaseAtOnce) {
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 1);
     EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl").toInt(), 2);
-    EXPECT_TRUE(logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
-                       "date."));
+    EXPECT_TRUE(
+        logged("Import stopped because the program was asked to end; facility 'FAC1' keeps its last-run "
+               "date."));
     EXPECT_FALSE(logged("Unable to connect to Vell OXMO."));
 }
 
@@ -616,24 +645,30 @@ TEST_P(ImportRun, SettingsThatCannotBeUsedAreReplacedAndNamed) {
 
     ASSERT_TRUE(run());
     EXPECT_DOUBLE_EQ(value(ph)["curvalue"].toDouble(), 7);
-    EXPECT_TRUE(logged("Setting TARGET\\RECOVERY\\ATTEMPTS holds '4294967297', outside 0 to 999; using 999 instead."));
-    EXPECT_TRUE(logged("Setting SOURCE\\RECOVERY\\ATTEMPTS holds 'many', which is no number; using 99 instead."));
-    EXPECT_TRUE(logged("Setting OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE holds 'soon', which is no number; "
-                       "using 0 instead."));
-    EXPECT_TRUE(logged("Date Range for import into FAC1 is set to 03/01/2024 00:00:00 to 03/10/2024 00:00:00"));
+    EXPECT_TRUE(logged(
+        "Setting TARGET\\RECOVERY\\ATTEMPTS holds '4294967297', outside 0 to 999; using 999 instead."));
+    EXPECT_TRUE(
+        logged("Setting SOURCE\\RECOVERY\\ATTEMPTS holds 'many', which is no number; using 99 instead."));
+    EXPECT_TRUE(
+        logged("Setting OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE holds 'soon', which is no number; "
+               "using 0 instead."));
+    EXPECT_TRUE(
+        logged("Date Range for import into FAC1 is set to 03/01/2024 00:00:00 to 03/10/2024 00:00:00"));
 }
 
 TEST_P(ImportRun, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     addVariable("pH", "P", "pH", 1);
     addResult("pH", "7", at(5, 1, 0));
     const bool pg = GetParam().driver == LimsDriver::PostgreSql;
-    config().setItem("K52907\\DB_CONN_SOURCE", pg ? "127.0.0.1:1/nowhere" : m_env->home() + "/missing/lims.sqlite");
+    config().setItem("K52907\\DB_CONN_SOURCE",
+                     pg ? "127.0.0.1:1/nowhere" : m_env->home() + "/missing/lims.sqlite");
     config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "3");
     ServiceMode = true;
 
     ASSERT_TRUE(run());
-    const QString error = "Connection error occured while communicating with source. Will attempt to re-connect to "
-                          "source for %1 times";
+    const QString error =
+        "Connection error occured while communicating with source. Will attempt to re-connect to "
+        "source for %1 times";
     for (int left : {3, 2, 1})
         EXPECT_EQ(loggedCount(error.arg(left)), 1) << left;
     EXPECT_EQ(loggedCount("Waiting for 0 seconds before attempting to re-connect ... "), 3);
@@ -670,8 +705,9 @@ TEST_P(ImportRun, PlantConnectionKilledMidRunIsReopenedWithNothingLostOrWrittenT
     EXPECT_EQ(m_sink.valueLines(), kValues);
     EXPECT_EQ(m_import->statistics().LogicalWrites(), kValues);
     EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 1);
-    EXPECT_TRUE(logged("Connection error occured while communicating with Vell OXMO. Will attempt to re-connect to "
-                       "source for 3 times"));
+    EXPECT_TRUE(
+        logged("Connection error occured while communicating with Vell OXMO. Will attempt to re-connect to "
+               "source for 3 times"));
     EXPECT_TRUE(logged(" # of Target Connection Failures   : \t1"));
     for (int i = 0; i < kValues; ++i) {
         const QVariantMap row = value(ids[i], i % 2 ? "dataddh" : "datatbl");
@@ -689,11 +725,13 @@ TEST_P(ImportRun, NoTargetAttemptsStopsAtTheFirstWrite) {
     EXPECT_FALSE(run());
     EXPECT_TRUE(logged("Unable to connect to Vell OXMO."));
     EXPECT_FALSE(logged("Session Statistics :"));
-    EXPECT_EQ(plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(ph)).toInt(), 0);
+    EXPECT_EQ(
+        plant().scalar("SELECT count(*) FROM fac1.datatbl WHERE varid = " + QString::number(ph)).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportRun,
-                         ::testing::Values(RunCase{1, LimsDriver::PostgreSql}, RunCase{2, LimsDriver::PostgreSql},
+                         ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
+                                           RunCase{2, LimsDriver::PostgreSql},
                                            RunCase{2, LimsDriver::Sqlite}),
                          caseName);
 

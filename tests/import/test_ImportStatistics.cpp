@@ -5,8 +5,8 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
-#include "import/RecoverySettings.h"
 #include "import/ImportStatistics.h"
+#include "import/RecoverySettings.h"
 #include "source/CommonTypeVarRec.h"
 
 #include <QCoreApplication>
@@ -80,17 +80,14 @@ TEST_F(Statistics, BlockHasTheExactLabelsAndRates) {
     statistics.ReportValueWrite(at(0, 0, 0), m_variable, "7.3", false, false, true, 0, 0);
     Clock::setFixed(at(10, 0, 4));
 
-    EXPECT_EQ(statistics.RunStatisticsLines(),
-              QStringList({"Session Statistics :",
-                           " # of Logical Write Transactions   : \t10",
-                           " # of Physical Write Transactions  : \t8",
-                           " # of Skipped Write Transactions   : \t1",
-                           " # of Source Connection Failures   : \t1",
-                           " # of Target Connection Failures   : \t2",
-                           " # Seconds Elapsed                 : \t4",
-                           " # Read Total Records              : \t10",
-                           " # Read Records per Second         : \t5",
-                           " # Write Transactions per Second   : \t2.5"}));
+    EXPECT_EQ(
+        statistics.RunStatisticsLines(),
+        QStringList({"Session Statistics :", " # of Logical Write Transactions   : \t10",
+                     " # of Physical Write Transactions  : \t8", " # of Skipped Write Transactions   : \t1",
+                     " # of Source Connection Failures   : \t1", " # of Target Connection Failures   : \t2",
+                     " # Seconds Elapsed                 : \t4", " # Read Total Records              : \t10",
+                     " # Read Records per Second         : \t5",
+                     " # Write Transactions per Second   : \t2.5"}));
     statistics.LogRunStatistics();
     EXPECT_TRUE(logLines().contains(" # Write Transactions per Second   : \t2.5"));
 }
@@ -120,7 +117,8 @@ TEST_F(Statistics, ValueCommentAndRefusalLines) {
 
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains("Wrote Data 03/05/2024 13:00  FAC1:101\tInfluent pH\t7.30 SU"));
-    EXPECT_TRUE(lines.contains("Wrote AINFO 03/05/2024 13:00  FAC1:101\tInfluent pH\t2 additional info fields"));
+    EXPECT_TRUE(
+        lines.contains("Wrote AINFO 03/05/2024 13:00  FAC1:101\tInfluent pH\t2 additional info fields"));
     EXPECT_TRUE(lines.contains("Approval Level of Data (Or Lock Date) disallowed interface to write record "
                                "'Wrote Data 03/05/2024 13:00  FAC1:101\tInfluent pH\t7.30 SU'"));
     EXPECT_TRUE(lines.contains("Wrote Comment 03/05/2024 13:00  FAC1:101\tInfluent pH\tpurple"));

@@ -23,8 +23,7 @@ namespace {
 constexpr int kCollector = 3;
 constexpr int kZone = 5;
 
-bool containsLine(const QStringList& lines, const QString& line)
-{
+bool containsLine(const QStringList& lines, const QString& line) {
     return lines.contains(line);
 }
 
@@ -32,14 +31,14 @@ bool containsLine(const QStringList& lines, const QString& line)
 
 class Workflows : public ::testing::TestWithParam<int> {};
 
-TEST_P(Workflows, MissingCollectorStopsWithItsLines)
-{
+TEST_P(Workflows, MissingCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "42");
     EXPECT_FALSE(GatherVariablesForImport());
-    const QString text = "Collector (id=42) does not exist or has been deleted. Use 'Configuration \\ Collector "
-                         "Configuration' to select a collector.";
+    const QString text =
+        "Collector (id=42) does not exist or has been deleted. Use 'Configuration \\ Collector "
+        "Configuration' to select a collector.";
     const QStringList lines = env.logLines();
     EXPECT_TRUE(containsLine(lines, text));
     EXPECT_TRUE(containsLine(lines, "Unable to import at this time"));
@@ -47,8 +46,7 @@ TEST_P(Workflows, MissingCollectorStopsWithItsLines)
     EXPECT_TRUE(containsLine(lines, "BUTTONS= 48"));
 }
 
-TEST_P(Workflows, DisabledCollectorStopsWithItsLines)
-{
+TEST_P(Workflows, DisabledCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
@@ -66,8 +64,7 @@ TEST_P(Workflows, DisabledCollectorStopsWithItsLines)
     EXPECT_TRUE(containsLine(lines, "PROMPT= " + text));
 }
 
-TEST_P(Workflows, GatheringReportsWhatWasFound)
-{
+TEST_P(Workflows, GatheringReportsWhatWasFound) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
@@ -88,13 +85,14 @@ TEST_P(Workflows, GatheringReportsWhatWasFound)
     ASSERT_TRUE(gatherer);
     EXPECT_EQ(gatherer->TotalVariable(), 1);
     const QStringList lines = env.logLines();
-    EXPECT_TRUE(containsLine(lines, "Scanning all facilities for variables that are linked to Collector 'Lab Link' ..."));
-    EXPECT_TRUE(containsLine(lines, "Found 1 variable(s) in 1 facility(s) that are linked to Collector 'Lab Link'"));
+    EXPECT_TRUE(containsLine(
+        lines, "Scanning all facilities for variables that are linked to Collector 'Lab Link' ..."));
+    EXPECT_TRUE(
+        containsLine(lines, "Found 1 variable(s) in 1 facility(s) that are linked to Collector 'Lab Link'"));
     EXPECT_TRUE(containsLine(lines, "Found Variable Detail : NORTH~" + QString::number(id)));
 }
 
-TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun)
-{
+TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
@@ -111,22 +109,21 @@ TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun)
     EXPECT_TRUE(containsLine(env.logLines(), "PROMPT= Failed to read Lock Dates for Vell OXMO facilites."));
 }
 
-TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything)
-{
+TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "127.0.0.1:1/nowhere");
     EXPECT_FALSE(GatherVariablesForImport());
     const QStringList lines = env.logLines();
     EXPECT_TRUE(containsLine(lines, "TITLE= Failed to connect to Vell OXMO"));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("PROMPT= Error :"); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith("PROMPT= Error :"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, Workflows, ::testing::Values(1, 2),
                          [](const auto& info) { return info.param == 1 ? "Oracle" : "SqlServer"; });
 
-TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns)
-{
+TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns) {
     LB_REQUIRE_PG();
     TargetEnvironment env;
     CheckCollectorVersion("");
@@ -134,8 +131,9 @@ TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns)
     EXPECT_FALSE(std::any_of(env.logLines().begin(), env.logLines().end(),
                              [](const QString& l) { return l.contains("Warning"); }));
     CheckCollectorVersion("0.9.1");
-    const QString warning = "The collector that you selected links to a different version (0.9.1)  of the interface "
-                            "than the inteface that is current running (1.0.0)";
+    const QString warning =
+        "The collector that you selected links to a different version (0.9.1)  of the interface "
+        "than the inteface that is current running (1.0.0)";
     const QStringList lines = env.logLines();
     EXPECT_TRUE(lines.contains("Warning : " + warning));
     EXPECT_TRUE(lines.contains("BUTTONS= 16432"));
@@ -148,8 +146,7 @@ TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns)
 // names lines the log must hold and the value the plant database must hold.
 namespace {
 
-QDateTime on(int day, int hour, int minute = 0)
-{
+QDateTime on(int day, int hour, int minute = 0) {
     return QDateTime(QDate(2024, 5, day), QTime(hour, minute));
 }
 
@@ -163,8 +160,7 @@ struct RunRow {
 
 } // namespace
 
-TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines)
-{
+TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
     LB_REQUIRE_PG();
     auto resultStatus = [](TargetEnvironment& env, LimsFixture& lims) {
         QString query = DefaultSourceQuery();
@@ -181,7 +177,9 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines)
          {"Nothing to import into at this time."},
          ""},
         {"facility skipped for its lock date",
-         [](TargetEnvironment& env, LimsFixture&) { EXPECT_TRUE(env.plant().setLockDate("North", on(20, 0))); },
+         [](TargetEnvironment& env, LimsFixture&) {
+             EXPECT_TRUE(env.plant().setLockDate("North", on(20, 0)));
+         },
          {"Unable to import into 'North Plant' because selected date range violates Lock Date of 5/20/2024",
           "Import was successful."},
          ""},
@@ -194,7 +192,9 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines)
          "7.5@0"},
         {"a result status sets the approval level", resultStatus, {"Import was successful."}, "7.5@4"},
         {"no attempt at the plant database",
-         [](TargetEnvironment& env, LimsFixture&) { env.config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "0"); },
+         [](TargetEnvironment& env, LimsFixture&) {
+             env.config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "0");
+         },
          {"Unable to connect to Vell OXMO.", "Import terminated with error(s)."},
          ""},
     };
@@ -239,8 +239,8 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines)
         for (const QString& line : row.lines)
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
         QString stored;
-        for (const QVariantMap& r : env.plant().rows("select curvalue, status from north.datatbl where varid = " +
-                                                     QString::number(id)))
+        for (const QVariantMap& r : env.plant().rows(
+                 "select curvalue, status from north.datatbl where varid = " + QString::number(id)))
             stored = r["curvalue"].toString() + "@" + r["status"].toString();
         EXPECT_EQ(stored, row.stored);
     }

@@ -31,18 +31,14 @@ TEST_P(SymbolPrefixTest, IsTheTextBeforeTheFirstNumber) {
     EXPECT_EQ(SymbolPrefix(GetParam().text), GetParam().prefix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SymbolPrefixTest,
-                         ::testing::Values(PrefixCase{"LessThan", "<5", "<"},
-                                           PrefixCase{"BlankBeforeNumber", "< 0.5", "< "},
-                                           PrefixCase{"NegativeNumber", ">-3", ">"},
-                                           PrefixCase{"NoNumber", "ND", "ND"},
-                                           PrefixCase{"NoNumberTrimmed", "  ND x ", "ND x"},
-                                           PrefixCase{"NumberFirst", "5 mg", ""},
-                                           PrefixCase{"PointStartsANumber", "<.5", "<"},
-                                           PrefixCase{"MinusThenPoint", "~-.5", "~"},
-                                           PrefixCase{"TrailingMinusIsNoNumber", "ND-", "ND-"},
-                                           PrefixCase{"Empty", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SymbolPrefixTest,
+    ::testing::Values(PrefixCase{"LessThan", "<5", "<"}, PrefixCase{"BlankBeforeNumber", "< 0.5", "< "},
+                      PrefixCase{"NegativeNumber", ">-3", ">"}, PrefixCase{"NoNumber", "ND", "ND"},
+                      PrefixCase{"NoNumberTrimmed", "  ND x ", "ND x"}, PrefixCase{"NumberFirst", "5 mg", ""},
+                      PrefixCase{"PointStartsANumber", "<.5", "<"}, PrefixCase{"MinusThenPoint", "~-.5", "~"},
+                      PrefixCase{"TrailingMinusIsNoNumber", "ND-", "ND-"}, PrefixCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DecimalsCase {
     const char* name;
@@ -93,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatValueTextTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A variable as the matcher builds it.
-std::shared_ptr<CommonTypeVarRec> variable(const QString& vartype, qint16 decPlaces, const QString& units = {}) {
+std::shared_ptr<CommonTypeVarRec> variable(const QString& vartype, qint16 decPlaces,
+                                           const QString& units = {}) {
     auto V = std::make_shared<CommonTypeVarRec>();
     V->setVartype(vartype);
     V->setDecPlaces(decPlaces);
@@ -178,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"TrailingZeroKeptInText", "P", 9999, "", "5.10", "", true, 5.1, "5.10", std::nullopt},
         ChoiceCase{"ConvertedTextAsksForTwoDecimals", "P", 9999, "dst", "10", "src", true, 5.5, "5.50",
                    std::nullopt},
-        ChoiceCase{"ConvertedThenRounded", "H", 1, "ug/l", "0.01234", "mg/l", true, 12.3, "12.3", std::nullopt},
+        ChoiceCase{"ConvertedThenRounded", "H", 1, "ug/l", "0.01234", "mg/l", true, 12.3, "12.3",
+                   std::nullopt},
         ChoiceCase{"HalfAwayFromZero", "P", 2, "", "-2.345", "", true, -2.35, "-2.35", std::nullopt},
         ChoiceCase{"BlanksAroundANumber", "P", 2, "", " 4.5 ", "", true, 4.5, "4.50", std::nullopt},
         ChoiceCase{"TextInList", "T", 0, "", "cloudy", "", true, 2, "cloudy", std::nullopt},
@@ -194,11 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"SymbolGreaterThanTimesFactor", "P", 9999, "", ">1.5", "", true, 15, ">1.5", std::nullopt},
         ChoiceCase{"SymbolTildeDoubled", "P", 9999, "", "~ 2", "", true, 4, "~2", std::nullopt},
         ChoiceCase{"SymbolOtherRuleStoresZero", "P", 9999, "", "NA", "", true, 0, "NA", std::nullopt},
-        ChoiceCase{"SymbolUnknownTextMakesAComment", "P", 2, "", "purple", "", false, 0, "", QString("purple")},
+        ChoiceCase{"SymbolUnknownTextMakesAComment", "P", 2, "", "purple", "", false, 0, "",
+                   QString("purple")},
         ChoiceCase{"SymbolUnknownWordsMakeAComment", "P", 2, "", "ND x", "", false, 0, "", QString("ND x")},
         ChoiceCase{"SymbolNumericSymbolWithoutNumberMakesAComment", "P", 2, "", "<5x", "", false, 0, "",
                    QString("<5x")},
-        ChoiceCase{"SymbolWithUnreadableNumberGivesNothing", "P", 2, "", "ND 5x", "", false, 0, "", std::nullopt},
+        ChoiceCase{"SymbolWithUnreadableNumberGivesNothing", "P", 2, "", "ND 5x", "", false, 0, "",
+                   std::nullopt},
         ChoiceCase{"BlankResultChoosesNothing", "P", 2, "", "  ", "", false, 0, "", std::nullopt},
         ChoiceCase{"NullResultChoosesNothing", "T", 0, "", QVariant(), "", false, 0, "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

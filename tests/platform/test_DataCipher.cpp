@@ -10,8 +10,7 @@ namespace {
 
 const QString kPhrase = QStringLiteral("9!cD%e2Qx~");
 
-QString encrypted(const QString& plain)
-{
+QString encrypted(const QString& plain) {
     QString cipherText;
     QString error;
     EXPECT_TRUE(DataCipher::encrypt(plain, kPhrase, cipherText, &error)) << error.toStdString();
@@ -19,8 +18,7 @@ QString encrypted(const QString& plain)
 }
 
 // The cipher text with one byte of its decoded form changed.
-QString withByteFlipped(const QString& cipherText, qsizetype index)
-{
+QString withByteFlipped(const QString& cipherText, qsizetype index) {
     QByteArray packed = QByteArray::fromBase64(cipherText.toLatin1());
     packed[index] = char(packed[index] ^ 0x01);
     return QString::fromLatin1(packed.toBase64());
@@ -28,8 +26,7 @@ QString withByteFlipped(const QString& cipherText, qsizetype index)
 
 } // namespace
 
-TEST(DataCipher, RoundTripsTextOfAnyKind)
-{
+TEST(DataCipher, RoundTripsTextOfAnyKind) {
     const QString texts[] = {
         QString(),
         QStringLiteral("x"),
@@ -47,14 +44,12 @@ TEST(DataCipher, RoundTripsTextOfAnyKind)
     }
 }
 
-TEST(DataCipher, SameTextEncryptsDifferentlyEachTime)
-{
+TEST(DataCipher, SameTextEncryptsDifferentlyEachTime) {
     EXPECT_NE(encrypted("secret"), encrypted("secret"));
     EXPECT_FALSE(encrypted("secret value").contains("secret"));
 }
 
-TEST(DataCipher, WrongPassPhraseIsDetected)
-{
+TEST(DataCipher, WrongPassPhraseIsDetected) {
     const QString cipherText = encrypted("<A>1</A>");
     QString plain = QStringLiteral("unchanged");
     QString error;
@@ -63,8 +58,7 @@ TEST(DataCipher, WrongPassPhraseIsDetected)
     EXPECT_EQ(error, "Wrong pass phrase or the encrypted text was changed");
 }
 
-TEST(DataCipher, ChangedTextIsDetectedWhereverTheChangeIs)
-{
+TEST(DataCipher, ChangedTextIsDetectedWhereverTheChangeIs) {
     const QString cipherText = encrypted("<A>1</A><B>2</B>");
     const struct {
         const char* name;
@@ -77,8 +71,7 @@ TEST(DataCipher, ChangedTextIsDetectedWhereverTheChangeIs)
     }
 }
 
-TEST(DataCipher, TextThatIsNoCipherTextIsRejected)
-{
+TEST(DataCipher, TextThatIsNoCipherTextIsRejected) {
     const struct {
         const char* name;
         QString text;

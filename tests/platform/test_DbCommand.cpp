@@ -103,7 +103,8 @@ TEST_F(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
               "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, E'O''Brien\\\\n', 'VIA_K52907', 0)");
 
     const auto command = seek(morning, 7);
-    EXPECT_EQ(command->lastStatement(), "CALL seekddatevarid('2024-07-01 10:00:00', 7, NULL, NULL, NULL, NULL, NULL, 99)");
+    EXPECT_EQ(command->lastStatement(),
+              "CALL seekddatevarid('2024-07-01 10:00:00', 7, NULL, NULL, NULL, NULL, NULL, 99)");
     EXPECT_EQ(command->Value("CURVALUE_3").toDouble(), 1234.5);
     EXPECT_EQ(command->Value("textvalue_4").toString(), "O'Brien\\n");
     EXPECT_EQ(command->Value("varid_5").toInt(), 7);

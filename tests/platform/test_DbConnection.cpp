@@ -58,8 +58,8 @@ TEST(DbConnection, PostgreSqlSqlServerDialectUsesInitialCatalogAsSchema) {
     database.exec("GRANT CONNECT ON DATABASE " + database.name() + " TO " + role.name());
 
     DbConnection connection(SqlDialect::SqlServer);
-    connection.setConnectionString(
-        pgConnectionString(database, SqlDialect::SqlServer, "FACIL1", role.name().toUpper(), role.password()));
+    connection.setConnectionString(pgConnectionString(database, SqlDialect::SqlServer, "FACIL1",
+                                                      role.name().toUpper(), role.password()));
     connection.Open();
     EXPECT_EQ(connection.State(), 1);
     EXPECT_TRUE(connection.Errors().isEmpty());
@@ -175,12 +175,15 @@ std::vector<FailingOpen> failingOpens() {
          DbError::ProviderNotFound, "Driver={", false},
         {"MissingSchema",
          [](const ScratchDatabase& db, const ScratchRole&) {
-             return pgSuperuserConnectionString(db).replace("Initial Catalog=public", "Initial Catalog=NOSUCH");
+             return pgSuperuserConnectionString(db).replace("Initial Catalog=public",
+                                                            "Initial Catalog=NOSUCH");
          },
          // SQLSTATE 3F000 (invalid_schema_name) packed six bits per character.
          (('3' - '0') & 0x3F) | (long(('F' - '0') & 0x3F) << 6), "schema 'nosuch' does not exist", true},
         {"UnknownDriverOption",
-         [](const ScratchDatabase& db, const ScratchRole&) { return pgSuperuserConnectionString(db, "bogus=1"); },
+         [](const ScratchDatabase& db, const ScratchRole&) {
+             return pgSuperuserConnectionString(db, "bogus=1");
+         },
          DbError::DriverFailure, "invalid connection option \"bogus\"", true},
         {"MissingSqliteFile",
          [](const ScratchDatabase&, const ScratchRole&) {
@@ -474,8 +477,8 @@ TEST_P(DbConnectionFrozen, StatementFailsWithinTheCommandTimeOutAndTheConnection
     timer.start();
     const RaisedError error = raisedBy([&] { GetParam().run(connection, relay); });
     const qint64 noticed = timer.elapsed();
-    std::cout << "[ MEASURED ] frozen connection noticed after " << noticed << " ms (command time-out " << timeout
-              << " s)\n";
+    std::cout << "[ MEASURED ] frozen connection noticed after " << noticed << " ms (command time-out "
+              << timeout << " s)\n";
     EXPECT_GE(noticed, timeout * 1000);
     EXPECT_LT(noticed, (timeout + DbConnection::StatementGraceSeconds + 3) * 1000);
     EXPECT_EQ(error.number(), DbError::DriverFailure);

@@ -35,7 +35,8 @@ const LookupCase lookupCases[] = {
     {"NoTrailingSemicolon", "Provider=SQLite;Data Source=/tmp/a.db", "Data Source", "/tmp/a.db", true},
     {"EqualsInsideValue", "Provider=PostgreSQL;options=-c geqo=off;", "options", "-c geqo=off", true},
     {"PieceWithoutEqualsIgnored", "Provider=SQLite;junk;Data Source=x;", "Data Source", "x", true},
-    {"JetSystemDatabaseKey", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:System Database=s.mdw;",
+    {"JetSystemDatabaseKey",
+     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:System Database=s.mdw;",
      "jet oledb:system database", "s.mdw", true},
 };
 
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DbConnectionStringLookup, ::testing::ValuesIn(lo
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbConnectionString, PairsKeepOrderAndSpellingWithRepeatedKeysOnce) {
-    const DbConnectionString parsed("Provider=PostgreSQL; Data Source = h/db ;sslmode=disable;PROVIDER=SQLite;");
+    const DbConnectionString parsed(
+        "Provider=PostgreSQL; Data Source = h/db ;sslmode=disable;PROVIDER=SQLite;");
     ASSERT_EQ(parsed.pairs().size(), 3);
     EXPECT_EQ(parsed.pairs()[0].first, "Provider");
     EXPECT_EQ(parsed.pairs()[0].second, "SQLite");

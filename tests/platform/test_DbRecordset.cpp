@@ -59,8 +59,10 @@ const QDateTime march15(QDate(2024, 3, 15), QTime(10, 20, 30));
 } // namespace
 
 TEST_P(DbRecordsetTest, ReadsRowsWithNullsApartFromEmptyText) {
-    m_connection.Execute("create table sample (id integer, name varchar(20), note varchar(20), amount double precision, "
-                         "stamp " + dateType() + ")");
+    m_connection.Execute(
+        "create table sample (id integer, name varchar(20), note varchar(20), amount double precision, "
+        "stamp " +
+        dateType() + ")");
     m_connection.Execute("insert into sample values (1, 'alpha', NULL, 1.5, '2024-03-15 10:20:30'), "
                          "(2, 'beta', '', -2, NULL), (3, 'gamma', 'x', NULL, '2024-12-31 23:59:59')");
     DbRecordset recordset("select id, Name, NOTE, amount, stamp from sample order by id", m_connection);
@@ -104,8 +106,8 @@ TEST_P(DbRecordsetTest, ReadsRowsWithNullsApartFromEmptyText) {
 }
 
 TEST_P(DbRecordsetTest, OpenWithFieldsLoadsOnlyTheWantedFieldsAndRefusesTheOthers) {
-    m_connection.Execute("create table sample (id integer, name varchar(20), note varchar(20), stamp " + dateType() +
-                         ")");
+    m_connection.Execute("create table sample (id integer, name varchar(20), note varchar(20), stamp " +
+                         dateType() + ")");
     m_connection.Execute("insert into sample values (1, 'alpha', NULL, '2024-03-15 10:20:30'), "
                          "(2, 'beta', 'b', NULL)");
     DbRecordset recordset;
@@ -186,7 +188,8 @@ TEST_P(DbRecordsetTest, AddNewReadsBackDatabaseAssignedIdAndDefaults) {
     EXPECT_EQ(recordset.Field("ID").toInt(), firstId + 1);
     EXPECT_EQ(recordset.RecordCount(), 2);
 
-    DbRecordset check("select id, status, vlist, datestart, facility from calcqueue order by id", m_connection);
+    DbRecordset check("select id, status, vlist, datestart, facility from calcqueue order by id",
+                      m_connection);
     ASSERT_EQ(check.RecordCount(), 2);
     EXPECT_EQ(check.Field("id").toInt(), firstId);
     EXPECT_EQ(check.Field("status").toInt(), 0);
@@ -202,8 +205,9 @@ TEST_P(DbRecordsetTest, AddNewReadsBackDatabaseAssignedIdAndDefaults) {
 TEST_P(DbRecordsetTest, ChangingRowUpdatesOnlyTheRowOfTheStatementsWhere) {
     m_connection.Execute("create table g2_server_run (interface_id integer, filename varchar(30), lastrun " +
                          dateType() + ", workstation varchar(30))");
-    m_connection.Execute("insert into g2_server_run values (5, 'FAC''A', '2024-01-01 00:00:00', 'old'), "
-                         "(5, 'FACB', '2024-01-01 00:00:00', 'old'), (6, 'FAC''A', '2024-01-01 00:00:00', 'old')");
+    m_connection.Execute(
+        "insert into g2_server_run values (5, 'FAC''A', '2024-01-01 00:00:00', 'old'), "
+        "(5, 'FACB', '2024-01-01 00:00:00', 'old'), (6, 'FAC''A', '2024-01-01 00:00:00', 'old')");
     {
         DbRecordset recordset("Select INTERFACE_ID, FILENAME, LASTRUN, WorkStation from g2_server_run "
                               "where interface_id = 5 and filename='FAC''A'",
@@ -234,8 +238,9 @@ TEST_P(DbRecordsetTest, ChangingRowUpdatesOnlyTheRowOfTheStatementsWhere) {
 TEST_P(DbRecordsetTest, AddsTheRowWhenMissingThenChangesIt) {
     m_connection.Execute("create table g2_server_run (interface_id integer, filename varchar(30), lastrun " +
                          dateType() + ")");
-    const QString sql = "Select INTERFACE_ID, FILENAME, LASTRUN from g2_server_run where interface_id = 9 and "
-                        "filename='FAC1'";
+    const QString sql =
+        "Select INTERFACE_ID, FILENAME, LASTRUN from g2_server_run where interface_id = 9 and "
+        "filename='FAC1'";
     for (const QDateTime& lastRun : {march15, march15.addDays(1)}) {
         DbRecordset recordset(sql, m_connection, DbLockType::Pessimistic);
         if (recordset.RecordCount() == 0)
@@ -275,8 +280,10 @@ TEST_P(DbRecordsetTest, StatementOtherThanSimpleSelectCannotSave) {
 }
 
 TEST_P(DbRecordsetTest, BinaryValuesRoundTripAndOverwriteInPlace) {
-    m_connection.Execute("create table files (" + idColumn() + ", dirname varchar(30), filename varchar(30), "
-                         "filedata " + binaryType() + ")");
+    m_connection.Execute("create table files (" + idColumn() +
+                         ", dirname varchar(30), filename varchar(30), "
+                         "filedata " +
+                         binaryType() + ")");
     QByteArray first;
     for (int i = 0; i < 1024; ++i)
         first.append(char(i % 256));

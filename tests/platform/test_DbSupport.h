@@ -8,10 +8,10 @@
 #include "support/PgTestServer.h"
 
 #include <QDateTime>
-#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -21,7 +21,9 @@
 #include <functional>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QDateTime& value, std::ostream* out) {
     *out << value.toString("yyyy-MM-dd HH:mm:ss.zzz t").toStdString();
 }
@@ -35,12 +37,14 @@ inline void useProgramTimeZone() {
     tzset();
 }
 
-inline QString uniqueSuffix() { return QUuid::createUuid().toString(QUuid::Id128).left(10); }
+inline QString uniqueSuffix() {
+    return QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
 
 //! The connection string the program builds for PostgreSQL, in either dialect.
 inline QString pgConnectionString(const ScratchDatabase& database, SqlDialect dialect, const QString& schema,
-                                   const QString& user, const QString& password,
-                                   const QString& customization = QString()) {
+                                  const QString& user, const QString& password,
+                                  const QString& customization = QString()) {
     if (dialect == SqlDialect::Oracle)
         return "Provider=PostgreSQL;Persist Security Info=False;Data Source=" + database.dataSource() +
                ";User ID=" + user + ";Password=" + password + ";OLE DB Services =-2;Application Name=52907;" +
@@ -51,9 +55,11 @@ inline QString pgConnectionString(const ScratchDatabase& database, SqlDialect di
 }
 
 //! The superuser's connection string for the scratch database (public schema).
-inline QString pgSuperuserConnectionString(const ScratchDatabase& database, const QString& customization = {}) {
-    return "Provider=PostgreSQL;Data Source=" + database.dataSource() + ";Initial Catalog=public;User ID=" +
-           database.server().user + ";Password=" + database.server().password + ";" + customization;
+inline QString pgSuperuserConnectionString(const ScratchDatabase& database,
+                                           const QString& customization = {}) {
+    return "Provider=PostgreSQL;Data Source=" + database.dataSource() +
+           ";Initial Catalog=public;User ID=" + database.server().user +
+           ";Password=" + database.server().password + ";" + customization;
 }
 
 //! A login role with a password, dropped (with what it owns in other databases
@@ -61,7 +67,8 @@ inline QString pgSuperuserConnectionString(const ScratchDatabase& database, cons
 //! that the database goes first.
 class ScratchRole {
 public:
-    explicit ScratchRole(const QString& prefix) : m_name(prefix + "_" + uniqueSuffix()), m_password("pw'" + uniqueSuffix()) {
+    explicit ScratchRole(const QString& prefix)
+        : m_name(prefix + "_" + uniqueSuffix()), m_password("pw'" + uniqueSuffix()) {
         run("CREATE ROLE " + m_name + " LOGIN PASSWORD '" + QString(m_password).replace("'", "''") + "'");
     }
     ~ScratchRole() { run("DROP ROLE IF EXISTS " + m_name); }
@@ -139,9 +146,10 @@ inline QStringList awkwardTexts() {
         QStringLiteral("$q$ dollar $$ quoted $q$"),
         QStringLiteral("E'x\\n'"),
         QStringLiteral("line\nbreak and\ttab"),
-        QString::fromUtf8("\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d"
-                          "\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178"
-                          " \u00e4\u00f6\u00fc\u00df\u00b0\u00b5\u00bd\u00a0\u00ff"),
+        QString::fromUtf8(
+            "\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d"
+            "\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178"
+            " \u00e4\u00f6\u00fc\u00df\u00b0\u00b5\u00bd\u00a0\u00ff"),
     };
 }
 

@@ -102,7 +102,8 @@ TEST(DbValue, TextLiteralsPerDriver) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(DbValue::quoteText(QString::fromUtf8(row.text), row.driver), QString::fromUtf8(row.literal));
+        EXPECT_EQ(DbValue::quoteText(QString::fromUtf8(row.text), row.driver),
+                  QString::fromUtf8(row.literal));
     }
 }
 

@@ -320,8 +320,9 @@ TEST_F(SchedulerTest, AMinuteThatIsNoNumberIsReplacedAndNamedAndACorrectedFileIs
     // show for it, 1, and says which key held what.
     tickUntil(*form, at(15, 12, 15));
     EXPECT_EQ(m_runs.size(), 3);
-    EXPECT_TRUE(logLines().contains("Setting OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE holds 'quarter past', "
-                                    "which is no number; using 1 instead."));
+    EXPECT_TRUE(logLines().contains(
+        "Setting OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\HOURLY_MINUTE holds 'quarter past', "
+        "which is no number; using 1 instead."));
     EXPECT_EQ(text(form->NextRun()), "2024-05-15 13:01:00");
 
     // Once the file holds a number again, the run after the next read uses it.

@@ -22,8 +22,7 @@ using namespace limsbridge::testing;
 
 namespace {
 
-QCoreApplication& application()
-{
+QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "test_ServiceImport";
     static char* argv[] = {name, nullptr};
@@ -31,8 +30,7 @@ QCoreApplication& application()
     return app;
 }
 
-QDateTime at(int day, int hour, int minute = 0)
-{
+QDateTime at(int day, int hour, int minute = 0) {
     return QDateTime(QDate(2024, 5, day), QTime(hour, minute));
 }
 
@@ -40,8 +38,7 @@ constexpr int kCollector = 3;
 
 class ServiceImport : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LB_REQUIRE_PG();
         application();
         m_now = at(15, 10);
@@ -93,8 +90,7 @@ protected:
         routines.ImportAll = ImportAll;
         m_form->setImportRoutines(routines);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_form.reset();
         m_lims.reset();
         AinfoNavigator = nullptr;
@@ -102,23 +98,20 @@ protected:
         Clock::setSource({});
     }
 
-    void addSample(const QString& order, const QDateTime& when, const QString& value)
-    {
+    void addSample(const QString& order, const QDateTime& when, const QString& value) {
         m_lims->addOrder(order, when.toString("yyyy-MM-dd HH:mm:ss"), "IN", 1);
         m_lims->addResult(order, "PH", value, "", when);
     }
 
     //! Daily rows of a facility as "yyyy-MM-dd=value".
-    QStringList rows(const QString& facility)
-    {
+    QStringList rows(const QString& facility) {
         QStringList out;
-        for (const QVariantMap& row : m_env->plant().rows(
-                 "select datestamp, curvalue from " + facility + ".datatbl order by datestamp"))
+        for (const QVariantMap& row : m_env->plant().rows("select datestamp, curvalue from " + facility +
+                                                          ".datatbl order by datestamp"))
             out << row["datestamp"].toDateTime().toString("yyyy-MM-dd") + "=" + row["curvalue"].toString();
         return out;
     }
-    QStringList lastRuns()
-    {
+    QStringList lastRuns() {
         QStringList out;
         for (const QVariantMap& row :
              m_env->plant().rows("select filename, lastrun from qorroot.g2_server_run order by filename"))
@@ -137,8 +130,7 @@ protected:
 
 } // namespace
 
-TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped)
-{
+TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped) {
     // The first run imports from the default last run, but not before a lock date.
     m_form->RunNTService();
     if (lineCount("Import was successful.") == 0)
@@ -149,8 +141,12 @@ TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped)
     // its daily value belongs to the day that starts before the lock date, so it is refused.
     EXPECT_EQ(rows("south"), QStringList({"2024-05-15=7.3"}));
     EXPECT_EQ(lastRuns(), QStringList({"NORTH=05-15 10:00", "SOUTH=05-15 10:00"}));
-    EXPECT_EQ(lineCount("Date Range for import into NORTH is set to 05/13/2024 00:00:00 to 05/15/2024 10:00:00"), 1);
-    EXPECT_EQ(lineCount("Date Range for import into SOUTH is set to 05/14/2024 06:00:00 to 05/15/2024 10:00:00"), 1);
+    EXPECT_EQ(
+        lineCount("Date Range for import into NORTH is set to 05/13/2024 00:00:00 to 05/15/2024 10:00:00"),
+        1);
+    EXPECT_EQ(
+        lineCount("Date Range for import into SOUTH is set to 05/14/2024 06:00:00 to 05/15/2024 10:00:00"),
+        1);
     EXPECT_EQ(m_env->plant().scalar("select count(*) from qorroot.calcqueue").toInt(), 2);
     EXPECT_EQ(lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 10:30:00"), 1);
 
@@ -160,13 +156,14 @@ TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped)
     m_now = at(15, 10, 30);
     m_form->SchedulerTimer_Timer();
     ASSERT_EQ(lineCount("Import was successful."), 2);
-    EXPECT_EQ(lineCount("Date Range for import into NORTH is set to 05/15/2024 10:00:00 to 05/15/2024 10:30:00"), 1);
+    EXPECT_EQ(
+        lineCount("Date Range for import into NORTH is set to 05/15/2024 10:00:00 to 05/15/2024 10:30:00"),
+        1);
     EXPECT_EQ(rows("north"), QStringList({"2024-05-13=7.1", "2024-05-14=7.2", "2024-05-15=7.4"}));
     EXPECT_EQ(lastRuns(), QStringList({"NORTH=05-15 10:30", "SOUTH=05-15 10:30"}));
 }
 
-TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsScheduled)
-{
+TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsScheduled) {
     m_form->RunNTService();
     if (lineCount("Import was successful.") == 0)
         m_form->SchedulerTimer_Timer();
@@ -197,17 +194,18 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
 // The service settings' test mode: the run reads, matches and counts, and the
 // plant database keeps every row it had, last runs and calculation requests
 // included.
-TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun)
-{
+TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun) {
     m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO");
     ASSERT_TRUE(m_env->config().SaveConfig());
     m_form->RunNTService();
     if (lineCount("Import was successful.") == 0)
         m_form->SchedulerTimer_Timer();
     ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
-    EXPECT_EQ(lineCount("Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE is not "
-                        "YES): results are read, matched and counted, Vell OXMO is NEVER modified."),
-              1);
+    EXPECT_EQ(
+        lineCount(
+            "Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE is not "
+            "YES): results are read, matched and counted, Vell OXMO is NEVER modified."),
+        1);
     EXPECT_EQ(lineCount(" # of Logical Write Transactions   : \t4"), 1);
     EXPECT_EQ(lineCount(" # of Physical Write Transactions  : \t0"), 1);
     EXPECT_EQ(rows("north"), QStringList());
@@ -225,16 +223,16 @@ TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun)
 }
 
 // Until CSV files can be written, a run meant for one writes nothing at all.
-TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase)
-{
+TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase) {
     Csv.CsvOutputEnabled = true;
     m_form->RunNTService();
     if (lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 10:30:00") == 0)
         m_form->SchedulerTimer_Timer();
     Csv.CsvOutputEnabled = false;
-    EXPECT_EQ(lineCount("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
-                        "nothing was imported and Vell OXMO was not modified."),
-              1)
+    EXPECT_EQ(
+        lineCount("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
+                  "nothing was imported and Vell OXMO was not modified."),
+        1)
         << m_env->logLines().join('\n').toStdString();
     EXPECT_EQ(lineCount("Import started."), 0);
     EXPECT_EQ(rows("north"), QStringList());

@@ -22,17 +22,14 @@ namespace {
 constexpr int kCollector = 7;
 
 struct MatcherFixture {
-    explicit MatcherFixture(int dialect)
-        : env(dialect)
-    {
+    explicit MatcherFixture(int dialect) : env(dialect) {
         EXPECT_TRUE(env.addFacility("North", "North Plant"));
         EXPECT_TRUE(env.addFacility("South", "South Plant"));
         EXPECT_EQ(env.plant().addCollector("LIMS", kCollector), kCollector);
     }
 
-    int addVariable(const QString& facility, const QString& location, const QString& test, const QString& ud1 = {},
-                    const QString& type = "P")
-    {
+    int addVariable(const QString& facility, const QString& location, const QString& test,
+                    const QString& ud1 = {}, const QString& type = "P") {
         PlantVariable variable;
         variable.facility = facility;
         variable.name = location + "/" + test;
@@ -44,8 +41,7 @@ struct MatcherFixture {
         return env.plant().addVariable(variable);
     }
 
-    bool read(CommonTypeVar& matcher)
-    {
+    bool read(CommonTypeVar& matcher) {
         ConnectionManager manager;
         EXPECT_TRUE(ConfigureConnectionManager(manager));
         DbConnection root;
@@ -57,13 +53,13 @@ struct MatcherFixture {
 
     // The keys of the matcher's table in its key order: a table of the same
     // size filled in the gatherer's order walks the same way.
-    QStringList keyOrder()
-    {
+    QStringList keyOrder() {
         HashTable<bool> table;
         table.SetSize(2 * gatherer.TotalVariable(), 0, 0);
         for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
             for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable())
-                table.Add(gatherer.Current_Facility() + "~" + QString::number(gatherer.Current_Variable()), true);
+                table.Add(gatherer.Current_Facility() + "~" + QString::number(gatherer.Current_Variable()),
+                          true);
         }
         return table.Keys();
     }
@@ -73,8 +69,8 @@ struct MatcherFixture {
     QStringList LBID, LBFFN, LBXREF;
 };
 
-std::shared_ptr<CommonTypeLimsMatchRec> result(const QString& location, const QString& test, const QString& ud1 = {})
-{
+std::shared_ptr<CommonTypeLimsMatchRec> result(const QString& location, const QString& test,
+                                               const QString& ud1 = {}) {
     auto record = std::make_shared<CommonTypeLimsMatchRec>();
     record->LimsLocation = location;
     record->LimsTest = test;
@@ -84,8 +80,7 @@ std::shared_ptr<CommonTypeLimsMatchRec> result(const QString& location, const QS
     return record;
 }
 
-QString key(const QString& facility, int id)
-{
+QString key(const QString& facility, int id) {
     return facility + "~" + QString::number(id);
 }
 
@@ -93,8 +88,7 @@ QString key(const QString& facility, int id)
 
 class Matcher : public ::testing::TestWithParam<int> {};
 
-TEST_P(Matcher, LocationTestListsUd1AndKeyOrder)
-{
+TEST_P(Matcher, LocationTestListsUd1AndKeyOrder) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     const int inlet = f.addVariable("North", "PLANT INLET", "NH3~AMMONIA");
@@ -135,8 +129,7 @@ TEST_P(Matcher, LocationTestListsUd1AndKeyOrder)
     EXPECT_EQ(matcher.GetVarFromLocTestLud1("NORTH", "BASIN", "PH", "GRAB", "~"), key("NORTH", grab));
 }
 
-TEST_P(Matcher, IgnoreCaseComparesWithoutLetterCaseButNotBlanks)
-{
+TEST_P(Matcher, IgnoreCaseComparesWithoutLetterCaseButNotBlanks) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     f.env.config().setItem("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "TRUE");
@@ -148,19 +141,21 @@ TEST_P(Matcher, IgnoreCaseComparesWithoutLetterCaseButNotBlanks)
         matcher.setIndexedLookups(indexed);
         EXPECT_EQ(matcher.GetVarFromLocTestL("NORTH", "Plant Inlet", "AMMONIA", "~"), key("NORTH", id));
         EXPECT_EQ(matcher.GetVarFromLocTestL("NORTH", "Plant Inlet ", "AMMONIA", "~"), "");
-        EXPECT_EQ(matcher.GetVarFromLocTestLud1("NORTH", "plant inlet", "NH3", "GRAB", "~"), key("NORTH", id));
+        EXPECT_EQ(matcher.GetVarFromLocTestLud1("NORTH", "plant inlet", "NH3", "GRAB", "~"),
+                  key("NORTH", id));
     }
 }
 
-TEST_P(Matcher, RecordsCarryDefinitionSymbolsAndTextList)
-{
+TEST_P(Matcher, RecordsCarryDefinitionSymbolsAndTextList) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     ASSERT_GT(f.env.plant().addSymbol("<", 1), 0);
     ASSERT_GT(f.env.plant().addSymbol("ND", 0), 0);
     const int value = f.addVariable("North", "BASIN", "TSS");
-    ASSERT_TRUE(f.env.plant().exec("update north.vardesc set allowsymbol=-1, source_cnn_approval=3, decplaces=1, "
-                                   "units='mg/l' where varid=" + QString::number(value)));
+    ASSERT_TRUE(
+        f.env.plant().exec("update north.vardesc set allowsymbol=-1, source_cnn_approval=3, decplaces=1, "
+                           "units='mg/l' where varid=" +
+                           QString::number(value)));
     ASSERT_TRUE(f.env.plant().setSymbolRule("North", value, 1, 2));
     ASSERT_TRUE(f.env.plant().setSymbolRule("North", value, 2, 4, 0.5));
     const int text = f.addVariable("North", "BASIN", "COLOR", {}, "T");
@@ -197,8 +192,7 @@ TEST_P(Matcher, RecordsCarryDefinitionSymbolsAndTextList)
     EXPECT_FALSE(matcher.GetVarRecord("NORTH", 999999));
 }
 
-TEST_P(Matcher, VariableMissingFromVardescNeverMatches)
-{
+TEST_P(Matcher, VariableMissingFromVardescNeverMatches) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     const int id = f.addVariable("North", "BASIN", "PH");
@@ -215,8 +209,7 @@ TEST_P(Matcher, VariableMissingFromVardescNeverMatches)
     EXPECT_EQ(matcher.GetVarFromLocTestL("NORTH", "BASIN", "PH", "~"), key("NORTH", id));
 }
 
-TEST_P(Matcher, SixteenSymbolsFailTheRead)
-{
+TEST_P(Matcher, SixteenSymbolsFailTheRead) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     f.addVariable("North", "BASIN", "PH");
@@ -226,8 +219,7 @@ TEST_P(Matcher, SixteenSymbolsFailTheRead)
     EXPECT_FALSE(f.read(matcher));
 }
 
-TEST_P(Matcher, LogbookCrossReferencesFromTheSettings)
-{
+TEST_P(Matcher, LogbookCrossReferencesFromTheSettings) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     f.addVariable("North", "BASIN", "PH");
@@ -241,8 +233,7 @@ TEST_P(Matcher, LogbookCrossReferencesFromTheSettings)
     EXPECT_EQ(f.LBXREF, QStringList({"", "ABC"}));
 }
 
-TEST_P(Matcher, FinderWalksEachMatchOnce)
-{
+TEST_P(Matcher, FinderWalksEachMatchOnce) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     const int a = f.addVariable("North", "BASIN", "PH~PH");
@@ -280,8 +271,7 @@ TEST_P(Matcher, FinderWalksEachMatchOnce)
     EXPECT_EQ(logbook, "unchanged");
 }
 
-TEST_P(Matcher, TraceLinesAtVerbosityNine)
-{
+TEST_P(Matcher, TraceLinesAtVerbosityNine) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     f.addVariable("North", "BASIN", "PH");

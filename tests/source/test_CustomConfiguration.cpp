@@ -7,20 +7,19 @@
 
 using namespace limsbridge;
 
-TEST(CustomConfiguration, DefaultQueryIsTheSevenPiecesJoined)
-{
-    EXPECT_EQ(DefaultSourceQuery(),
-              "Select RESULTS.RN2 as LAB,'' as ANALYZEDBY,'' as ANALYSIS_START, '' as SAMPLENOTE,'' as "
-              "RESULTCOMMENT, ORDERS.ORDNO AS SAMPNUM, FOLDERS.DEPT, ORDERS.SAMPDATE, ORDERS.SAMPLEDBY, "
-              "ORDERS.SP_CODE, SAMPDESC, PROGNAME as SAMPLOC, RESULTS.Analyte, RESULTS.testno, RESULTS.FINAL, "
-              "RESULTS.UNITS, RESULTS.DATEENTER as AUDITDATETIME, RESULTS.DATEENTER AS APPROVEDDATE, "
-              "RESULTS.S,ORDERS.STATUS FROM ORDERS, RESULTS, SAMPLE_PROGRAMS, FOLDERS WHERE ORDERS.ORDNO = "
-              "RESULTS.ORDNO And ORDERS.SP_CODE = SAMPLE_PROGRAMS.SP_CODE AND ORDERS.FOLDERNO=FOLDERS.FOLDERNO "
-              "AND DATEENTER>= #SD# AND DATEENTER < #ED# AND RESULTS.S='Done' ORDER BY SAMPDATE,DATEENTER");
+TEST(CustomConfiguration, DefaultQueryIsTheSevenPiecesJoined) {
+    EXPECT_EQ(
+        DefaultSourceQuery(),
+        "Select RESULTS.RN2 as LAB,'' as ANALYZEDBY,'' as ANALYSIS_START, '' as SAMPLENOTE,'' as "
+        "RESULTCOMMENT, ORDERS.ORDNO AS SAMPNUM, FOLDERS.DEPT, ORDERS.SAMPDATE, ORDERS.SAMPLEDBY, "
+        "ORDERS.SP_CODE, SAMPDESC, PROGNAME as SAMPLOC, RESULTS.Analyte, RESULTS.testno, RESULTS.FINAL, "
+        "RESULTS.UNITS, RESULTS.DATEENTER as AUDITDATETIME, RESULTS.DATEENTER AS APPROVEDDATE, "
+        "RESULTS.S,ORDERS.STATUS FROM ORDERS, RESULTS, SAMPLE_PROGRAMS, FOLDERS WHERE ORDERS.ORDNO = "
+        "RESULTS.ORDNO And ORDERS.SP_CODE = SAMPLE_PROGRAMS.SP_CODE AND ORDERS.FOLDERNO=FOLDERS.FOLDERNO "
+        "AND DATEENTER>= #SD# AND DATEENTER < #ED# AND RESULTS.S='Done' ORDER BY SAMPDATE,DATEENTER");
 }
 
-TEST(CustomConfiguration, CatalogueHasTwentyEntriesWithOneTabEach)
-{
+TEST(CustomConfiguration, CatalogueHasTwentyEntriesWithOneTabEach) {
     const QStringList entries = SourceFieldCatalogue().split(QChar(0));
     ASSERT_EQ(entries.size(), 20);
     for (const QString& entry : entries)
@@ -29,8 +28,7 @@ TEST(CustomConfiguration, CatalogueHasTwentyEntriesWithOneTabEach)
     EXPECT_EQ(entries.last(), "UD2\tUser Defined #2");
 }
 
-TEST(CustomConfiguration, RegistrationsGiveTheDefaults)
-{
+TEST(CustomConfiguration, RegistrationsGiveTheDefaults) {
     QORConfiguration config;
     RegisterMatchingDefaults(config);
     RegisterSourceDefaults(config);

@@ -58,7 +58,8 @@ bool pass(int from, int to) {
 } // namespace
 
 CuttingRelay::CuttingRelay(const QString& serverHost, int serverPort)
-    : m_serverHost(serverHost == "localhost" ? QStringLiteral("127.0.0.1") : serverHost), m_serverPort(serverPort) {
+    : m_serverHost(serverHost == "localhost" ? QStringLiteral("127.0.0.1") : serverHost),
+      m_serverPort(serverPort) {
     int wake[2];
     if (::pipe(wake) != 0)
         return;
@@ -69,7 +70,8 @@ CuttingRelay::CuttingRelay(const QString& serverHost, int serverPort)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (m_listener < 0 ||
+        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listener, 8) != 0 ||
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;

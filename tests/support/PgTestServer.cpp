@@ -9,8 +9,7 @@
 
 namespace limsbridge::testing {
 
-PgServer testServer()
-{
+PgServer testServer() {
     PgServer server;
     const QString spec = qEnvironmentVariable("LIMSBRIDGE_TEST_PG");
     if (spec.trimmed().isEmpty())
@@ -36,8 +35,7 @@ PgServer testServer()
 
 namespace {
 
-QSqlDatabase openAs(const PgServer& server, const QString& database, const QString& connection)
-{
+QSqlDatabase openAs(const PgServer& server, const QString& database, const QString& connection) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
     db.setHostName(server.host);
     db.setPort(server.port);
@@ -50,9 +48,7 @@ QSqlDatabase openAs(const PgServer& server, const QString& database, const QStri
 
 } // namespace
 
-ScratchDatabase::ScratchDatabase()
-    : m_server(testServer())
-{
+ScratchDatabase::ScratchDatabase() : m_server(testServer()) {
     if (!m_server.available)
         return;
     m_name = "lbtest_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -71,11 +67,11 @@ ScratchDatabase::ScratchDatabase()
     m_connection = "scratch_" + m_name;
     QSqlDatabase db = openAs(m_server, m_name, m_connection);
     if (!db.isOpen())
-        ADD_FAILURE() << "cannot open " << m_name.toStdString() << ": " << db.lastError().text().toStdString();
+        ADD_FAILURE() << "cannot open " << m_name.toStdString() << ": "
+                      << db.lastError().text().toStdString();
 }
 
-ScratchDatabase::~ScratchDatabase()
-{
+ScratchDatabase::~ScratchDatabase() {
     if (!m_server.available)
         return;
     {
@@ -92,29 +88,28 @@ ScratchDatabase::~ScratchDatabase()
     QSqlDatabase::removeDatabase(admin);
 }
 
-QString ScratchDatabase::dataSource() const
-{
+QString ScratchDatabase::dataSource() const {
     return m_server.host + ":" + QString::number(m_server.port) + "/" + m_name;
 }
 
-QString ScratchDatabase::connectionName() const
-{
+QString ScratchDatabase::connectionName() const {
     return m_connection;
 }
 
-void ScratchDatabase::exec(const QString& sql) const
-{
+void ScratchDatabase::exec(const QString& sql) const {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(sql))
-        ADD_FAILURE() << "SQL failed: " << query.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ADD_FAILURE() << "SQL failed: " << query.lastError().text().toStdString() << "\n"
+                      << sql.toStdString();
 }
 
-bool ScratchDatabase::runPsqlFile(const QString& path, QString* output) const
-{
+bool ScratchDatabase::runPsqlFile(const QString& path, QString* output) const {
     QProcess psql;
     psql.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", m_server.host, "-p", QString::number(m_server.port),
-                     "-U", m_server.user, "-d", m_name, "-f", path};
+    QStringList args{"-X", "-q",          "-v", "ON_ERROR_STOP=1",
+                     "-h", m_server.host, "-p", QString::number(m_server.port),
+                     "-U", m_server.user, "-d", m_name,
+                     "-f", path};
     psql.start("psql", args);
     psql.waitForFinished(300000);
     if (output)

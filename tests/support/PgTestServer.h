@@ -47,11 +47,11 @@ private:
 
 //! Skips the current test when no server is configured, but fails under CI so
 //! that nothing silently stops being tested there.
-#define LB_REQUIRE_PG()                                                                      \
-    do {                                                                                     \
-        if (!::limsbridge::testing::testServer().available) {                                \
-            if (qEnvironmentVariableIsSet("CI"))                                             \
-                FAIL() << "LIMSBRIDGE_TEST_PG is not set";                                   \
-            GTEST_SKIP() << "LIMSBRIDGE_TEST_PG is not set";                                 \
-        }                                                                                    \
+#define LB_REQUIRE_PG()                                                                                      \
+    do {                                                                                                     \
+        if (!::limsbridge::testing::testServer().available) {                                                \
+            if (qEnvironmentVariableIsSet("CI"))                                                             \
+                FAIL() << "LIMSBRIDGE_TEST_PG is not set";                                                   \
+            GTEST_SKIP() << "LIMSBRIDGE_TEST_PG is not set";                                                 \
+        }                                                                                                    \
     } while (false)

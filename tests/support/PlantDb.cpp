@@ -14,13 +14,11 @@ namespace limsbridge::testing {
 
 namespace {
 
-QString quoteIdentifier(const QString& name)
-{
+QString quoteIdentifier(const QString& name) {
     return '"' + QString(name).replace('"', "\"\"") + '"';
 }
 
-QSqlDatabase openPg(const PgServer& server, const QString& database, const QString& connection)
-{
+QSqlDatabase openPg(const PgServer& server, const QString& database, const QString& connection) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
     db.setHostName(server.host);
     db.setPort(server.port);
@@ -32,45 +30,34 @@ QSqlDatabase openPg(const PgServer& server, const QString& database, const QStri
 }
 
 //! Date-times travel as wall-clock text, never as zoned values.
-QVariant timestampText(const QDateTime& when)
-{
-    return when.isValid() ? QVariant(when.toString("yyyy-MM-dd HH:mm:ss")) : QVariant(QMetaType(QMetaType::QString));
+QVariant timestampText(const QDateTime& when) {
+    return when.isValid() ? QVariant(when.toString("yyyy-MM-dd HH:mm:ss"))
+                          : QVariant(QMetaType(QMetaType::QString));
 }
 
-QVariant textOrNull(const QString& text)
-{
+QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
 }
 
-QVariant intOrNull(int value)
-{
+QVariant intOrNull(int value) {
     return value != 0 ? QVariant(value) : QVariant(QMetaType(QMetaType::Int));
 }
 
-QVariant optionalInt(const std::optional<int>& value)
-{
+QVariant optionalInt(const std::optional<int>& value) {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
 }
 
 } // namespace
 
 PlantDb::PlantDb(const ScratchDatabase& scratch)
-    : m_server(scratch.server())
-    , m_database(scratch.name())
-    , m_connection(scratch.connectionName())
-{
-}
+    : m_server(scratch.server()), m_database(scratch.name()), m_connection(scratch.connectionName()) {}
 
 PlantDb::PlantDb(const PgServer& server, const QString& database)
-    : m_server(server)
-    , m_database(database)
-    , m_connection("plantdb_" + QUuid::createUuid().toString(QUuid::Id128).left(12))
-    , m_ownsConnection(true)
-{
+    : m_server(server), m_database(database),
+      m_connection("plantdb_" + QUuid::createUuid().toString(QUuid::Id128).left(12)), m_ownsConnection(true) {
 }
 
-PlantDb::~PlantDb()
-{
+PlantDb::~PlantDb() {
     if (!m_ownsConnection)
         return;
     {
@@ -82,21 +69,18 @@ PlantDb::~PlantDb()
         QSqlDatabase::removeDatabase(m_connection);
 }
 
-QString PlantDb::installScriptPath()
-{
+QString PlantDb::installScriptPath() {
     const QString configured = qEnvironmentVariable("LIMSBRIDGE_PLANTDB_SQL");
     if (!configured.isEmpty())
         return QFileInfo(configured).isDir() ? QDir(configured).filePath("install.sql") : configured;
     return QDir(QStringLiteral(LIMSBRIDGE_PLANTDB_DIR)).filePath(QStringLiteral("install.sql"));
 }
 
-QString PlantDb::dataSource() const
-{
+QString PlantDb::dataSource() const {
     return m_server.host + ":" + QString::number(m_server.port) + "/" + m_database;
 }
 
-bool PlantDb::openConnection()
-{
+bool PlantDb::openConnection() {
     if (QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen())
         return true;
     if (QSqlDatabase::contains(m_connection))
@@ -109,8 +93,7 @@ bool PlantDb::openConnection()
     return true;
 }
 
-bool PlantDb::createDatabase(bool dropExisting)
-{
+bool PlantDb::createDatabase(bool dropExisting) {
     if (!m_ownsConnection) {
         m_lastError = "a scratch database exists already";
         return false;
@@ -124,7 +107,8 @@ bool PlantDb::createDatabase(bool dropExisting)
             ok = false;
         } else {
             QSqlQuery query(db);
-            if (dropExisting && !query.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(m_database) + " WITH (FORCE)")) {
+            if (dropExisting &&
+                !query.exec("DROP DATABASE IF EXISTS " + quoteIdentifier(m_database) + " WITH (FORCE)")) {
                 m_lastError = query.lastError().text();
                 ok = false;
             }
@@ -138,8 +122,7 @@ bool PlantDb::createDatabase(bool dropExisting)
     return ok && openConnection();
 }
 
-bool PlantDb::install(const QString& scriptPath)
-{
+bool PlantDb::install(const QString& scriptPath) {
     if (!QFileInfo::exists(scriptPath)) {
         m_lastError = "no install script at " + scriptPath;
         return false;
@@ -150,8 +133,9 @@ bool PlantDb::install(const QString& scriptPath)
     if (!m_server.password.isEmpty())
         environment.insert("PGPASSWORD", m_server.password);
     psql.setProcessEnvironment(environment);
-    psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", m_server.host, "-p", QString::number(m_server.port),
-                        "-U", m_server.user, "-d", m_database, "-f", scriptPath});
+    psql.start("psql",
+               {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", m_server.host, "-p",
+                QString::number(m_server.port), "-U", m_server.user, "-d", m_database, "-f", scriptPath});
     if (!psql.waitForFinished(300000)) {
         m_lastError = "psql did not finish: " + psql.errorString();
         return false;
@@ -164,8 +148,7 @@ bool PlantDb::install(const QString& scriptPath)
     return openConnection();
 }
 
-QVariant PlantDb::callScalar(const QString& sql, const QVariantList& values)
-{
+QVariant PlantDb::callScalar(const QString& sql, const QVariantList& values) {
     m_lastError.clear();
     if (!openConnection())
         return {};
@@ -187,15 +170,13 @@ QVariant PlantDb::callScalar(const QString& sql, const QVariantList& values)
     return result.isValid() ? result : QVariant(QString());
 }
 
-bool PlantDb::addFacility(const QString& fileName, const QString& name)
-{
+bool PlantDb::addFacility(const QString& fileName, const QString& name) {
     callScalar("SELECT qorroot.add_facility(?, ?)", {fileName, name});
     return m_lastError.isEmpty();
 }
 
-int PlantDb::addCollector(const QString& name, int interfaceId, int timeZoneId, const QString& luVersion, bool enabled,
-                          const QString& writeAsUser)
-{
+int PlantDb::addCollector(const QString& name, int interfaceId, int timeZoneId, const QString& luVersion,
+                          bool enabled, const QString& writeAsUser) {
     return callScalar("SELECT qorroot.add_collector(name => ?, interface_id => ?::integer, lu_version => ?, "
                       "enabled => ?::boolean, time_zone_id => ?::integer, override_audituser => ?)",
                       {name, intOrNull(interfaceId), textOrNull(luVersion), enabled, intOrNull(timeZoneId),
@@ -203,101 +184,91 @@ int PlantDb::addCollector(const QString& name, int interfaceId, int timeZoneId, 
         .toInt();
 }
 
-int PlantDb::addVariable(const PlantVariable& v)
-{
-    return callScalar("SELECT qorroot.add_variable(?, ?, ?, ?, ?, ?, ?, ?, ?::integer, ?::boolean, ?, ?::integer, "
-                      "?::integer, ?::integer, ?::integer, ?)",
-                      {v.facility, v.name, v.vartype, textOrNull(v.limsLoc), textOrNull(v.limsTest),
-                       textOrNull(v.limsUd1), textOrNull(v.limsUd2), textOrNull(v.limsUd3), intOrNull(v.collector),
-                       v.enabled, textOrNull(v.units), v.decplaces, optionalInt(v.approval), optionalInt(v.varnum),
-                       optionalInt(v.locid), textOrNull(v.description)})
+int PlantDb::addVariable(const PlantVariable& v) {
+    return callScalar(
+               "SELECT qorroot.add_variable(?, ?, ?, ?, ?, ?, ?, ?, ?::integer, ?::boolean, ?, ?::integer, "
+               "?::integer, ?::integer, ?::integer, ?)",
+               {v.facility, v.name, v.vartype, textOrNull(v.limsLoc), textOrNull(v.limsTest),
+                textOrNull(v.limsUd1), textOrNull(v.limsUd2), textOrNull(v.limsUd3), intOrNull(v.collector),
+                v.enabled, textOrNull(v.units), v.decplaces, optionalInt(v.approval), optionalInt(v.varnum),
+                optionalInt(v.locid), textOrNull(v.description)})
         .toInt();
 }
 
-bool PlantDb::setSymbolRule(const QString& facility, int varid, int position, int rule, double factor)
-{
+bool PlantDb::setSymbolRule(const QString& facility, int varid, int position, int rule, double factor) {
     callScalar("SELECT qorroot.set_symbol_rule(?, ?::integer, ?::integer, ?::integer, ?::double precision)",
                {facility, varid, position, rule, factor});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::setTextList(const QString& facility, int varid, const QStringList& items, bool limitToList)
-{
+bool PlantDb::setTextList(const QString& facility, int varid, const QStringList& items, bool limitToList) {
     // The list travels as one TAB-joined text and is split again in SQL.
     callScalar("SELECT qorroot.set_text_list(?, ?::integer, string_to_array(?, E'\\t'), ?::boolean)",
                {facility, varid, items.join('\t'), limitToList});
     return m_lastError.isEmpty();
 }
 
-int PlantDb::addSymbol(const QString& symbol, int allowNumeric)
-{
+int PlantDb::addSymbol(const QString& symbol, int allowNumeric) {
     return callScalar("SELECT qorroot.add_symbol(?, ?::integer)", {symbol, allowNumeric}).toInt();
 }
 
-int PlantDb::addLocation(const QString& facility, const QString& location, int parent)
-{
-    return callScalar("SELECT qorroot.add_location(?, ?, ?::integer)", {facility, location, intOrNull(parent)}).toInt();
+int PlantDb::addLocation(const QString& facility, const QString& location, int parent) {
+    return callScalar("SELECT qorroot.add_location(?, ?, ?::integer)",
+                      {facility, location, intOrNull(parent)})
+        .toInt();
 }
 
-bool PlantDb::setLockDate(const QString& facility, const QDateTime& lockDate)
-{
+bool PlantDb::setLockDate(const QString& facility, const QDateTime& lockDate) {
     callScalar("SELECT qorroot.set_lock_date(?, ?::timestamp)", {facility, timestampText(lockDate)});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::setSetting(const QString& facility, const QString& setting, const QString& value)
-{
+bool PlantDb::setSetting(const QString& facility, const QString& setting, const QString& value) {
     callScalar("SELECT qorroot.set_setting(?, ?, ?)", {facility, setting, value});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::addInfoColumn(const QString& facility, const QString& column, const QString& type, int length)
-{
+bool PlantDb::addInfoColumn(const QString& facility, const QString& column, const QString& type, int length) {
     callScalar("SELECT qorroot.add_info_column(?, ?, ?, ?::integer)", {facility, column, type, length});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::addTimeZone(int id, const QString& name)
-{
+bool PlantDb::addTimeZone(int id, const QString& name) {
     callScalar("SELECT qorroot.add_time_zone(?::integer, ?)", {id, name});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::setTimeZoneBias(int id, int year, int biasStandard, int biasDaylight, const QDateTime& startDaylight,
-                              const QDateTime& startStandard)
-{
-    callScalar("SELECT qorroot.set_time_zone_bias(?::integer, ?::integer, ?::integer, ?::integer, ?::timestamp, "
-               "?::timestamp)",
-               {id, year, biasStandard, biasDaylight, timestampText(startDaylight), timestampText(startStandard)});
+bool PlantDb::setTimeZoneBias(int id, int year, int biasStandard, int biasDaylight,
+                              const QDateTime& startDaylight, const QDateTime& startStandard) {
+    callScalar(
+        "SELECT qorroot.set_time_zone_bias(?::integer, ?::integer, ?::integer, ?::integer, ?::timestamp, "
+        "?::timestamp)",
+        {id, year, biasStandard, biasDaylight, timestampText(startDaylight), timestampText(startStandard)});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::addUser(const QString& userName, const QString& password, const QString& userType)
-{
+bool PlantDb::addUser(const QString& userName, const QString& password, const QString& userType) {
     callScalar("SELECT qorroot.add_user(?, ?, ?)", {userName, password, userType});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::setLastRun(int interfaceId, const QString& facility, const QDateTime& lastRun)
-{
-    callScalar("SELECT qorroot.set_last_run(?::integer, ?, ?::timestamp)", {interfaceId, facility, timestampText(lastRun)});
+bool PlantDb::setLastRun(int interfaceId, const QString& facility, const QDateTime& lastRun) {
+    callScalar("SELECT qorroot.set_last_run(?::integer, ?, ?::timestamp)",
+               {interfaceId, facility, timestampText(lastRun)});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::grantLogin(const QString& role, const QString& password)
-{
+bool PlantDb::grantLogin(const QString& role, const QString& password) {
     callScalar("SELECT qorroot.grant_login(?, ?)", {role, password});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::grantLogins(const QString& password)
-{
+bool PlantDb::grantLogins(const QString& password) {
     callScalar("SELECT qorroot.grant_logins(?)", {password});
     return m_lastError.isEmpty();
 }
 
-bool PlantDb::exec(const QString& sql)
-{
+bool PlantDb::exec(const QString& sql) {
     m_lastError.clear();
     if (!openConnection())
         return false;
@@ -309,8 +280,7 @@ bool PlantDb::exec(const QString& sql)
     return true;
 }
 
-QVariant PlantDb::scalar(const QString& sql)
-{
+QVariant PlantDb::scalar(const QString& sql) {
     m_lastError.clear();
     if (!openConnection())
         return {};
@@ -322,8 +292,7 @@ QVariant PlantDb::scalar(const QString& sql)
     return query.next() ? query.value(0) : QVariant();
 }
 
-QList<QVariantMap> PlantDb::rows(const QString& sql)
-{
+QList<QVariantMap> PlantDb::rows(const QString& sql) {
     QList<QVariantMap> result;
     m_lastError.clear();
     if (!openConnection())
@@ -343,15 +312,13 @@ QList<QVariantMap> PlantDb::rows(const QString& sql)
     return result;
 }
 
-QString PlantDb::literal(const QString& text)
-{
+QString PlantDb::literal(const QString& text) {
     if (text.isNull())
         return "NULL";
     return '\'' + QString(text).replace('\'', "''") + '\'';
 }
 
-QString PlantDb::literal(const QDateTime& when)
-{
+QString PlantDb::literal(const QDateTime& when) {
     if (!when.isValid())
         return "NULL";
     return "'" + when.toString("yyyy-MM-dd HH:mm:ss") + "'";

@@ -22,18 +22,18 @@ namespace limsbridge::testing {
 struct PlantVariable {
     QString facility;
     QString name;
-    QString vartype = "P";      //!< one-character type code
+    QString vartype = "P"; //!< one-character type code
     QString limsLoc;
-    QString limsTest;           //!< several tests separated by "~"
+    QString limsTest; //!< several tests separated by "~"
     QString limsUd1;
     QString limsUd2;
     QString limsUd3;
-    int collector = 0;          //!< 0 = linked to no collector
-    bool enabled = true;        //!< linked and enabled (g2_enabled = -1)
+    int collector = 0;   //!< 0 = linked to no collector
+    bool enabled = true; //!< linked and enabled (g2_enabled = -1)
     QString units;
     int decplaces = 2;
     std::optional<int> approval;
-    std::optional<int> varnum;  //!< defaults to the varid
+    std::optional<int> varnum; //!< defaults to the varid
     std::optional<int> locid;
     QString description;
 };

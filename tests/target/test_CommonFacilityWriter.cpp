@@ -2,6 +2,7 @@
 // lock date and approval-level refusals, test mode, daily and sub-daily values
 // and comments in their tables and slots, additional-info rows and their error
 // block, and a connection killed under the writer.
+#include "core/DateText.h"
 #include "core/HashTable.h"
 #include "core/QORConfiguration.h"
 #include "platform/DbConnection.h"
@@ -9,7 +10,6 @@
 #include "support/target/TargetEnvironment.h"
 #include "target/AuditUser.h"
 #include "target/CommonFacilityWriter.h"
-#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -397,11 +397,13 @@ TEST_P(FacilityWriter, AConnectionDeadUnnoticedFailsTheWriteAsTheProbeWould) {
         return failed && lines.size() == linesBefore;
     };
 
-    EXPECT_TRUE(failsQuietlyAfterCut(
-        [&] { return m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-13 08:00:00"), 2, "2", 2, &info); }));
+    EXPECT_TRUE(failsQuietlyAfterCut([&] {
+        return m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-13 08:00:00"), 2, "2", 2, &info);
+    }));
     ASSERT_TRUE(m_writer->WriteToZuriVARU("H", m_hourly, at("2024-03-13 08:00:00"), 2, "2", 2));
-    EXPECT_TRUE(failsQuietlyAfterCut(
-        [&] { return m_writer->WriteToZuriVARU("H", m_hourly, at("2024-03-13 09:00:00"), 3, "3", 2, &info); }));
+    EXPECT_TRUE(failsQuietlyAfterCut([&] {
+        return m_writer->WriteToZuriVARU("H", m_hourly, at("2024-03-13 09:00:00"), 3, "3", 2, &info);
+    }));
     ASSERT_TRUE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-14 08:00:00"), 4, "4", 2));
     EXPECT_TRUE(failsQuietlyAfterCut(
         [&] { return m_writer->WriteCOMtoZuriVARU("P", m_daily, at("2024-03-14 08:00:00"), "c", &info); }));
@@ -445,7 +447,8 @@ TEST_P(FacilityWriter, ResultTextsAreStoredAsTheyCameAndNeverRun) {
                                     " SET standard_conforming_strings = off"));
     const QStringList texts = {
         QStringLiteral("a\\'b"),
-        "x\\', $$V$$, 0); INSERT INTO datatbl (varid, datestamp, curvalue) VALUES (" + QString::number(m_daily) +
+        "x\\', $$V$$, 0); INSERT INTO datatbl (varid, datestamp, curvalue) VALUES (" +
+            QString::number(m_daily) +
             ", date_trunc($$day$$, localtimestamp) - interval $$400 days$$, 666); --",
         QStringLiteral("ends in a backslash\\"),
         QString::fromUtf8("\u20ac \u2030 \u201e\u201c \u00e4\u00df\u00b0 $$ ''"),

@@ -2,6 +2,7 @@
 // plant database, in both SQL dialects.
 #include "core/AppInfo.h"
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "platform/DbConnection.h"
@@ -12,7 +13,6 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonLastRunReadWrite.h"
 #include "target/ConnectionManager.h"
-#include "core/DateText.h"
 
 #include <QRegularExpression>
 

@@ -2,6 +2,7 @@
 // dialects: the facility walk, the limit to one facility, the additional-info
 // column tables, the collector row and the UTC offsets.
 #include "core/Clock.h"
+#include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "platform/DbConnection.h"
@@ -11,7 +12,6 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
-#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "platform/RaisedError.h"
-#include "target/ConnectionManager.h"
 #include "support/target/TargetEnvironment.h"
+#include "target/ConnectionManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +20,14 @@ namespace {
 
 class ConnectionManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         ASSERT_TRUE(QDir(m_root.path()).mkpath("home"));
         App::setPath(m_root.path() + "/home");
     }
     void TearDown() override { App::setPath(QString()); }
 
-    void writePasswordFile(const QString& folder, const QByteArray& firstLine)
-    {
+    void writePasswordFile(const QString& folder, const QByteArray& firstLine) {
         QFile file(folder + "/tzpo.pzt");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(firstLine + "\r\nsecond line is ignored\r\n");
@@ -41,8 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings)
-{
+TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings) {
     writePasswordFile(home(), encodePasswordLine("Secr3t"));
     struct Row {
         const char* name;
@@ -54,7 +51,8 @@ TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings)
     };
     const Row rows[] = {
         {"oracle root", 1, "QORROOT", "",
-         "Provider=OraOLEDB.Oracle;Persist Security Info=False;Data Source=plant;User ID=QORROOT;Password=Secr3t;"
+         "Provider=OraOLEDB.Oracle;Persist Security Info=False;Data Source=plant;User "
+         "ID=QORROOT;Password=Secr3t;"
          "OLE DB Services =-2;Application Name=52907;",
          "Provider=OraOLEDB.Oracle;Data Source=plant;Persist Security Info=False;User ID=@@@;Password=###;"
          "OLE DB Services =-2;Application Name=52907;"},
@@ -76,16 +74,15 @@ TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings)
     };
     for (const Row& row : rows) {
         ConnectionManager manager;
-        ASSERT_TRUE(manager.Init(row.type, " OraOLEDB.Oracle ", " plant ", QString(" ") + row.customization, false,
-                                 15, 30))
+        ASSERT_TRUE(manager.Init(row.type, " OraOLEDB.Oracle ", " plant ", QString(" ") + row.customization,
+                                 false, 15, 30))
             << row.name;
         EXPECT_EQ(manager.BuildConnectionString(row.user), row.expected) << row.name;
         EXPECT_EQ(manager.TemplateCnnString(), row.expectedTemplate) << row.name;
     }
 }
 
-TEST_F(ConnectionManagerTest, InitRefusesBadSettingsAndKeepsThePreviousOnes)
-{
+TEST_F(ConnectionManagerTest, InitRefusesBadSettingsAndKeepsThePreviousOnes) {
     ConnectionManager manager;
     ASSERT_TRUE(manager.Init(2, "SQLNCLI11", "server\\inst", "", false, 15, 30));
     EXPECT_FALSE(manager.Init(3, "SQLNCLI11", "other", "", false, 1, 1));
@@ -96,8 +93,7 @@ TEST_F(ConnectionManagerTest, InitRefusesBadSettingsAndKeepsThePreviousOnes)
     EXPECT_EQ(manager.COMMAND_TIMEOUT_s(), 30);
 }
 
-TEST_F(ConnectionManagerTest, PasswordFileRules)
-{
+TEST_F(ConnectionManagerTest, PasswordFileRules) {
     // No file anywhere: the built-in default, five characters.
     {
         ConnectionManager manager;
@@ -123,8 +119,7 @@ TEST_F(ConnectionManagerTest, PasswordFileRules)
     }
 }
 
-TEST_F(ConnectionManagerTest, DataSourceOverrideIsNeverUsedForTheRoot)
-{
+TEST_F(ConnectionManagerTest, DataSourceOverrideIsNeverUsedForTheRoot) {
     ConnectionManager manager;
     ASSERT_TRUE(manager.Init(2, "SQLNCLI11", "main", "", false, 15, 30));
     manager.setDataSourceReplace(true);
@@ -133,8 +128,7 @@ TEST_F(ConnectionManagerTest, DataSourceOverrideIsNeverUsedForTheRoot)
     EXPECT_TRUE(manager.BuildConnectionString("PLANT1").contains(";Data Source=;"));
 }
 
-TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect)
-{
+TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect) {
     QORConfiguration config;
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "1");
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "OraOLEDB.Oracle");
@@ -163,9 +157,9 @@ TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect)
     Config = nullptr;
 }
 
-TEST(PasswordLine, EncodedLinesDecodeToThePassword)
-{
-    for (const QString& password : {QString(), QString("a"), QString("Plant#Test1"), QString("ÄÖü 12345678")}) {
+TEST(PasswordLine, EncodedLinesDecodeToThePassword) {
+    for (const QString& password :
+         {QString(), QString("a"), QString("Plant#Test1"), QString("ÄÖü 12345678")}) {
         const QByteArray line = ConnectionManager::EncodePasswordLine(password);
         EXPECT_EQ(line.size(), 32 + 6 * password.size() + 55);
         EXPECT_EQ(ConnectionManager::DecodePasswordLine(line), password) << password.toStdString();

@@ -2,6 +2,7 @@
 // codes and procedure interfaces, slot starts, and values, comments, deletes,
 // forced flags and status changes written to and read back from the
 // substitute plant database in both dialects.
+#include "core/DateText.h"
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
@@ -9,7 +10,6 @@
 #include "target/AuditUser.h"
 #include "target/ConnectionManager.h"
 #include "target/DataDDInt.h"
-#include "core/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,16 @@ using namespace limsbridge::testing;
 
 namespace {
 
-QDateTime at(const char* text)
-{
+QDateTime at(const char* text) {
     return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm:ss");
 }
 
-QDateTime atMs(const char* text)
-{
+QDateTime atMs(const char* text) {
     return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm:ss.zzz");
 }
 
 // "name type size direction" of every parameter of a command, in order.
-QStringList signature(DbCommand& command)
-{
+QStringList signature(DbCommand& command) {
     QStringList parameters;
     for (int index = 0; index < command.ParameterCount(); ++index) {
         const DbParameter& parameter = command.Parameter(index);
@@ -47,15 +44,14 @@ QStringList signature(DbCommand& command)
 
 } // namespace
 
-TEST(DataDDIntFrequency, CodesAndIntervalLengths)
-{
+TEST(DataDDIntFrequency, CodesAndIntervalLengths) {
     struct Row {
         qint32 intervals;
         const char* code;
         qint32 minutes;
     };
-    const Row rows[] = {{6, "4", 240},  {24, "H", 60},    {48, "3", 30},   {96, "F", 15},  {288, "5", 5},
-                        {1440, "1", 1}, {12, "H", 120},   {7, "H", 206},   {86400, "H", 0}, {0, "H", 0}};
+    const Row rows[] = {{6, "4", 240},  {24, "H", 60},  {48, "3", 30}, {96, "F", 15},   {288, "5", 5},
+                        {1440, "1", 1}, {12, "H", 120}, {7, "H", 206}, {86400, "H", 0}, {0, "H", 0}};
     DbConnection unopened;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.intervals);
@@ -70,24 +66,25 @@ TEST(DataDDIntFrequency, CodesAndIntervalLengths)
     }
 }
 
-TEST(DataDDIntFrequency, FifteenMinuteProceduresAndTheirParameters)
-{
+TEST(DataDDIntFrequency, FifteenMinuteProceduresAndTheirParameters) {
     DbConnection unopened;
     DataDDInt data;
     data.ConnectTo(unopened, 96);
-    const QStringList names = {"WRITEDDF", "SEEKFDDF", "SEEKNEXTDDF", "DELETEDDF",
-                               "SETFDDF",  "SEEKDDF_C", "WRITEDDF_C", "DELETEDDF_C"};
+    const QStringList names = {"WRITEDDF", "SEEKFDDF",  "SEEKNEXTDDF", "DELETEDDF",
+                               "SETFDDF",  "SEEKDDF_C", "WRITEDDF_C",  "DELETEDDF_C"};
     for (int index = 0; index < names.size(); ++index)
         EXPECT_EQ(data.command(DataDDProcedure(index)).CommandText(), names[index]);
 
     // type codes: 7 date, 3 integer, 5 double, 200 text, 202 Unicode text; 1 in, 2 out.
-    EXPECT_EQ(signature(data.command(DataDDProcedure::SeekValue)),
-              QStringList({"datestamp_1 7 0 1", "varid_2 3 0 1", "curvalue_3 5 0 2", "textvalue_4 202 255 2",
-                           "varid_5 3 0 2", "audituser 200 50 2", "audittimestamp 7 0 2", "datestamp_out 7 0 2",
-                           "slotstarttime 7 0 1", "slotendtime 7 0 1", "status 3 0 2", "forced 3 0 2"}));
-    EXPECT_EQ(signature(data.command(DataDDProcedure::WriteValue)),
-              QStringList({"date 7 0 1", "varid 3 0 1", "value 5 0 1", "textvalue 202 255 1", "audituser 200 50 1",
-                           "slotstarttime 7 0 1", "slotendtime 7 0 1", "status 3 0 1"}));
+    EXPECT_EQ(
+        signature(data.command(DataDDProcedure::SeekValue)),
+        QStringList({"datestamp_1 7 0 1", "varid_2 3 0 1", "curvalue_3 5 0 2", "textvalue_4 202 255 2",
+                     "varid_5 3 0 2", "audituser 200 50 2", "audittimestamp 7 0 2", "datestamp_out 7 0 2",
+                     "slotstarttime 7 0 1", "slotendtime 7 0 1", "status 3 0 2", "forced 3 0 2"}));
+    EXPECT_EQ(
+        signature(data.command(DataDDProcedure::WriteValue)),
+        QStringList({"date 7 0 1", "varid 3 0 1", "value 5 0 1", "textvalue 202 255 1", "audituser 200 50 1",
+                     "slotstarttime 7 0 1", "slotendtime 7 0 1", "status 3 0 1"}));
     EXPECT_EQ(signature(data.command(DataDDProcedure::DeleteValue)),
               QStringList({"slotstarttime 7 0 1", "varid 3 0 1", "audituser 200 50 1", "slotendtime 7 0 1"}));
     EXPECT_EQ(signature(data.command(DataDDProcedure::SetForced)),
@@ -95,17 +92,18 @@ TEST(DataDDIntFrequency, FifteenMinuteProceduresAndTheirParameters)
                            "forced 3 0 1"}));
     EXPECT_EQ(signature(data.command(DataDDProcedure::SeekNext)),
               QStringList({"varid_in 3 0 1", "slotstart_in 7 0 1", "slotend_in 7 0 1", "topnum_in 3 0 1",
-                           "varid_out 3 0 2", "datestamp_out 7 0 2", "curvalue_out 5 0 2", "textvalue_out 202 255 2",
-                           "audituser_out 200 50 2", "audittimestamp_out 7 0 2", "status_out 3 0 2",
-                           "forced_out 3 0 2"}));
+                           "varid_out 3 0 2", "datestamp_out 7 0 2", "curvalue_out 5 0 2",
+                           "textvalue_out 202 255 2", "audituser_out 200 50 2", "audittimestamp_out 7 0 2",
+                           "status_out 3 0 2", "forced_out 3 0 2"}));
     EXPECT_EQ(signature(data.command(DataDDProcedure::SeekComment)),
-              QStringList({"varid_in 3 0 1", "comment_out 202 2000 2", "audituser 200 50 2", "audittimestamp 7 0 2",
-                           "slotstarttime 7 0 1", "slotendtime 7 0 1"}));
+              QStringList({"varid_in 3 0 1", "comment_out 202 2000 2", "audituser 200 50 2",
+                           "audittimestamp 7 0 2", "slotstarttime 7 0 1", "slotendtime 7 0 1"}));
     EXPECT_EQ(signature(data.command(DataDDProcedure::WriteComment)),
-              QStringList({"datestamp_1 7 0 1", "varid_2 3 0 1", "comment_in 202 2000 1", "audituser 200 50 1",
-                           "slotstarttime 7 0 1", "slotendtime 7 0 1"}));
-    EXPECT_EQ(signature(data.command(DataDDProcedure::DeleteComment)),
-              QStringList({"slotstarttime 7 0 1", "varid_2 3 0 1", "slotendtime 7 0 1", "audituser 200 50 1"}));
+              QStringList({"datestamp_1 7 0 1", "varid_2 3 0 1", "comment_in 202 2000 1",
+                           "audituser 200 50 1", "slotstarttime 7 0 1", "slotendtime 7 0 1"}));
+    EXPECT_EQ(
+        signature(data.command(DataDDProcedure::DeleteComment)),
+        QStringList({"slotstarttime 7 0 1", "varid_2 3 0 1", "slotendtime 7 0 1", "audituser 200 50 1"}));
 
     // Switching the frequency rebuilds every command under the new code.
     data.ConnectTo(unopened, 6);
@@ -113,8 +111,7 @@ TEST(DataDDIntFrequency, FifteenMinuteProceduresAndTheirParameters)
     EXPECT_EQ(data.GetMinutesPerInterval().toInt(), 240);
 }
 
-TEST(DataDDIntFrequency, UseBeforeConnectToRaisesError91)
-{
+TEST(DataDDIntFrequency, UseBeforeConnectToRaisesError91) {
     DataDDInt data;
     QString comment;
     try {
@@ -127,8 +124,7 @@ TEST(DataDDIntFrequency, UseBeforeConnectToRaisesError91)
     EXPECT_NO_THROW(data.SetStatus(at("2024-03-05 10:00:00"), 1, 2));
 }
 
-TEST(DataDDIntSlotStart, ByIntervalsPerDay)
-{
+TEST(DataDDIntSlotStart, ByIntervalsPerDay) {
     struct Row {
         const char* name;
         qint32 intervals;
@@ -160,8 +156,7 @@ TEST(DataDDIntSlotStart, ByIntervalsPerDay)
 
 class DataDDIntDatabase : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LB_REQUIRE_PG();
         m_env = std::make_unique<TargetEnvironment>(GetParam());
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
@@ -174,8 +169,7 @@ protected:
     }
     void TearDown() override { WriteAsUser.clear(); }
 
-    int addVariable(const QString& name, const QString& vartype)
-    {
+    int addVariable(const QString& name, const QString& vartype) {
         PlantVariable variable;
         variable.facility = "North";
         variable.name = name;
@@ -185,14 +179,13 @@ protected:
         return varid;
     }
 
-    QList<QVariantMap> rows(const QString& table, int varid)
-    {
-        return m_env->plant().rows("select varid, datestamp, curvalue, textvalue, status, forced, audituser from north." +
-                                   table + " where varid = " + QString::number(varid) + " order by datestamp");
+    QList<QVariantMap> rows(const QString& table, int varid) {
+        return m_env->plant().rows(
+            "select varid, datestamp, curvalue, textvalue, status, forced, audituser from north." + table +
+            " where varid = " + QString::number(varid) + " order by datestamp");
     }
 
-    QList<QVariantMap> comments(const QString& table, int varid)
-    {
+    QList<QVariantMap> comments(const QString& table, int varid) {
         return m_env->plant().rows("select varid, datestamp, comment, audituser from north." + table +
                                    " where varid = " + QString::number(varid) + " order by datestamp");
     }
@@ -204,8 +197,7 @@ protected:
 
 // One value per frequency lands in its own table with the slot's date stamp,
 // number, text, status and audit user, and is read back by the seek.
-TEST_P(DataDDIntDatabase, WriteAndSeekEveryFrequency)
-{
+TEST_P(DataDDIntDatabase, WriteAndSeekEveryFrequency) {
     struct Row {
         const char* vartype;
         qint32 intervals;
@@ -245,7 +237,8 @@ TEST_P(DataDDIntDatabase, WriteAndSeekEveryFrequency)
         QDateTime auditTime;
         qint32 seekStatus = -9;
         qint32 forced = -9;
-        data.SeekData(at(row.slotStart), varid, dateStamp, value, text, &auditUser, &auditTime, &seekStatus, &forced);
+        data.SeekData(at(row.slotStart), varid, dateStamp, value, text, &auditUser, &auditTime, &seekStatus,
+                      &forced);
         EXPECT_FALSE(data.NoMatch().toBool());
         EXPECT_EQ(dateStamp, at(row.dateStamp));
         EXPECT_DOUBLE_EQ(value, 7.25 + status);
@@ -256,7 +249,8 @@ TEST_P(DataDDIntDatabase, WriteAndSeekEveryFrequency)
         EXPECT_EQ(forced, 0);
 
         // The next slot holds nothing: the outputs stay as they were.
-        const QDateTime nextSlot = at(row.slotStart).addSecs(qint64(data.GetMinutesPerInterval().toInt()) * 60);
+        const QDateTime nextSlot =
+            at(row.slotStart).addSecs(qint64(data.GetMinutesPerInterval().toInt()) * 60);
         data.SeekData(nextSlot, varid, dateStamp, value, text, &auditUser);
         EXPECT_TRUE(data.NoMatch().toBool());
         EXPECT_EQ(dateStamp, at(row.dateStamp));
@@ -265,17 +259,17 @@ TEST_P(DataDDIntDatabase, WriteAndSeekEveryFrequency)
     }
 }
 
-TEST_P(DataDDIntDatabase, SendsTheParametersInTheProceduresOrder)
-{
+TEST_P(DataDDIntDatabase, SendsTheParametersInTheProceduresOrder) {
     const int varid = addVariable("Level", "H");
     DataDDInt data;
     data.ConnectTo(m_facility, 24);
     WriteAsUser = "O'Neil";
     data.WriteData(at("2024-03-05 13:00:00"), at("2024-03-05 13:47:10"), varid, 1.5, "it's", 2);
-    EXPECT_EQ(data.command(DataDDProcedure::WriteValue).lastStatement(),
-              QString("CALL WRITEDDH('2024-03-05 13:47:10', %1, 1.5, 'it''s', 'O''Neil', '2024-03-05 13:00:00', "
-                      "'2024-03-05 14:00:00', 2)")
-                  .arg(varid));
+    EXPECT_EQ(
+        data.command(DataDDProcedure::WriteValue).lastStatement(),
+        QString("CALL WRITEDDH('2024-03-05 13:47:10', %1, 1.5, 'it''s', 'O''Neil', '2024-03-05 13:00:00', "
+                "'2024-03-05 14:00:00', 2)")
+            .arg(varid));
     const QList<QVariantMap> stored = rows("dataddh", varid);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0]["audituser"].toString(), "O'Neil");
@@ -285,13 +279,12 @@ TEST_P(DataDDIntDatabase, SendsTheParametersInTheProceduresOrder)
 // A 4-hour slot ends where the next begins, and the last slot of a day ends at
 // the next day's midnight: values on either side of those instants are kept
 // apart, and a second value in a slot replaces the first.
-TEST_P(DataDDIntDatabase, SlotBoundariesAroundMidnightAndTheEndOfAFourHourSlot)
-{
+TEST_P(DataDDIntDatabase, SlotBoundariesAroundMidnightAndTheEndOfAFourHourSlot) {
     const int varid = addVariable("Ammonia", "4");
     DataDDInt data;
     data.ConnectTo(m_facility, 6);
-    const QDateTime times[] = {at("2024-03-05 19:59:59"), at("2024-03-05 20:00:00"), at("2024-03-05 23:59:59"),
-                               at("2024-03-06 00:00:00")};
+    const QDateTime times[] = {at("2024-03-05 19:59:59"), at("2024-03-05 20:00:00"),
+                               at("2024-03-05 23:59:59"), at("2024-03-06 00:00:00")};
     double value = 1;
     for (const QDateTime& time : times) {
         data.WriteData(data.GetSlotStartDateTime(time), time, varid, value, QString(), 0);
@@ -325,8 +318,7 @@ TEST_P(DataDDIntDatabase, SlotBoundariesAroundMidnightAndTheEndOfAFourHourSlot)
     EXPECT_TRUE(data.NoMatch().toBool());
 }
 
-TEST_P(DataDDIntDatabase, SeekNextCountsTheRowsOfARange)
-{
+TEST_P(DataDDIntDatabase, SeekNextCountsTheRowsOfARange) {
     const int varid = addVariable("Turbidity", "H");
     DataDDInt data;
     data.ConnectTo(m_facility, 24);
@@ -360,8 +352,7 @@ TEST_P(DataDDIntDatabase, SeekNextCountsTheRowsOfARange)
     EXPECT_DOUBLE_EQ(value, 2);
 }
 
-TEST_P(DataDDIntDatabase, ForcedAndStatusChanges)
-{
+TEST_P(DataDDIntDatabase, ForcedAndStatusChanges) {
     const int varid = addVariable("Chlorine", "F");
     DataDDInt data;
     data.ConnectTo(m_facility, 96);
@@ -395,8 +386,7 @@ TEST_P(DataDDIntDatabase, ForcedAndStatusChanges)
     EXPECT_EQ(rows("dataddf", varid).size(), 1);
 }
 
-TEST_P(DataDDIntDatabase, CommentsBySlot)
-{
+TEST_P(DataDDIntDatabase, CommentsBySlot) {
     const int varid = addVariable("Colour", "B");
     DataDDInt data;
     data.ConnectTo(m_facility, 24);
@@ -442,14 +432,14 @@ TEST_P(DataDDIntDatabase, CommentsBySlot)
     EXPECT_EQ(comment, "kept");
 }
 
-TEST_P(DataDDIntDatabase, StoredNullsAndErrorsReachTheCaller)
-{
+TEST_P(DataDDIntDatabase, StoredNullsAndErrorsReachTheCaller) {
     const int varid = addVariable("pH", "3");
     DataDDInt data;
     data.ConnectTo(m_facility, 48);
     const QString id = QString::number(varid);
-    ASSERT_TRUE(m_env->plant().exec("insert into north.datadd3 (varid, datestamp, curvalue, textvalue, audituser) values (" +
-                                    id + ", '2024-03-05 10:30:00', 7, null, null)"));
+    ASSERT_TRUE(m_env->plant().exec(
+        "insert into north.datadd3 (varid, datestamp, curvalue, textvalue, audituser) values (" + id +
+        ", '2024-03-05 10:30:00', 7, null, null)"));
     QDateTime dateStamp;
     double value = 0;
     QString text = "old";
@@ -470,8 +460,9 @@ TEST_P(DataDDIntDatabase, StoredNullsAndErrorsReachTheCaller)
     }
 
     // Text values longer than the parameter are refused before the call.
-    EXPECT_THROW(data.WriteData(at("2024-03-05 11:00:00"), at("2024-03-05 11:00:00"), varid, 1, QString(256, 'x'), 0),
-                 RaisedError);
+    EXPECT_THROW(
+        data.WriteData(at("2024-03-05 11:00:00"), at("2024-03-05 11:00:00"), varid, 1, QString(256, 'x'), 0),
+        RaisedError);
     // A closed connection is an error of the caller's.
     m_facility.Close();
     EXPECT_THROW(data.DeleteData(at("2024-03-05 10:30:00"), varid), RaisedError);

@@ -17,8 +17,7 @@ using namespace limsbridge::testing;
 
 namespace {
 
-QDateTime at(const char* text)
-{
+QDateTime at(const char* text) {
     return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm:ss");
 }
 
@@ -26,8 +25,7 @@ QDateTime at(const char* text)
 
 class SyncServerTimeTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LB_REQUIRE_PG();
         m_env = std::make_unique<TargetEnvironment>(GetParam());
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
@@ -40,8 +38,7 @@ protected:
         ServerOffsetSeconds = 11;
         ServerRoundTripSeconds = 22;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setTimeServerConnection(nullptr);
         Clock::setSource({});
         ServerOffsetSeconds = 0;
@@ -49,8 +46,7 @@ protected:
     }
 
     // The server's wall clock as this connection's session sees it.
-    static QDateTime serverClock(DbConnection& connection)
-    {
+    static QDateTime serverClock(DbConnection& connection) {
         DbRecordset now("select localtimestamp(0) as now", connection);
         return DbValue::dateOf(now.Field("now"));
     }
@@ -61,8 +57,7 @@ protected:
     DbConnection m_facility;
 };
 
-TEST_P(SyncServerTimeTest, OffsetAndRoundTripFromTheServersClock)
-{
+TEST_P(SyncServerTimeTest, OffsetAndRoundTripFromTheServersClock) {
     // Our clock stands still at a fixed moment for the first call and moves
     // three seconds for each later reading, so the round trip is known.
     const QDateTime base = at("2020-01-01 00:00:00");
@@ -85,8 +80,7 @@ TEST_P(SyncServerTimeTest, OffsetAndRoundTripFromTheServersClock)
     EXPECT_LE(std::abs(ServerOffsetSeconds), 2);
 }
 
-TEST_P(SyncServerTimeTest, FailuresLeaveTheOffsetsAlone)
-{
+TEST_P(SyncServerTimeTest, FailuresLeaveTheOffsetsAlone) {
     Clock::setFixed(at("2020-01-01 00:00:00"));
 
     // No connection, and one that was destroyed after it was set.
@@ -103,8 +97,9 @@ TEST_P(SyncServerTimeTest, FailuresLeaveTheOffsetsAlone)
     EXPECT_FALSE(SyncServerTime());
 
     // A server that answers no time.
-    ASSERT_TRUE(m_env->plant().exec("CREATE OR REPLACE PROCEDURE north.getservertime(INOUT date_out timestamp) "
-                                    "LANGUAGE plpgsql AS $$ BEGIN date_out := NULL; END $$"));
+    ASSERT_TRUE(
+        m_env->plant().exec("CREATE OR REPLACE PROCEDURE north.getservertime(INOUT date_out timestamp) "
+                            "LANGUAGE plpgsql AS $$ BEGIN date_out := NULL; END $$"));
     setTimeServerConnection(&m_facility);
     EXPECT_FALSE(SyncServerTime());
 

@@ -16,8 +16,7 @@ using namespace limsbridge::testing;
 
 class TargetConnections : public ::testing::TestWithParam<int> {};
 
-TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas)
-{
+TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
@@ -46,8 +45,7 @@ TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas)
     EXPECT_EQ(again.Field("n").toInt(), 0);
 }
 
-TEST_P(TargetConnections, WrongPasswordAndUnknownSchemaFailWithAClearError)
-{
+TEST_P(TargetConnections, WrongPasswordAndUnknownSchemaFailWithAClearError) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
     ConnectionManager manager;

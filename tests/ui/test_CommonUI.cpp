@@ -17,8 +17,7 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_logger.setLogPath(m_dir.path() + "/log");
         m_logger.setEnabled(true);
@@ -29,21 +28,18 @@ protected:
         Config = &m_config;
         ServiceMode = false;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Logger = nullptr;
         Config = nullptr;
     }
 
-    QStringList listLines(const CommonUI& window) const
-    {
+    QStringList listLines(const CommonUI& window) const {
         QStringList lines;
         for (int i = 0; i < window.lstActivityLog()->count(); ++i)
             lines << window.lstActivityLog()->item(i)->text();
         return lines;
     }
-    QString logText() const
-    {
+    QString logText() const {
         QFile file(m_logger.currentFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
@@ -58,30 +54,28 @@ const QString kDesignationWarning = "WARNING : No designation has been made for 
 
 } // namespace
 
-TEST_F(MainWindowTest, WithoutCollectorTheHintsFollowTheFirstLineButStayOutOfTheLog)
-{
+TEST_F(MainWindowTest, WithoutCollectorTheHintsFollowTheFirstLineButStayOutOfTheLog) {
     CommonUI window;
     window.Form_Load();
     const QStringList lines = listLines(window);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "Configuration loaded from " + m_dir.path() + "/limsbridge.xml");
     EXPECT_EQ(lines[1], kDesignationWarning);
-    EXPECT_EQ(lines[2], "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help");
+    EXPECT_EQ(lines[2],
+              "Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help");
     EXPECT_EQ(window.lstActivityLog()->currentRow(), 2);
     EXPECT_TRUE(logText().contains("Configuration loaded from "));
     EXPECT_FALSE(logText().contains("WARNING"));
 }
 
-TEST_F(MainWindowTest, WithCollectorOnlyTheFirstLine)
-{
+TEST_F(MainWindowTest, WithCollectorOnlyTheFirstLine) {
     m_config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
     CommonUI window;
     window.Form_Load();
     EXPECT_EQ(listLines(window).size(), 1);
 }
 
-TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity)
-{
+TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
     CommonUI window;
     window.Form_Load();
     LogActivity("detail", 1);
@@ -96,8 +90,7 @@ TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity)
     EXPECT_EQ(listLines(window), QStringList{"after"});
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -46,21 +46,18 @@ using limsbridge::testing::PlantVariable;
 
 namespace {
 
-QTextStream& out()
-{
+QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
 }
 
-QTextStream& err()
-{
+QTextStream& err() {
     static QTextStream stream(stderr);
     return stream;
 }
 
 //! Splits a line into words; "double quotes" keep blanks, # outside quotes ends the line.
-QStringList splitWords(const QString& line)
-{
+QStringList splitWords(const QString& line) {
     QStringList words;
     QString word;
     bool quoted = false;
@@ -91,8 +88,7 @@ QStringList splitWords(const QString& line)
     return words;
 }
 
-QDateTime parseDate(const QString& text)
-{
+QDateTime parseDate(const QString& text) {
     QDateTime when = QDateTime::fromString(text, Qt::ISODate);
     if (!when.isValid())
         when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
@@ -100,8 +96,7 @@ QDateTime parseDate(const QString& text)
 }
 
 //! The key=value words after the fixed ones; a word without "=" maps to "yes".
-QMap<QString, QString> options(const QStringList& words, int first)
-{
+QMap<QString, QString> options(const QStringList& words, int first) {
     QMap<QString, QString> result;
     for (int i = first; i < words.size(); ++i) {
         const qsizetype eq = words[i].indexOf('=');
@@ -113,16 +108,14 @@ QMap<QString, QString> options(const QStringList& words, int first)
     return result;
 }
 
-std::optional<int> optionalNumber(const QMap<QString, QString>& opts, const QString& key)
-{
+std::optional<int> optionalNumber(const QMap<QString, QString>& opts, const QString& key) {
     if (!opts.contains(key) || opts.value(key).isEmpty())
         return std::nullopt;
     return opts.value(key).toInt();
 }
 
 //! Applies one description line; false with a message on failure.
-bool applyLine(PlantDb& db, const QStringList& w, QString& message)
-{
+bool applyLine(PlantDb& db, const QStringList& w, QString& message) {
     const QString kind = w[0].toLower();
     auto need = [&](int count) {
         if (w.size() >= count)
@@ -142,14 +135,16 @@ bool applyLine(PlantDb& db, const QStringList& w, QString& message)
     } else if (kind == "bias") {
         if (!need(4))
             return false;
-        ok = db.setTimeZoneBias(w[1].toInt(), w[2].toInt(), w[3].toInt(), w.size() > 4 ? w[4].toInt() : w[3].toInt(),
-                                w.size() > 5 ? parseDate(w[5]) : QDateTime(), w.size() > 6 ? parseDate(w[6]) : QDateTime());
+        ok = db.setTimeZoneBias(
+            w[1].toInt(), w[2].toInt(), w[3].toInt(), w.size() > 4 ? w[4].toInt() : w[3].toInt(),
+            w.size() > 5 ? parseDate(w[5]) : QDateTime(), w.size() > 6 ? parseDate(w[6]) : QDateTime());
     } else if (kind == "collector") {
         if (!need(2))
             return false;
         const auto opts = options(w, 2);
-        const int id = db.addCollector(w[1], opts.value("id").toInt(), opts.value("timezone").toInt(),
-                                       opts.value("version"), !opts.contains("disabled"), opts.value("writeas"));
+        const int id =
+            db.addCollector(w[1], opts.value("id").toInt(), opts.value("timezone").toInt(),
+                            opts.value("version"), !opts.contains("disabled"), opts.value("writeas"));
         ok = id != 0;
         if (ok)
             out() << "collector " << w[1] << " " << id << Qt::endl;
@@ -183,7 +178,8 @@ bool applyLine(PlantDb& db, const QStringList& w, QString& message)
     } else if (kind == "infocolumn") {
         if (!need(3))
             return false;
-        ok = db.addInfoColumn(w[1], w[2], w.size() > 3 ? w[3] : QString("varchar"), w.size() > 4 ? w[4].toInt() : 255);
+        ok = db.addInfoColumn(w[1], w[2], w.size() > 3 ? w[3] : QString("varchar"),
+                              w.size() > 4 ? w[4].toInt() : 255);
     } else if (kind == "variable") {
         if (!need(3))
             return false;
@@ -212,7 +208,8 @@ bool applyLine(PlantDb& db, const QStringList& w, QString& message)
     } else if (kind == "symbolrule") {
         if (!need(5))
             return false;
-        ok = db.setSymbolRule(w[1], w[2].toInt(), w[3].toInt(), w[4].toInt(), w.size() > 5 ? w[5].toDouble() : 0.0);
+        ok = db.setSymbolRule(w[1], w[2].toInt(), w[3].toInt(), w[4].toInt(),
+                              w.size() > 5 ? w[5].toDouble() : 0.0);
     } else if (kind == "logins") {
         if (!need(2))
             return false;
@@ -235,17 +232,16 @@ bool applyLine(PlantDb& db, const QStringList& w, QString& message)
     return ok;
 }
 
-int usage()
-{
-    err() << "usage: lb-plantdb [--host H] [--port P] [--user U] [--password W] [--drop] [--sql install.sql]\n"
-             "                  --database NAME [DESCRIPTION | -]\n";
+int usage() {
+    err()
+        << "usage: lb-plantdb [--host H] [--port P] [--user U] [--password W] [--drop] [--sql install.sql]\n"
+           "                  --database NAME [DESCRIPTION | -]\n";
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     PgServer server = limsbridge::testing::testServer();
     if (server.host.isEmpty())
@@ -301,7 +297,8 @@ int main(int argc, char* argv[])
 
     QFile file;
     const bool opened = description == "-" ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                                           : (file.setFileName(description), file.open(QIODevice::ReadOnly | QIODevice::Text));
+                                           : (file.setFileName(description),
+                                              file.open(QIODevice::ReadOnly | QIODevice::Text));
     if (!opened) {
         err() << "cannot read " << description << Qt::endl;
         return 1;

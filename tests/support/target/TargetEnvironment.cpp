@@ -13,13 +13,11 @@
 
 namespace limsbridge::testing {
 
-QByteArray encodePasswordLine(const QString& password)
-{
+QByteArray encodePasswordLine(const QString& password) {
     return ConnectionManager::EncodePasswordLine(password);
 }
 
-TargetEnvironment::TargetEnvironment(int dbType)
-{
+TargetEnvironment::TargetEnvironment(int dbType) {
     App::setPath(m_home.path());
     QFile passwordFile(m_home.path() + "/tzpo.pzt");
     if (passwordFile.open(QIODevice::WriteOnly))
@@ -41,19 +39,16 @@ TargetEnvironment::TargetEnvironment(int dbType)
     TargetDbType = qint16(dbType);
 }
 
-TargetEnvironment::~TargetEnvironment()
-{
+TargetEnvironment::~TargetEnvironment() {
     m_plant.reset();
     App::setPath(QString());
 }
 
-bool TargetEnvironment::addFacility(const QString& fileName, const QString& name)
-{
+bool TargetEnvironment::addFacility(const QString& fileName, const QString& name) {
     return m_plant->addFacility(fileName, name) && m_plant->grantLogins(kPassword);
 }
 
-QStringList TargetEnvironment::logLines() const
-{
+QStringList TargetEnvironment::logLines() const {
     QFile file(m_process->logger().currentFile());
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly))

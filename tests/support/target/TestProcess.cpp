@@ -12,8 +12,7 @@
 
 namespace limsbridge::testing {
 
-TestProcess::TestProcess(const QString& home)
-{
+TestProcess::TestProcess(const QString& home) {
     m_logger = std::make_unique<QORLoggerTXT>();
     m_logger->setLogPath(home + "/log");
     m_logger->setEnabled(true);
@@ -36,8 +35,7 @@ TestProcess::TestProcess(const QString& home)
     ServiceMode = true;
 }
 
-TestProcess::~TestProcess()
-{
+TestProcess::~TestProcess() {
     if (Logger == m_logger.get())
         Logger = nullptr;
     if (MsgBoxHandler == m_msgBoxHandler.get())
