@@ -162,8 +162,10 @@ bool CommonImport::WriteRecordMatches(const QString& facility, qint32 recordNumb
         return true;
 
     CustomSourceMatchFinder finder;
-    if (!finder.MatchExists(*m_matcher, record, facility)) {
-        m_report.CountUnmatched(record->LimsLocation, record->LimsTest);
+    const bool matched = finder.MatchExists(*m_matcher, record, facility);
+    m_report.CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
+                       record->LimsLocation, record->LimsTest, matched);
+    if (!matched) {
         QString logBookId;
         finder.MatchExistsLogbook(logBookId, record, facility, m_logbookIds, m_logbookFacilities,
                                   m_logbookCrossReferences);

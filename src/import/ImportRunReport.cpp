@@ -12,8 +12,7 @@ namespace {
 
 constexpr int kPairVerbosity = 5;
 
-const char* const kHeadings[] = {"Values",    "Comments", "Lock date", "Approval",
-                                 "Overwrite", "Rejected", "Unmatched"};
+const char* const kHeadings[] = {"Values", "Comments", "Lock date", "Approval", "Overwrite", "Rejected"};
 
 } // namespace
 
@@ -50,16 +49,18 @@ void ImportRunReport::CountComment(Outcome outcome) {
     countRefusal(outcome);
 }
 
-void ImportRunReport::CountUnmatched(const QString& location, const QString& test) {
-    Counts& counts = current();
-    ++counts.unmatched;
-    const QString pair = location + QStringLiteral(" / ") + test;
-    auto found = counts.unmatchedPairs.find(pair);
-    if (found == counts.unmatchedPairs.end()) {
-        counts.unmatchedPairs.insert(pair, 1);
-        counts.pairOrder << pair;
-    } else {
-        ++*found;
+void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, const QString& location,
+                                const QString& test, bool matched) {
+    // Cheap to build, since every facility reads every result again.
+    const QString key = sample + QChar(0x1f) + QString::number(taken.date().toJulianDay()) + QChar(0x1f) +
+                        QString::number(taken.time().msecsSinceStartOfDay()) + QChar(0x1f) + location +
+                        QChar(0x1f) + test;
+    const auto known = m_resultIndex.constFind(key);
+    if (known == m_resultIndex.constEnd()) {
+        m_resultIndex.insert(key, m_results.size());
+        m_results.append({location + QStringLiteral(" / ") + test, matched});
+    } else if (matched) {
+        m_results[*known].matched = true;
     }
 }
 
@@ -78,26 +79,32 @@ QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
         heading += QStringLiteral("  ") + QString::fromLatin1(title);
     lines << heading;
     for (const Counts& counts : m_facilities) {
-        const qint32 values[] = {counts.values,    counts.comments, counts.lockDate, counts.approval,
-                                 counts.overwrite, counts.rejected, counts.unmatched};
+        const qint32 values[] = {counts.values,   counts.comments,  counts.lockDate,
+                                 counts.approval, counts.overwrite, counts.rejected};
         QString line = QStringLiteral(" ") + counts.facility.leftJustified(nameWidth);
         for (size_t i = 0; i < std::size(values); ++i)
             line += QStringLiteral("  ") + QString::number(values[i]).rightJustified(qstrlen(kHeadings[i]));
         lines << line;
     }
 
-    if (!withPairs)
-        return lines;
-    bool titled = false;
-    for (const Counts& counts : m_facilities) {
-        for (const QString& pair : counts.pairOrder) {
-            if (!std::exchange(titled, true))
-                lines << QStringLiteral(
-                    " Results that matched no variable (facility, location / test : results):");
-            lines << QStringLiteral("  ") + counts.facility + QStringLiteral("  ") + pair +
-                         QStringLiteral(" : ") + QString::number(counts.unmatchedPairs.value(pair));
-        }
+    // Unmatched results, and their locations and tests in the order met.
+    QHash<QString, qint32> pairCounts;
+    QStringList pairOrder;
+    qint32 unmatched = 0;
+    for (const Result& result : m_results) {
+        if (result.matched)
+            continue;
+        ++unmatched;
+        qint32& count = pairCounts[result.pair];
+        if (count++ == 0)
+            pairOrder << result.pair;
     }
+    lines << QStringLiteral(" Results that matched no variable of any facility: ") +
+                 QString::number(unmatched);
+    if (withPairs)
+        for (const QString& pair : pairOrder)
+            lines << QStringLiteral("  ") + pair + QStringLiteral(" : ") +
+                         QString::number(pairCounts.value(pair));
     return lines;
 }
 

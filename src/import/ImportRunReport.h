@@ -1,11 +1,12 @@
 // The run report that follows the statistics block: for each facility what
 // became of its results (written, refused by the lock date, kept by a higher
-// approval level, kept by overwrite protection, rejected) and how many source
-// results matched none of its variables, with, at verbosity 5 and above, each
-// location and test that matched nothing. It answers "which results did not
-// land, and why" at one glance.
+// approval level, kept by overwrite protection, rejected), then how many
+// source results matched no variable of any facility, with, at verbosity 5
+// and above, each location and test among them once with its count. It
+// answers "which results did not land, and why" at one glance.
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,8 +25,11 @@ public:
     void CountComment(Outcome outcome);
     void CountOverwriteProtected() { ++current().overwrite; }
     void CountRejected() { ++current().rejected; }
-    //! A source result that matched no variable of the current facility.
-    void CountUnmatched(const QString& location, const QString& test);
+    //! A source result read for the current facility, and whether it matched
+    //! a variable there. Each facility reads the results anew, so a result is
+    //! unmatched only when no facility matched it.
+    void CountRead(const QString& sample, const QDateTime& taken, const QString& location,
+                   const QString& test, bool matched);
 
     //! The report's lines; the per-pair lines only when `withPairs`.
     QStringList Lines(bool testMode, bool withPairs) const;
@@ -41,15 +45,18 @@ private:
         qint32 approval = 0;
         qint32 overwrite = 0;
         qint32 rejected = 0;
-        qint32 unmatched = 0;
-        // "location / test" -> results, and the order they were first met in.
-        QHash<QString, qint32> unmatchedPairs;
-        QStringList pairOrder;
+    };
+    struct Result {
+        QString pair; // "location / test"
+        bool matched = false;
     };
     Counts& current();
     void countRefusal(Outcome outcome);
 
     QList<Counts> m_facilities;
+    // Every result read, by sample, time, location and test, in reading order.
+    QHash<QString, qsizetype> m_resultIndex;
+    QList<Result> m_results;
 };
 
 } // namespace limsbridge

@@ -399,11 +399,11 @@ TEST_P(ImportRun, TheRunReportSaysWhatBecameOfEachFacilitysResults) {
         " # Write Transactions per Second   : ",
         " # of REJECTED Results             : \t1",
         "Run Report :",
-        " Facility  Values  Comments  Lock date  Approval  Overwrite  Rejected  Unmatched",
-        " FAC1           1         1          1         1          0         1          3",
-        " Results that matched no variable (facility, location / test : results):",
-        "  FAC1  Influent / Nobody : 2",
-        "  FAC1  Effluent / Nothing : 1",
+        " Facility  Values  Comments  Lock date  Approval  Overwrite  Rejected",
+        " FAC1           1         1          1         1          0         1",
+        " Results that matched no variable of any facility: 3",
+        "  Influent / Nobody : 2",
+        "  Effluent / Nothing : 1",
     };
     for (const bool testMode : {true, false}) {
         ASSERT_TRUE(run(testMode));
