@@ -15,6 +15,7 @@
 #include "target/VarTypeFunctions.h"
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace limsbridge {
@@ -296,22 +297,26 @@ bool CommonFacilityWriter::WriteCOMtoZuriVARU(const QString& Vartype, qint32 var
     return result;
 }
 
-// Every value write has one shape: refused before the lock date; otherwise
-// the stored row is sought, a row of a higher approval level is kept, and the
-// value is written (or, in test mode, only counted). Seek and write are what
-// differ between daily and sub-daily values.
+// Every write has one shape: refused before the lock date; otherwise, for a
+// value, the stored row is sought and a row of a higher approval level is
+// kept; then the value or comment is written (or, in test mode, only
+// counted). Seek and write are what differ between daily and sub-daily
+// values; comments have no seek (nullptr) and log no error here.
 template <class Seek, class Write>
-bool CommonFacilityWriter::storeValue(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write) {
+bool CommonFacilityWriter::store(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write) {
+    constexpr bool isValue = !std::is_same_v<Seek, std::nullptr_t>;
     if (refusedByLockDate(stamp))
         return true;
     try {
-        bool found = false;
-        const qint32 storedStatus = seek(found);
-        m_probeOwed = false;
-        if (found && approvalLevel < storedStatus) {
-            ApprovalLevelDisabledWrite = true;
-            PerfromedWriteDateStamp = stamp;
-            return true;
+        if constexpr (isValue) {
+            bool found = false;
+            const qint32 storedStatus = seek(found);
+            m_probeOwed = false;
+            if (found && approvalLevel < storedStatus) {
+                ApprovalLevelDisabledWrite = true;
+                PerfromedWriteDateStamp = stamp;
+                return true;
+            }
         }
         if (!m_testMode) {
             write();
@@ -321,31 +326,18 @@ bool CommonFacilityWriter::storeValue(const QDateTime& stamp, qint32 approvalLev
         PerfromedLogicalWrite = true;
         return true;
     } catch (const RaisedError& error) {
-        logWriteError(QString::number(error.number()) + " - " + error.description());
+        writeFailed(isValue, QString::number(error.number()) + " - " + error.description());
     } catch (const std::exception& error) {
-        logWriteError("0 - " + QString::fromLocal8Bit(error.what()));
+        writeFailed(isValue, "0 - " + QString::fromLocal8Bit(error.what()));
     }
     return false;
 }
 
-// Comments are written without a seek and without an approval check.
-template <class Write> bool CommonFacilityWriter::storeComment(const QDateTime& stamp, Write write) {
-    if (refusedByLockDate(stamp))
-        return true;
-    try {
-        if (!m_testMode) {
-            write();
-            PerfromedPhysicalWrite = true;
-        }
-        PerfromedWriteDateStamp = stamp;
-        PerfromedLogicalWrite = true;
-        return true;
-    } catch (const RaisedError& error) {
-        noteCommentError(QString::number(error.number()) + " - " + error.description());
-    } catch (const std::exception& error) {
-        noteCommentError("0 - " + QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+void CommonFacilityWriter::writeFailed(bool value, const QString& error) {
+    if (value)
+        logWriteError(error);
+    else
+        noteCommentError(error);
 }
 
 bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, double value,
@@ -363,8 +355,8 @@ bool CommonFacilityWriter::WriteDailyValue(qint32 varId, const QDateTime& day, d
         found = !data.NoMatch().toBool();
         return storedStatus;
     };
-    return storeValue(day, approvalLevel, seek,
-                      [&] { datatbl().WriteData(day, varId, value, textValue, approvalLevel); });
+    return store(day, approvalLevel, seek,
+                 [&] { datatbl().WriteData(day, varId, value, textValue, approvalLevel); });
 }
 
 bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId,
@@ -384,20 +376,20 @@ bool CommonFacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 var
         found = !data.NoMatch().toBool();
         return storedStatus;
     };
-    return storeValue(slotStart, approvalLevel, seek, [&] {
+    return store(slotStart, approvalLevel, seek, [&] {
         writeLog(QStringLiteral("Writing DD Value to database."), 9);
         dataDD(intervalsPerDay).WriteData(slotStart, slotStart, varId, value, textValue, approvalLevel);
     });
 }
 
 bool CommonFacilityWriter::WriteDailyComment(qint32 varId, const QDateTime& day, const QString& comment) {
-    return storeComment(day, [&] { comments().WriteData(day, varId, comment); });
+    return store(day, 0, nullptr, [&] { comments().WriteData(day, varId, comment); });
 }
 
 bool CommonFacilityWriter::WriteSubDailyComment(qint32 intervalsPerDay, qint32 varId,
                                                 const QDateTime& slotStart, const QString& comment) {
-    return storeComment(slotStart,
-                        [&] { dataDD(intervalsPerDay).WriteComment(slotStart, slotStart, varId, comment); });
+    return store(slotStart, 0, nullptr,
+                 [&] { dataDD(intervalsPerDay).WriteComment(slotStart, slotStart, varId, comment); });
 }
 
 } // namespace limsbridge

@@ -107,8 +107,8 @@ private:
     //! Keeps the error of a failed comment write; comments log nothing here.
     void noteCommentError(const QString& line);
     template <class Seek, class Write>
-    bool storeValue(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write);
-    template <class Write> bool storeComment(const QDateTime& stamp, Write write);
+    bool store(const QDateTime& stamp, qint32 approvalLevel, Seek seek, Write write);
+    void writeFailed(bool value, const QString& error);
     bool WriteDailyValue(qint32 varId, const QDateTime& day, double value, const QString& textValue,
                          qint32 approvalLevel);
     bool WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, const QDateTime& slotStart, double value,
