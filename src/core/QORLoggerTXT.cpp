@@ -110,8 +110,11 @@ void QORLoggerTXT::writeHandleFile() const {
     const QString handlePath = effectiveLogHandlePath();
     KillFileAndDiscardError(handlePath);
     QFile handle(handlePath);
-    if (handle.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (handle.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Names the log, so it is no more open than the log itself.
+        handle.setPermissions(FileModes::LogFile);
         handle.write((m_currentFile + "\n").toUtf8());
+    }
 }
 
 void QORLoggerTXT::writeLine(const QString& text) {

@@ -296,6 +296,8 @@ TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask) {
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
     EXPECT_EQ(modeOf(home() + "/log"), 0750);
     EXPECT_EQ(modeOf(Logger->currentFile()), 0640);
+    // The service's handle names its log; nobody else may point it elsewhere.
+    EXPECT_EQ(modeOf(home() + "/limsbridge.log_handle"), 0640);
     Config->setItem("CSV\\CSV_EXP_USER", "someone");
     ASSERT_TRUE(Config->SaveConfig());
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
