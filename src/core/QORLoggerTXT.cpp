@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -106,15 +107,15 @@ QString QORLoggerTXT::effectiveLogHandlePath() const {
 
 void QORLoggerTXT::writeHandleFile() const {
     // The service monitor finds the current log through this file; a failure
-    // here must not stop the logging itself.
-    const QString handlePath = effectiveLogHandlePath();
-    KillFileAndDiscardError(handlePath);
-    QFile handle(handlePath);
-    if (handle.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        // Names the log, so it is no more open than the log itself.
-        handle.setPermissions(FileModes::LogFile);
-        handle.write((m_currentFile + "\n").toUtf8());
-    }
+    // here must not stop the logging itself. The new content replaces the old
+    // in one rename, so a reader never finds the file missing or half written.
+    QSaveFile handle(effectiveLogHandlePath());
+    if (!handle.open(QIODevice::WriteOnly))
+        return;
+    // Names the log, so it is no more open than the log itself.
+    handle.setPermissions(FileModes::LogFile);
+    handle.write((m_currentFile + "\n").toUtf8());
+    handle.commit();
 }
 
 void QORLoggerTXT::writeLine(const QString& text) {

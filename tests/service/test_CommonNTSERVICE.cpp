@@ -21,6 +21,8 @@
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
 
+#include "support/TestApplication.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -38,14 +40,6 @@ using namespace limsbridge;
 using namespace limsbridge::testing;
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_CommonNTSERVICE";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QDateTime at(int day, int hour, int minute, int second = 0) {
     return QDateTime(QDate(2024, 5, day), QTime(hour, minute, second));

@@ -4,6 +4,8 @@
 #include "service/QORTimer.h"
 #include "service/QORguid.h"
 
+#include "support/TestApplication.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,16 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace limsbridge;
+using namespace limsbridge::testing;
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_QORTimer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QList<QTimer*> runningTimers(const QORTimer& timer) {
     return timer.findChildren<QTimer*>();

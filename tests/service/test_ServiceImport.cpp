@@ -13,6 +13,8 @@
 #include "support/target/TargetEnvironment.h"
 #include "target/CommonAINFOnavigator.h"
 
+#include "support/TestApplication.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -21,14 +23,6 @@ using namespace limsbridge;
 using namespace limsbridge::testing;
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_ServiceImport";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QDateTime at(int day, int hour, int minute = 0) {
     return QDateTime(QDate(2024, 5, day), QTime(hour, minute));

@@ -1,0 +1,66 @@
+// The system's service manager, reached through the `systemctl` program: the
+// state of a unit, and starting, stopping, pausing and continuing it. Every
+// call runs `systemctl` found on PATH with an argument list (never through a
+// shell, the unit always after "--" so that it can never be read as an
+// option), without asking for a password, without waiting for the job, and
+// with a time-out of a few seconds, so that a caller on the window's thread is
+// never held up.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace limsbridge {
+
+class SystemdServiceManager {
+public:
+    //! What a status query found.
+    enum class Outcome {
+        Found,
+        NotFound,    //!< the manager knows no such unit
+        NoManager,   //!< no systemctl, or no manager to talk to
+        QueryFailed, //!< anything else
+    };
+
+    struct UnitState {
+        Outcome outcome = Outcome::QueryFailed;
+        QString activeState; //!< "active", "inactive", "failed", "activating", "deactivating", ...
+        QString subState;
+        qint64 mainPid = 0;
+    };
+
+    //! The seconds any one call may take before it is ended and counts as failed.
+    static constexpr int TimeoutMilliseconds = 5000;
+
+    UnitState Query(const QString& unit) const;
+    //! Each true when systemctl ran and said it accepted the request.
+    bool Start(const QString& unit) const;
+    bool Stop(const QString& unit) const;
+    bool Pause(const QString& unit) const;
+    bool Continue(const QString& unit) const;
+
+    //! True when the process is stopped by a signal (state T in /proc/<pid>/stat).
+    static bool ProcessIsStopped(qint64 pid);
+
+    //! The unit a configured service name stands for: lower case, blanks
+    //! removed, ".service" added when it has no suffix ("LIMS Bridge" gives
+    //! "limsbridge.service"). Empty when systemd could not take the name.
+    static QString UnitName(const QString& serviceName);
+
+    //! The argument lists of the calls, for tests and diagnostics.
+    static QStringList QueryArguments(const QString& unit);
+    static QStringList ControlArguments(const QString& verb, const QString& unit);
+    static QStringList SignalArguments(const QString& signal, const QString& unit);
+
+private:
+    struct Run {
+        bool started = false;
+        bool finished = false;
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    static Run run(const QStringList& arguments);
+};
+
+} // namespace limsbridge
