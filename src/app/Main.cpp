@@ -127,10 +127,15 @@ void warnAboutReadableSecrets() {
     }
 }
 
+// "major.minor.revision"
+QString versionNumber() {
+    using namespace VersionInfo;
+    return QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision);
+}
+
 void writeBanner() {
     using namespace VersionInfo;
-    const QString version =
-        QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision);
+    const QString version = versionNumber();
     Logger->WriteLog(QString::fromUtf8(Comments), 0);
     Logger->WriteLog(QString::fromUtf8(Title) + " version " + version + " (Build " +
                          QString::fromUtf8(FileDescription) + ")",
@@ -218,14 +223,53 @@ void loadCsvValues() {
 
 } // namespace
 
+QString VersionText() {
+    using namespace VersionInfo;
+    return QString::fromUtf8(Title) + " " + versionNumber() + " (build " +
+           QString::fromUtf8(FileDescription) + ")";
+}
+
+QString UsageText() {
+    return VersionText() + QStringLiteral(R"( - moves laboratory results into the plant-data database.
+
+Usage:
+  limsbridge              interactive mode: opens the main window (needs a display)
+  limsbridge NTSERVICE    service mode: no window; imports on the configured schedule
+                          until SIGTERM or SIGINT (the systemd unit runs this)
+  limsbridge --help       this text
+  limsbridge --version    the version
+
+Environment:
+  LIMSBRIDGE_HOME         the home folder; without it, the program's own folder
+
+Files of the home:
+  limsbridge.xml          the configuration, written with its defaults on the first start (0600)
+  tzpo.pzt                the plant-database password, scrambled (0600; also read from the parent folder)
+  log/                    one log file per start and day (folder 0750, files 0640)
+  limsbridge.log_handle   in service mode, the path of the current log
+  limsbridge_*.lock       keep a second process of the same mode off the home
+  help/                   help pages; without it, the pages installed beside the program
+)");
+}
+
+std::optional<QString> InformationRequest(const QStringList& arguments) {
+    if (arguments.size() != 1)
+        return std::nullopt;
+    const QString& word = arguments.first();
+    if (word == QLatin1String("--help") || word == QLatin1String("-h"))
+        return UsageText();
+    if (word == QLatin1String("--version"))
+        return VersionText() + "\n";
+    return std::nullopt;
+}
+
 bool IsServiceCommandLine(const QString& commandLine) {
     return commandLine.toUpper() == QLatin1String("NTSERVICE");
 }
 
 QString InteractiveCaption() {
     using namespace VersionInfo;
-    return "K" + QString::fromUtf8(ProductName) + " " + QString::fromUtf8(Comments) + " v" +
-           QString::number(Major) + "." + QString::number(Minor) + "." + QString::number(Revision) +
+    return "K" + QString::fromUtf8(ProductName) + " " + QString::fromUtf8(Comments) + " v" + versionNumber() +
            " - Interactive Mode";
 }
 

@@ -2,11 +2,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace limsbridge {
 
 //! True when the command line selects service mode: the whole line, upper-cased, is "NTSERVICE".
 bool IsServiceCommandLine(const QString& commandLine);
+
+//! "LIMS Bridge <version>", as --version prints it.
+QString VersionText();
+//! The short usage that --help prints: the two modes, LIMSBRIDGE_HOME and the files of the home.
+QString UsageText();
+//! The text to print for a command line that only asks about the program
+//! ("--help", "-h", "--version" as its only argument); nothing for one that runs it.
+std::optional<QString> InformationRequest(const QStringList& arguments);
 
 //! Runs the startup sequence and starts the chosen mode. False when the program
 //! must end at once (its configuration could not be read).

@@ -1,5 +1,5 @@
 // The executable: "limsbridge NTSERVICE" runs headless as the scheduled
-// service, anything else opens the main window.
+// service, "--help" and "--version" only print, anything else opens the main window.
 #include "app/Main.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/TerminationSignals.h"
@@ -8,13 +8,19 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    limsbridge::PinProcessTimeZone();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Answered before any application object exists: needs neither a display nor the home.
+    if (const auto information = limsbridge::InformationRequest(arguments)) {
+        std::fputs(information->toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    limsbridge::PinProcessTimeZone();
     const QString commandLine = arguments.join(' ');
 
     // Service mode never needs a display, so it must not create a widget application.

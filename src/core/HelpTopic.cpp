@@ -1,30 +1,98 @@
 #include "core/HelpTopic.h"
 
 #include "core/AppInfo.h"
+#include "core/Globals.h"
 #include "platform/HelpOpener.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <exception>
 
 namespace limsbridge {
 
+QString HelpFolder(const QString& home, const QString& programFolder) {
+    QString folder = home.trimmed();
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    const QString ownPages = folder + "/help";
+    if (QFileInfo(ownPages).isDir() || programFolder.isEmpty())
+        return ownPages;
+    // An installed program keeps its pages in <prefix>/help beside <prefix>/bin.
+    const QString candidates[] = {QDir::cleanPath(programFolder + "/../help"),
+                                  QDir::cleanPath(programFolder + "/help")};
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return ownPages;
+}
+
 void SetHelpFile() {
-    QString folder = App::Path().trimmed();
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString programFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     // The help is a folder of <topic>.html pages rather than one compiled file.
-    App::setHelpFile(folder + "help");
+    App::setHelpFile(HelpFolder(App::Path(), programFolder));
 }
 
 QString HelpTopicPage(const QString& topic) {
     return App::HelpFile() + "/" + topic + ".html";
 }
 
-void ShowHelpTopic(const QString& topic) {
-    // A missing page or browser must never disturb the caller.
+bool ShowHelpTopic(const QString& topic) {
+    // Nobody could read a page opened by the headless service.
+    if (ServiceMode || topic.trimmed().isEmpty())
+        return false;
     try {
-        OpenHelpPage(HelpTopicPage(topic));
-    } catch (...) {
+        const QString page = HelpTopicPage(topic);
+        if (!QFileInfo(page).isFile())
+            return false;
+        return OpenHelpPage(page);
+    } catch (const std::exception&) {
+        return false;
     }
+}
+
+const QStringList& HelpTopicIds() {
+    static const QStringList ids = {
+        // Main window: its Help menu and toolbar.
+        "12036",
+        "12069",
+        "2T2S2V",
+        "4A6A5S",
+        "2B1I3K",
+        "13622",
+        "12322",
+        "12033",
+        "7Q7F2O",
+        // Service dialogs.
+        "12044",
+        "12047",
+        "12049",
+        // Date range dialogs and the variable picker.
+        "12058",
+        "12059",
+        // Connection, collector and last-run dialogs.
+        "12037",
+        "12042",
+        "12213",
+        // Source configuration and unit conversion.
+        "12327",
+        "12132",
+        // Advanced configuration.
+        "12045",
+        // Additional info and the protection dialogs.
+        "12598",
+        "13680",
+        "12599",
+        "12056",
+        "12055",
+        "12057",
+        // The message box about a collector of another interface version.
+        "12230",
+    };
+    return ids;
 }
 
 } // namespace limsbridge

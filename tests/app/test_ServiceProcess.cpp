@@ -1,5 +1,7 @@
 // The executable as an operator runs it: headless in service mode, alive
 // until it is terminated, alone on its home, and never silent about its log.
+#include "app/ProgramProcess.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -36,14 +38,8 @@ QString readFile(const QString& path) {
 // needs none; the interactive window draws offscreen).
 std::unique_ptr<QProcess> startProgram(const QString& home, const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LIMSBRIDGE_HOME", home);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(env);
-    process->start(qEnvironmentVariable("LIMSBRIDGE_BIN") + "/limsbridge", arguments);
-    EXPECT_TRUE(process->waitForStarted(10000));
+    EXPECT_TRUE(limsbridge::testing::startProgram(*process, home, arguments,
+                                                  limsbridge::testing::Display::Offscreen));
     return process;
 }
 
@@ -80,14 +76,8 @@ TEST(ServiceProcess, RunsHeadlessUntilTerminated) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LIMSBRIDGE_HOME", home.path());
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("LIMSBRIDGE_BIN") + "/limsbridge", {"NTSERVICE"});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(limsbridge::testing::startProgram(process, home.path(), {"NTSERVICE"},
+                                                  limsbridge::testing::Display::None));
 
     const QString handle = home.path() + "/limsbridge.log_handle";
     ASSERT_TRUE(waitFor(

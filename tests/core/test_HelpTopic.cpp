@@ -1,12 +1,19 @@
 // The help location, the page of a topic and where ShowHelpTopic hands it.
 #include "core/AppInfo.h"
+#include "core/Globals.h"
 #include "core/HelpTopic.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +40,13 @@ int argumentCount = 1;
 char programName[] = "test_HelpTopic";
 char* arguments[] = {programName, nullptr};
 
+void writePage(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>page</body></html>");
+}
+
 } // namespace
 
 TEST(HelpTopic, PageOfATopicInTheHomesHelpFolder) {
@@ -53,18 +67,83 @@ TEST(HelpTopic, PageOfATopicInTheHomesHelpFolder) {
 }
 
 // With a display (the tests run the offscreen platform) the page goes to the
-// desktop's handler.
+// desktop's handler, and the caller learns that it was shown.
 TEST(HelpTopic, ShowingWithADisplayOpensThePage) {
+    QTemporaryDir home;
+    writePage(home.path() + "/help/12037.html");
     PageCatcher catcher;
+    bool shown = false;
     {
         QGuiApplication application(argumentCount, arguments);
-        App::setPath("/opt/limsbridge");
+        App::setPath(home.path());
         SetHelpFile();
-        ShowHelpTopic("12037");
+        shown = ShowHelpTopic("12037");
         App::setPath(QString());
     }
+    EXPECT_TRUE(shown);
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened.first(), QUrl::fromLocalFile("/opt/limsbridge/help/12037.html"));
+    EXPECT_EQ(catcher.opened.first(), QUrl::fromLocalFile(home.path() + "/help/12037.html"));
+}
+
+// Each way of not showing a page is a failure the caller sees, so that the
+// dialogs can say "Unable to display help"; none of them opens anything.
+TEST(HelpTopic, ShowingFailsWithoutAPageOrADisplayOrInServiceMode) {
+    QTemporaryDir home;
+    writePage(home.path() + "/help/12037.html");
+    PageCatcher catcher;
+    struct Case {
+        const char* what;
+        const char* topic;
+        bool display;
+        bool serviceMode;
+    };
+    const Case cases[] = {
+        {"a topic without a page", "99999", true, false},
+        {"an empty topic", "", true, false},
+        {"no display", "12037", false, false},
+        {"service mode", "12037", true, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QCoreApplication> application;
+        if (c.display)
+            application = std::make_unique<QGuiApplication>(argumentCount, arguments);
+        else
+            application = std::make_unique<QCoreApplication>(argumentCount, arguments);
+        App::setPath(home.path());
+        SetHelpFile();
+        ServiceMode = c.serviceMode;
+        EXPECT_FALSE(ShowHelpTopic(c.topic)) << c.what;
+        ServiceMode = false;
+        App::setPath(QString());
+    }
+    EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();
+}
+
+// The home's own pages win; without them the pages installed beside the
+// program (<prefix>/help for <prefix>/bin) are shown.
+TEST(HelpTopic, HelpFolderPrefersTheHomeThenThePagesBesideTheProgram) {
+    QTemporaryDir root;
+    const QString r = root.path();
+    for (const char* folder :
+         {"withpages/help", "installed/help", "installed/bin", "flat/bin/help", "bare/bin"})
+        ASSERT_TRUE(QDir().mkpath(r + "/" + folder));
+    ASSERT_TRUE(QDir().mkpath(r + "/emptyhome"));
+    struct Case {
+        QString home;
+        QString program;
+        QString expected;
+    };
+    const Case cases[] = {
+        {r + "/withpages", r + "/installed/bin", r + "/withpages/help"},
+        {r + "/withpages/", r + "/installed/bin", r + "/withpages/help"},
+        {r + "/emptyhome", r + "/installed/bin", r + "/installed/help"},
+        {r + "/emptyhome", r + "/flat/bin", r + "/flat/bin/help"},
+        {r + "/emptyhome", r + "/bare/bin", r + "/emptyhome/help"},
+        {r + "/emptyhome", QString(), r + "/emptyhome/help"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelpFolder(c.home, c.program), c.expected)
+            << c.home.toStdString() << " " << c.program.toStdString();
 }
 
 // Service mode runs without a display: nothing may be opened there, not even
@@ -78,11 +157,11 @@ TEST(HelpTopic, ShowingWithoutADisplayOpensNothing) {
 
     App::setPath("/nonexistent");
     SetHelpFile();
-    ShowHelpTopic("12037");
-    ShowHelpTopic("");
+    EXPECT_FALSE(ShowHelpTopic("12037"));
+    EXPECT_FALSE(ShowHelpTopic(""));
     {
         QCoreApplication headless(argumentCount, arguments);
-        ShowHelpTopic("12037");
+        EXPECT_FALSE(ShowHelpTopic("12037"));
     }
     App::setPath(QString());
     EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();

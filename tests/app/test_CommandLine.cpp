@@ -1,0 +1,70 @@
+// The questions a user asks the program on the command line: --help and
+// --version answer without a display and without touching the home.
+#include "VersionInfo.h"
+#include "app/Main.h"
+#include "app/ProgramProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace limsbridge;
+
+TEST(CommandLine, OnlyASingleInformationWordOnlyPrints) {
+    struct Case {
+        QStringList arguments;
+        bool prints;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--version"}, true},
+        {{}, false},
+        {{"NTSERVICE"}, false},
+        {{"--HELP"}, false},
+        {{"--help", "x"}, false},
+        {{"help"}, false},
+        {{"NTSERVICE", "--version"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InformationRequest(c.arguments).has_value(), c.prints)
+            << c.arguments.join(' ').toStdString();
+}
+
+// The executable itself, run as a user would on a machine without a display,
+// with a home it may not write.
+TEST(CommandLine, HelpAndVersionPrintAndExitWithoutADisplayOrAWritableHome) {
+    const QString version = QString::number(VersionInfo::Major) + "." + QString::number(VersionInfo::Minor) +
+                            "." + QString::number(VersionInfo::Revision);
+    struct Case {
+        const char* argument;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"--version", {"LIMS Bridge " + version}},
+        {"--help", {"NTSERVICE", "LIMSBRIDGE_HOME", "limsbridge.xml", "tzpo.pzt", "log/"}},
+        {"-h", {"Usage:"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0555), 0);
+        QProcess process;
+        // Without any platform a window could not open at all.
+        ASSERT_TRUE(limsbridge::testing::startProgram(process, home.path(), {c.argument},
+                                                      limsbridge::testing::Display::None))
+            << c.argument;
+        ASSERT_TRUE(process.waitForFinished(10000)) << c.argument;
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.argument;
+        EXPECT_EQ(process.exitCode(), 0) << c.argument;
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(out.contains(text)) << c.argument << " printed: " << out.toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << c.argument << " touched the home";
+        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+    }
+}
