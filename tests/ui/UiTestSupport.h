@@ -10,6 +10,12 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
+
+//! Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace limsbridge::testing {
 
