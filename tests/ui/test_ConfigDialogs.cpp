@@ -56,8 +56,16 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
         {"0 stores 1", "0", {}, "1", {"Connection to Vell OXMO was successful."}},
         {"250 stores 99", "250", {}, "99", {"Connection to Vell OXMO was successful."}},
         {"not a number fails the test silently", "abc", {}, {}, {"Unable to apply settings"}},
-        {"40000 does not fit the store", "40000", {}, {}, {"Connection to Vell OXMO was successful.", "Unable to apply settings"}},
-        {"settings that do not connect", "15", "127.0.0.1:1/nowhere", {}, {"Connection Error :", "Unable to apply settings"}},
+        {"40000 does not fit the store",
+         "40000",
+         {},
+         {},
+         {"Connection to Vell OXMO was successful.", "Unable to apply settings"}},
+        {"settings that do not connect",
+         "15",
+         "127.0.0.1:1/nowhere",
+         {},
+         {"Connection Error :", "Unable to apply settings"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +202,8 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
             EXPECT_EQ(started, QStringList{env.home() + "/collector/k12.exe VISIBLE"});
         } else {
             EXPECT_TRUE(started.isEmpty());
-            EXPECT_TRUE(lines.lines.last().startsWith("Unable to launch ")) << lines.lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.lines.last().startsWith("Unable to launch "))
+                << lines.lines.join('\n').toStdString();
         }
     }
     setActivitySink(nullptr);
