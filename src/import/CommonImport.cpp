@@ -1,4 +1,5 @@
 #include "import/CommonImport.h"
+#include "import/ImportProgress.h"
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
@@ -80,9 +81,14 @@ bool CommonImport::StartImport(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     if (!PrepareRun(aVarGatgerer, TestMode))
         return false;
 
+    int facilityIndex = 0;
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (StopRequestedAt(aVarGatgerer.Current_Facility()))
             return false;
+        ReportFacilityProgress(++facilityIndex, aVarGatgerer.TotalFacility(), aVarGatgerer.Current_Facility(),
+                               aVarGatgerer.FacilID2FacilNameHash
+                                   ? aVarGatgerer.FacilID2FacilNameHash->Item(aVarGatgerer.Current_Facility())
+                                   : QString());
         bool stopRun = false;
         ImportFacility(aVarGatgerer.Current_Facility(), stopRun);
         CloseFacilityWriter();
@@ -142,6 +148,7 @@ bool CommonImport::ImportFacility(const QString& facility, bool& stopRun) {
                 0);
 
     for (qint32 recordNumber = 1; !m_source->EOF_LimsRec(); ++recordNumber) {
+        ReportRecordProgress(recordNumber, m_source->RecordCount());
         if (!WriteRecordMatches(facility, recordNumber, stopRun))
             return false;
         m_source->MoveNext_LimsRec();

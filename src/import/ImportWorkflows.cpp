@@ -12,6 +12,7 @@
 #include "core/ValueConversions.h"
 #include "import/CommonImport.h"
 #include "import/ImportDateRange.h"
+#include "import/ImportProgress.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
@@ -42,9 +43,9 @@ qint32 configuredCollectorId() {
     return ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
 }
 
-// Configures a manager and opens a root connection, with the workflow's
-// message boxes on failure.
-std::unique_ptr<DbConnection> openRootConnection() {
+} // namespace
+
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages() {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager)) {
         messageBox("Unable to init Vell OXMO Connection Manager");
@@ -59,8 +60,6 @@ std::unique_ptr<DbConnection> openRootConnection() {
     }
     return connection;
 }
-
-} // namespace
 
 void setSuperUserLogin(SuperUserLogin* login) {
     g_superUserLogin = login;
@@ -80,13 +79,17 @@ void ImportAll(bool testMode) {
     }
     if (!ChooseImportDateRange(*gatherer))
         return;
+    RunImportToTargetOrCsv(*gatherer, testMode);
+}
+
+void RunImportToTargetOrCsv(CommonVarGatherer& gatherer, bool testMode) {
     if (!Csv.CsvOutputEnabled) {
-        RunImportToTarget(*gatherer, testMode);
+        RunImportToTarget(gatherer, testMode);
         return;
     }
     // A run meant for a CSV file never falls back on the plant database.
     if (g_csvOutputRun)
-        g_csvOutputRun(*gatherer, testMode);
+        g_csvOutputRun(gatherer, testMode);
     else
         LogActivity(
             "CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
@@ -97,7 +100,7 @@ void ImportAll(bool testMode) {
 std::unique_ptr<CommonVarGatherer> GatherVariablesForImport() {
     if (Logger)
         Logger->LSM_Run();
-    std::unique_ptr<DbConnection> root = openRootConnection();
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
     if (!root)
         return nullptr;
 
@@ -176,6 +179,7 @@ bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode) {
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);
+    ReportRunEnded();
     const qint32 rejected = engine.statistics().RejectedResults();
     if (!success)
         LogActivity("Import terminated with error(s).", 0);
@@ -190,7 +194,7 @@ bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode) {
 
 void ValidateCollectorVersion() {
     try {
-        std::unique_ptr<DbConnection> root = openRootConnection();
+        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
         if (!root)
             return;
         const qint32 collectorId = configuredCollectorId();

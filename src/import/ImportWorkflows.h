@@ -27,9 +27,16 @@ void setSuperUserLogin(SuperUserLogin* login);
 using CsvOutputRun = std::function<void(CommonVarGatherer& gatherer, bool testMode)>;
 void setCsvOutputRun(CsvOutputRun run);
 
+//! Configures a connection manager and opens a root connection, showing
+//! "Unable to init Vell OXMO Connection Manager" or the connection error
+//! titled "Failed to connect to Vell OXMO" on failure (then null).
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages();
+
 void ImportAll(bool testMode);
 //! A filled gatherer, or null when the preparation stopped.
 std::unique_ptr<CommonVarGatherer> GatherVariablesForImport();
+//! Runs the prepared gatherer into the plant database, or into a CSV file when CSV output is on.
+void RunImportToTargetOrCsv(CommonVarGatherer& gatherer, bool testMode);
 //! True when the engine went through every facility and rejected no result.
 bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode);
 void ValidateCollectorVersion();

@@ -142,6 +142,8 @@ void CuttingRelay::run() {
         }
         if (watched[0].revents & POLLIN) {
             const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client >= 0)
+                ++m_accepted;
             const int server = client >= 0 ? connectTo(m_serverHost, m_serverPort) : -1;
             if (server >= 0)
                 kept.push_back({client, server});

@@ -33,6 +33,8 @@ public:
     //! Stops relaying on every connection open now, without closing any;
     //! returns once the relay has stopped. Later connections are relayed.
     void freeze();
+    //! How many client connections the relay has accepted so far.
+    int accepted() const { return m_accepted; }
 
 private:
     void run();
@@ -47,6 +49,7 @@ private:
     std::atomic<bool> m_hasCut{false};
     std::atomic<bool> m_freeze{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
     std::thread m_thread;
 };
 

@@ -1,0 +1,22 @@
+// The toolbar the configuration dialogs share: "check" applies the controls
+// to the configuration store, "save" applies and saves the file, "help" shows
+// the dialog's topic and "close" hides the dialog.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QToolBar;
+
+namespace limsbridge {
+
+//! Builds the toolbar on the dialog. apply returns false when the settings
+//! could not be applied (then "Unable to apply settings" is shown).
+QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, const QString& helpTopic);
+
+//! Saves the configuration file, with "Saved successfully" or "Unable to save configuration".
+void SaveConfigurationWithMessage();
+
+} // namespace limsbridge

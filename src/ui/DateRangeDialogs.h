@@ -1,0 +1,23 @@
+// The date-range question of interactive imports answered with the two date
+// dialogs, shown modally over the main window.
+#pragma once
+
+#include "import/DateRangeQuestion.h"
+
+class QWidget;
+
+namespace limsbridge {
+
+class DateRangeDialogs : public DateRangeQuestion {
+public:
+    explicit DateRangeDialogs(QWidget* owner) : m_owner(owner) {}
+
+    DateRangeAnswer AskDateRange() override;
+    DateRangeAnswer AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
+                                    double interfaceOffset) override;
+
+private:
+    QWidget* m_owner;
+};
+
+} // namespace limsbridge

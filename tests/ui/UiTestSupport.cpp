@@ -1,0 +1,71 @@
+#include "UiTestSupport.h"
+
+#include "core/Globals.h"
+#include "core/QORmsgBoxHandler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace limsbridge::testing {
+
+RecordingPresenter::RecordingPresenter() {
+    if (MsgBoxHandler) {
+        MsgBoxHandler->setSilentOperation(false);
+        MsgBoxHandler->setPresenter(this);
+    }
+}
+
+RecordingPresenter::~RecordingPresenter() {
+    if (MsgBoxHandler)
+        MsgBoxHandler->setPresenter(nullptr);
+}
+
+int RecordingPresenter::show(const QString& prompt, int buttons, const QString& title, const QString&, int) {
+    boxes.push_back({prompt, buttons, title});
+    if (answers.empty())
+        return 1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QStringList RecordingPresenter::prompts() const {
+    QStringList list;
+    for (const ShownBox& box : boxes)
+        list << box.prompt;
+    return list;
+}
+
+void WhenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+            return;
+        }
+        if (started->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window came up";
+        }
+    });
+    timer->start(20);
+}
+
+void TriggerToolbar(QWidget* window, const QString& key) {
+    QAction* action = window->findChild<QAction*>(key);
+    ASSERT_NE(action, nullptr) << key.toStdString();
+    action->trigger();
+}
+
+} // namespace limsbridge::testing

@@ -1,0 +1,50 @@
+// What the widget tests share: a message-box presenter that records every box
+// and answers from a queue, and a way to act on a modal window once it is up.
+#pragma once
+
+#include "core/MsgBoxPresenter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <ostream>
+
+//! Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace limsbridge::testing {
+
+struct ShownBox {
+    QString prompt;
+    int buttons = 0;
+    QString title;
+};
+
+class RecordingPresenter : public MsgBoxPresenter {
+public:
+    //! Installs itself on the process's message-box handler, not silent.
+    RecordingPresenter();
+    ~RecordingPresenter() override;
+
+    int show(const QString& prompt, int buttons, const QString& title, const QString& helpFile,
+             int context) override;
+
+    //! The answers of the next boxes, in order; OK (1) once they are used up.
+    std::deque<int> answers;
+    std::vector<ShownBox> boxes;
+    QStringList prompts() const;
+};
+
+//! Calls act with the modal window as soon as one is active (polled from the
+//! event loop); a window still open after a while is closed and the test fails.
+void WhenModal(std::function<void(QWidget*)> act);
+
+//! Triggers the action of a window's toolbar whose object name is key.
+void TriggerToolbar(QWidget* window, const QString& key);
+
+} // namespace limsbridge::testing

@@ -1,0 +1,277 @@
+// The connection settings, collector and last-run windows offscreen against
+// the substitute plant database: what they apply, what they refuse, and what
+// they store in the database.
+#include "UiTestSupport.h"
+#include "core/ActivityLog.h"
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+#include "support/target/TargetEnvironment.h"
+#include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigZuriVARU.h"
+#include "ui/CommonLastRunViewer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+
+namespace {
+
+const char* kTimeoutKey = "ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT";
+const char* kCommandKey = "ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT";
+const char* kDataSourceKey = "ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE";
+
+struct Lines : ActivitySink {
+    QStringList lines;
+    int lineCount() const override { return int(lines.size()); }
+    void appendLine(const QString& text) override { lines << text; }
+    void clear() override { lines.clear(); }
+};
+
+QLineEdit* field(QWidget& dialog, const char* name) {
+    return dialog.findChild<QLineEdit*>(name);
+}
+
+} // namespace
+
+class ConnectionDialog : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
+    LB_REQUIRE_PG();
+    struct Row {
+        const char* name;
+        QString connectionTimeout;
+        QString dataSource; // empty: the working one
+        QString stored;     // the stored connection time-out; empty: nothing applied
+        QStringList boxes;
+    };
+    const Row rows[] = {
+        {"0 stores 1", "0", {}, "1", {"Connection to Vell OXMO was successful."}},
+        {"250 stores 99", "250", {}, "99", {"Connection to Vell OXMO was successful."}},
+        {"not a number fails the test silently", "abc", {}, {}, {"Unable to apply settings"}},
+        {"40000 does not fit the store",
+         "40000",
+         {},
+         {},
+         {"Connection to Vell OXMO was successful.", "Unable to apply settings"}},
+        {"settings that do not connect",
+         "15",
+         "127.0.0.1:1/nowhere",
+         {},
+         {"Connection Error :", "Unable to apply settings"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TargetEnvironment env(GetParam());
+        ServiceMode = false;
+        RecordingPresenter presenter;
+        QORConfiguration& config = env.config();
+        config.setItem(kTimeoutKey, "15");
+        const QString dataSource = config.item(kDataSourceKey);
+        CommonConfigZuriVARU dialog;
+        dialog.Form_Load();
+        field(dialog, "connection_timeout")->setText(row.connectionTimeout);
+        field(dialog, "command_timeout")->setText("45");
+        field(dialog, "customization")->setText("  keep  ");
+        if (!row.dataSource.isEmpty())
+            field(dialog, "datasource")->setText(row.dataSource);
+        TriggerToolbar(&dialog, "check");
+        QStringList prompts;
+        for (const ShownBox& box : presenter.boxes)
+            prompts << box.prompt.section("\r\n", 0, 0);
+        EXPECT_EQ(prompts, row.boxes);
+        if (row.stored.isEmpty()) {
+            EXPECT_EQ(config.item(kTimeoutKey), "15");
+            EXPECT_EQ(config.item(kCommandKey), "30");
+            EXPECT_EQ(config.item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"), "");
+            EXPECT_EQ(config.item(kDataSourceKey), dataSource);
+        } else {
+            EXPECT_EQ(config.item(kTimeoutKey), row.stored);
+            EXPECT_EQ(config.item(kCommandKey), "45");
+            EXPECT_EQ(config.item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"), "keep");
+        }
+    }
+}
+
+TEST_P(ConnectionDialog, LoadsTheStoredSettingsAndTheTypeReplacesTheProvider) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(GetParam());
+    env.config().setItem(kCommandKey, "soon");
+    CommonConfigZuriVARU dialog;
+    dialog.Form_Load();
+    auto* type = dialog.findChild<QComboBox*>("dbType");
+    EXPECT_EQ(type->currentText(), GetParam() == 1 ? "Oracle" : "Microsoft SQL Server");
+    EXPECT_EQ(field(dialog, "command_timeout")->text(), "30");
+    EXPECT_EQ(field(dialog, "provider")->text(), "PostgreSQL");
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    EXPECT_EQ(field(dialog, "provider")->text(), "OraOLEDB.Oracle");
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(field(dialog, "provider")->text(), "SQLNCLI");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, ConnectionDialog, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Oracle" : "SqlServer"; });
+
+TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(2);
+    ServiceMode = false;
+    RecordingPresenter presenter;
+    Lines lines;
+    setActivitySink(&lines);
+    ASSERT_EQ(env.plant().addCollector("zeta link", 7, 0, "1.0.0"), 7);
+    ASSERT_EQ(env.plant().addCollector("Alpha Link", 9, 0, "0.9.1"), 9);
+    // Another product's collector is not listed.
+    ASSERT_TRUE(env.plant().exec("update qorroot.g2_server set lu_id = 1 where interface_id = 7"));
+    ASSERT_EQ(env.plant().addCollector("Beta Link", 11, 0, "1.0.0"), 11);
+    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "11");
+    CommonConfigCollector dialog;
+    dialog.Form_Load();
+    auto* list = dialog.findChild<QComboBox*>("dbCollector");
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i) + "=" + list->itemData(i).toString();
+    EXPECT_EQ(items, (QStringList{"{{{    Not yet assigned    }}}=0", "Alpha Link=9", "Beta Link=11"}));
+    EXPECT_EQ(list->currentText(), "Beta Link");
+
+    list->setCurrentIndex(list->findText("Alpha Link"));
+    TriggerToolbar(&dialog, "check");
+    EXPECT_EQ(env.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"), "9");
+    EXPECT_TRUE(lines.lines.contains("This Collector is now designated as : Alpha Link"));
+    // Alpha Link links to another version of the interface.
+    EXPECT_TRUE(presenter.prompts().join('\n').contains("different version (0.9.1)"));
+    setActivitySink(nullptr);
+}
+
+TEST(CollectorDialog, WithoutCollectorsOnlyTheUnassignedEntryWhichStoresZero) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(1);
+    ServiceMode = false;
+    RecordingPresenter presenter;
+    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "4");
+    CommonConfigCollector dialog;
+    dialog.Form_Load();
+    auto* list = dialog.findChild<QComboBox*>("dbCollector");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), "{{{    Not yet assigned    }}}");
+    TriggerToolbar(&dialog, "check");
+    EXPECT_EQ(env.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"), "0");
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
+TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShell) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(2);
+    ServiceMode = false;
+    Lines lines;
+    setActivitySink(&lines);
+    // A program in the collector folder, and one outside it that an id with
+    // ".." would reach through the folder "kx".
+    QDir(env.home()).mkpath("collector/kx");
+    for (const char* path : {"/collector/k12.exe", "/k12.exe"}) {
+        QFile program(env.home() + path);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    }
+    struct Row {
+        QString id;
+        bool started;
+    };
+    const Row rows[] = {{"12", true}, {"13", false}, {"x/../../k12", false}, {"x/../k12", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        lines.clear();
+        env.config().DefineTree("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
+        env.config().setItem("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
+        CommonConfigCollector dialog;
+        QStringList started;
+        dialog.setProgramStarter([&started](const QString& path, const QStringList& arguments) {
+            started << path + " " + arguments.join(' ');
+            return true;
+        });
+        dialog.LaunchCollector();
+        if (row.started) {
+            EXPECT_EQ(started, QStringList{env.home() + "/collector/k12.exe VISIBLE"});
+        } else {
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_TRUE(lines.lines.last().startsWith("Unable to launch "))
+                << lines.lines.join('\n').toStdString();
+        }
+    }
+    setActivitySink(nullptr);
+}
+
+TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(2);
+    ServiceMode = false;
+    RecordingPresenter presenter;
+    ASSERT_TRUE(env.addFacility("North", "North Plant"));
+    ASSERT_TRUE(env.addFacility("South", "South Plant"));
+    ASSERT_TRUE(env.addFacility("West", "West Plant"));
+    ASSERT_EQ(env.plant().addCollector("Lab Link", 3), 3);
+    for (const char* facility : {"North", "South", "West"}) {
+        PlantVariable variable;
+        variable.facility = facility;
+        variable.name = "pH";
+        variable.collector = 3;
+        ASSERT_GT(env.plant().addVariable(variable), 0);
+    }
+    ASSERT_TRUE(env.plant().setLastRun(3, "NORTH", QDateTime(QDate(2024, 5, 1), QTime(6, 0))));
+    ASSERT_TRUE(env.plant().setLastRun(3, "WEST", QDateTime(QDate(2024, 5, 2), QTime(6, 0))));
+    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "3");
+
+    CommonLastRunViewer viewer;
+    viewer.Form_Load();
+    QTableWidget* grid = viewer.grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    auto rowOf = [grid](const QString& file) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, CommonLastRunViewer::FileName)->text() == file)
+                return row;
+        return -1;
+    };
+    auto cell = [grid](int row, int column) {
+        const QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const int north = rowOf("NORTH");
+    const int south = rowOf("SOUTH");
+    const int west = rowOf("WEST");
+    ASSERT_GE(south, 0);
+    // Never imported: only its name and file name.
+    EXPECT_EQ(cell(south, CommonLastRunViewer::FacilityName), "South Plant");
+    for (int column = CommonLastRunViewer::LastRun; column < CommonLastRunViewer::ColumnCount; ++column)
+        EXPECT_EQ(cell(south, column), "") << column;
+    EXPECT_FALSE(cell(north, CommonLastRunViewer::LastRun).isEmpty());
+
+    grid->item(north, CommonLastRunViewer::LastRun)->setText("");
+    grid->setItem(south, CommonLastRunViewer::LastRun, new QTableWidgetItem("5/20/2024 8:00:00 AM"));
+    grid->item(west, CommonLastRunViewer::LastRun)->setText("not a date");
+    TriggerToolbar(&viewer, "save");
+    EXPECT_EQ(presenter.prompts(), QStringList{"Unable to save last run dates"});
+    auto stored = [&env](const char* file) {
+        return env.plant()
+            .scalar(QString("select to_char(lastrun, 'YYYY-MM-DD HH24:MI') from qorroot.g2_server_run where "
+                            "interface_id = 3 and upper(filename) = '%1'")
+                        .arg(file))
+            .toString();
+    };
+    EXPECT_EQ(stored("NORTH"), "2024-05-01 06:00");
+    EXPECT_EQ(stored("SOUTH"), "2024-05-20 08:00");
+    EXPECT_EQ(stored("WEST"), "2024-05-02 06:00");
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,204 @@
+// Interactive imports from the main window's menus against a substitute plant
+// database and a SQLite laboratory: Import All through the real date dialog,
+// and Import Selected through the real picker, with their lines and values.
+#include "UiTestSupport.h"
+#include "core/Clock.h"
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
+#include "import/ImportSelected.h"
+#include "source/CustomConfiguration.h"
+#include "source/LimsFixture.h"
+#include "support/target/TargetEnvironment.h"
+#include "ui/CommonPickVariable.h"
+#include "ui/CommonUI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+
+namespace {
+
+constexpr int kCollector = 3;
+constexpr int kZone = 5;
+
+QDateTime on(int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2024, 5, day), QTime(hour, minute));
+}
+
+// A plant with two facilities (one variable each, both measured in the
+// laboratory on 14 May) and a collector they are linked to.
+struct Plant {
+    TargetEnvironment env{2};
+    std::unique_ptr<LimsFixture> lims;
+    int north = 0;
+    int south = 0;
+
+    bool build() {
+        if (!env.addFacility("North", "North Plant") || !env.addFacility("South", "South Plant"))
+            return false;
+        if (!env.plant().addTimeZone(kZone, "Eastern Standard Time") ||
+            env.plant().addCollector("Lab Link", kCollector, kZone) != kCollector)
+            return false;
+        PlantVariable variable;
+        variable.name = "Inlet pH";
+        variable.limsLoc = "INLET";
+        variable.limsTest = "PH";
+        variable.collector = kCollector;
+        variable.decplaces = 1;
+        variable.facility = "North";
+        north = env.plant().addVariable(variable);
+        variable.facility = "South";
+        south = env.plant().addVariable(variable);
+        lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, env.config(), env.logger());
+        lims->useAsSource(DefaultSourceQuery(), 2);
+        lims->addFolder(1, "Lab");
+        lims->addProgram("IN", "INLET");
+        lims->addOrder("S1", "2024-05-14 08:00:00", "IN", 1);
+        lims->addResult("S1", "PH", "7.5", "", on(14, 9));
+        QORConfiguration& config = env.config();
+        config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
+        for (const char* side : {"SOURCE", "TARGET"}) {
+            config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
+            config.setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
+        }
+        ServiceMode = false;
+        return north > 0 && south > 0;
+    }
+    QString stored(const QString& schema, int id) {
+        QString value;
+        for (const QVariantMap& r : env.plant().rows("select curvalue from " + schema +
+                                                     ".datatbl where varid = " + QString::number(id)))
+            value = r["curvalue"].toString();
+        return value;
+    }
+    int lastRunRows() { return env.plant().scalar("select count(*) from qorroot.g2_server_run").toInt(); }
+};
+
+void chooseRange(QWidget* dialog) {
+    dialog->findChild<QDateTimeEdit*>("dtStart")->setDateTime(
+        QDateTime(QDate(2024, 5, 14), QTime(0, 0), Qt::UTC));
+    dialog->findChild<QDateTimeEdit*>("dtEnd")->setDateTime(
+        QDateTime(QDate(2024, 5, 15), QTime(10, 0), Qt::UTC));
+    TriggerToolbar(dialog, "wizard");
+}
+
+QStringList listLines(const CommonUI& window) {
+    QStringList lines;
+    for (int i = 0; i < window.lstActivityLog()->count(); ++i)
+        lines << window.lstActivityLog()->item(i)->text();
+    return lines;
+}
+
+} // namespace
+
+TEST(InteractiveImport, MenuImportAllThroughTheDateDialogWritesAndStoresNoLastRun) {
+    LB_REQUIRE_PG();
+    Plant plant;
+    ASSERT_TRUE(plant.build());
+    RecordingPresenter presenter;
+    CommonUI window;
+    window.Form_Load();
+    WhenModal(chooseRange);
+    window.action("mnuImportAll")->trigger();
+    const QStringList lines = listLines(window);
+    EXPECT_TRUE(lines.contains("Date Range selected : from 05/14/2024 00:00:00 to 05/15/2024 10:00:00"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Import was successful."));
+    EXPECT_EQ(plant.stored("north", plant.north), "7.5");
+    EXPECT_EQ(plant.stored("south", plant.south), "7.5");
+    EXPECT_EQ(plant.lastRunRows(), 0);
+    EXPECT_TRUE(presenter.boxes.empty()) << presenter.prompts().join('\n').toStdString();
+}
+
+TEST(InteractiveImport, TestImportAllWritesNothing) {
+    LB_REQUIRE_PG();
+    Plant plant;
+    ASSERT_TRUE(plant.build());
+    RecordingPresenter presenter;
+    CommonUI window;
+    window.Form_Load();
+    WhenModal(chooseRange);
+    window.action("mnuTestImportAll")->trigger();
+    EXPECT_TRUE(listLines(window).contains("Import was successful."));
+    EXPECT_EQ(plant.stored("north", plant.north), "");
+}
+
+TEST(InteractiveImport, ImportSelectedImportsOnlyThePickedRowsWithItsLines) {
+    LB_REQUIRE_PG();
+    Plant plant;
+    ASSERT_TRUE(plant.build());
+    plant.env.logger().setVerbosity(1);
+    RecordingPresenter presenter;
+    CommonUI window;
+    window.Form_Load();
+    WhenModal([&](QWidget* picker) {
+        auto* list = picker->findChild<QTableWidget*>("lpVars");
+        ASSERT_EQ(list->rowCount(), 2);
+        // Rows are sorted by facility name: North Plant first.
+        EXPECT_EQ(list->item(0, CommonPickVariable::FacilID)->text(), "NORTH");
+        list->selectRow(1);
+        WhenModal(chooseRange);
+        TriggerToolbar(picker, "wizard");
+    });
+    window.action("mnuImportSelected")->trigger();
+    const QStringList lines = listLines(window);
+    EXPECT_TRUE(lines.contains("User selected 1 variable(s) in 1 facility(s) that are linked to Collector 3"))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("User Selected Variable Detail : SOUTH~" + QString::number(plant.south)));
+    EXPECT_TRUE(lines.contains("Import was successful."));
+    EXPECT_EQ(plant.stored("north", plant.north), "");
+    EXPECT_EQ(plant.stored("south", plant.south), "7.5");
+}
+
+TEST(InteractiveImport, ImportSelectedEndsWithItsOwnLines) {
+    LB_REQUIRE_PG();
+    struct Row {
+        const char* name;
+        std::function<void(QWidget*)> act;
+        QString line;
+    };
+    const Row rows[] = {
+        {"cancelled", [](QWidget* picker) { TriggerToolbar(picker, "cancel"); }, "Import cancelled by user."},
+        {"closed by the frame", [](QWidget* picker) { picker->close(); }, "Import cancelled by user."},
+        {"nothing selected", [](QWidget* picker) { TriggerToolbar(picker, "wizard"); },
+         "Nothing to import into at this time."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plant plant;
+        ASSERT_TRUE(plant.build());
+        RecordingPresenter presenter;
+        CommonUI window;
+        window.Form_Load();
+        WhenModal(row.act);
+        window.action("mnuImportSelected")->trigger();
+        EXPECT_EQ(listLines(window).last(), row.line);
+    }
+}
+
+TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
+    LB_REQUIRE_PG();
+    Plant plant;
+    ASSERT_TRUE(plant.build());
+    ServiceMode = true;
+    ImportSelected(false);
+    ServiceMode = false;
+    const QStringList lines = plant.env.logLines();
+    EXPECT_TRUE(lines.last().endsWith("Operation is not supported in NTSERVICE mode."))
+        << lines.last().toStdString();
+    EXPECT_FALSE(lines.join('\n').contains("Scanning all facilities"));
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
