@@ -12,6 +12,7 @@
 #include "target/CommonLastRun.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
+#include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ CommonLastRunViewer::CommonLastRunViewer(QWidget* parent) : QDialog(parent) {
         else
             message("Unable to save last run dates", 48);
     });
-    connect(help, &QAction::triggered, this, [] { ShowHelpTopic("12213"); });
+    connect(help, &QAction::triggered, this, [] { ShowHelpOrSay("12213"); });
     connect(close, &QAction::triggered, this, &QDialog::reject);
     resize(820, 360);
 }

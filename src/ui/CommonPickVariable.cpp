@@ -2,6 +2,7 @@
 
 #include "core/HelpTopic.h"
 #include "target/CommonLastRun.h"
+#include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 
 #include <QComboBox>
@@ -70,7 +71,7 @@ CommonPickVariable::CommonPickVariable(QWidget* parent)
         } else if (key == "removeall") {
             SelectNoRows();
         } else if (key == "help") {
-            ShowHelpTopic("12059");
+            ShowHelpOrSay("12059");
         } else if (key == "cancel") {
             m_wasCancelled = true;
             reject();

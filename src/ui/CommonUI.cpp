@@ -10,6 +10,8 @@
 #include "platform/StopRequest.h"
 #include "service/ServiceImportRoutines.h"
 #include "ui/DateRangeDialogs.h"
+#include "ui/DefinitionFileDialog.h"
+#include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 #include "ui/VariablePickerDialogs.h"
 
@@ -175,7 +177,8 @@ void CommonUI::buildMenus() {
              [this] { runImport(m_imports.ImportSelected, true); });
 
     QMenu* utilities = menuBar()->addMenu("&Utilities");
-    addEntry(utilities, "Upload definition file to Vell OXMO", "mnuUpload", {});
+    addEntry(utilities, "Upload definition file to Vell OXMO", "mnuUpload",
+             [this] { UploadDefinitionFromMenu(this); });
 
     QMenu* support = menuBar()->addMenu("&Support");
     addEntry(support, "Latest &Release Notes on the LIMS Bridge Web Site", "mnuReleaseNotes",
@@ -184,12 +187,12 @@ void CommonUI::buildMenus() {
              [this] { OpenSupportPage(true); });
 
     QMenu* help = menuBar()->addMenu("&Help");
-    addEntry(help, "&Contents", "mnuHelpContents", [] { ShowHelpTopic("12036"); });
+    addEntry(help, "&Contents", "mnuHelpContents", [] { ShowHelpOrSay("12036"); });
     QMenu* chapters = help->addMenu("Cha&pters");
     auto addChapter = [this](QMenu* menu, const HelpChapter& chapter) {
         const QString topic = QString::fromLatin1(chapter.topic);
         addEntry(menu, QString::fromUtf8(chapter.caption), "mnuHelp" + topic,
-                 [topic] { ShowHelpTopic(topic); });
+                 [topic] { ShowHelpOrSay(topic); });
     };
     for (size_t i = 0; i < kChapters.size(); ++i) {
         if (i == kChapters.size() - 1) {
@@ -225,7 +228,7 @@ void CommonUI::buildToolBar() {
                  runImport(m_imports.ImportSelected, false);
          }},
         {"Activity Log View", "setup", "", {}},
-        {"Help", "help", "Displays Interface Documentation and Help", [] { ShowHelpTopic("12036"); }},
+        {"Help", "help", "Displays Interface Documentation and Help", [] { ShowHelpOrSay("12036"); }},
         {"About ...", "voxmo", "Displays Information about this interface version", [this] { ShowAbout(); }},
         {"Exit", "exit", "Exists Application", [this] { close(); }},
     };

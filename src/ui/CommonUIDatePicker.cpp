@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/HelpTopic.h"
 #include "import/DateRangeShortcuts.h"
+#include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ CommonUIDatePicker::CommonUIDatePicker(QWidget* parent) : QDialog(parent) {
         m_wasCancelled = true;
         reject();
     });
-    connect(help, &QAction::triggered, this, [] { ShowHelpTopic("12058"); });
+    connect(help, &QAction::triggered, this, [] { ShowHelpOrSay("12058"); });
     connect(m_shortcuts, &QComboBox::activated, this,
             [this](int index) { fillFromShortcut(index, shortcutBase()); });
     for (QDateTimeEdit* picker : {m_start, m_end})

@@ -4,6 +4,7 @@
 #include "core/HelpTopic.h"
 #include "core/QORmsgBoxHandler.h"
 #include "core/SaveConfiguration.h"
+#include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 
 #include <QDialog>
@@ -61,7 +62,7 @@ QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, 
                              if (applyWithMessage(apply))
                                  SaveConfigurationWithMessage();
                          } else if (key == "help") {
-                             ShowHelpTopic(helpTopic);
+                             ShowHelpOrSay(helpTopic);
                          } else if (key == "close") {
                              dialog->done(QDialog::Rejected);
                          }

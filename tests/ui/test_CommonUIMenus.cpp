@@ -259,3 +259,18 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The definition upload from the menu: an upload that does not happen (here
+// the plant database cannot be reached, which its own box says first) is told
+// with the box and the activity line.
+TEST_F(MainWindowMenus, AnUploadThatDoesNotHappenIsToldWithABoxAndALine) {
+    CommonUI window;
+    window.Form_Load();
+    window.findChild<QAction*>("mnuUpload")->trigger();
+    ASSERT_GE(m_presenter->boxes.size(), 2u);
+    EXPECT_TRUE(m_presenter->boxes.front().prompt.startsWith("Error :"))
+        << m_presenter->boxes.front().prompt.toStdString();
+    EXPECT_EQ(m_presenter->boxes.back().prompt, "Failed to upload");
+    EXPECT_EQ(m_presenter->boxes.back().buttons, 0);
+    EXPECT_TRUE(listLines(window).contains("Upload Failed."));
+}

@@ -1,0 +1,63 @@
+#include "ui/DefinitionFileDialog.h"
+
+#include "core/ActivityLog.h"
+#include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
+#include "core/QORmsgBoxHandler.h"
+#include "platform/RaisedError.h"
+#include "target/CommonDefUpload.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace limsbridge {
+
+DefinitionFileDialog::~DefinitionFileDialog() {
+    setBusy(false);
+}
+
+QString DefinitionFileDialog::AskDefinitionFile(const QString& title, const QString& filterName,
+                                                const QString& pattern, const QString& initialFolder) {
+    // Qt's own dialog matches the filter's extension in any letter case; a
+    // name typed in is checked again by the upload.
+    QFileDialog dialog(m_owner, title, initialFolder, filterName.trimmed() + " (" + pattern + ")");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void DefinitionFileDialog::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void UploadDefinitionFromMenu(QWidget* owner) {
+    DefinitionFileDialog question(owner);
+    bool uploaded = false;
+    try {
+        CommonDefUpload upload(question);
+        uploaded = upload.UploadCurrentDefinition();
+    } catch (const RaisedError& error) {
+        // Connection settings that are no numbers raise before anything is stored.
+        if (Logger)
+            Logger->WriteLog("UploadCurrentDefinition Error: " + QString::number(error.number()) + " - " +
+                                 error.description(),
+                             0);
+    }
+    question.setBusy(false);
+    if (!uploaded) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox(QStringLiteral("Failed to upload"), 0);
+        LogActivity(QStringLiteral("Upload Failed."), 0);
+    }
+}
+
+} // namespace limsbridge
