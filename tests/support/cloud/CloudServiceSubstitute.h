@@ -1,0 +1,73 @@
+// A substitute of the cloud operations service for the tests: an HTTPS server
+// on 127.0.0.1, in a thread of its own, with a certificate for the API host
+// that an authority made at test time signs. It answers sign-in, user,
+// locations and upload with the member order the program's text searches
+// rely on, records every request as it arrived, and can be told to stall, to
+// drop the connection or to redirect.
+#pragma once
+
+#include "support/cloud/TestCertificates.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+#include <utility>
+
+namespace limsbridge::testing {
+
+class CloudServiceWorker;
+
+class CloudServiceSubstitute {
+public:
+    //! The API host (the configured address is "https://portal" + kRegion).
+    static constexpr const char* kApiHost = "api-eu.cloud.test";
+    static constexpr const char* kConfiguredUrl = "https://portal-eu.cloud.test";
+    static constexpr const char* kUser = "lab.user@example.com";
+    static constexpr const char* kPassword = "p a&ss-1";
+    static constexpr const char* kToken = "tok.4711";
+    static constexpr const char* kTenant = "T-42";
+
+    struct Recorded {
+        quint16 port = 0;
+        QByteArray method;
+        QByteArray path;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        //! The request exactly as it arrived.
+        QByteArray raw;
+    };
+
+    enum class Behaviour { Answer, Stall, Drop, Redirect, UploadAnswers200 };
+
+    CloudServiceSubstitute();
+    ~CloudServiceSubstitute();
+
+    //! Listens on 127.0.0.1:port; false (with the reason) when it cannot.
+    bool listen(quint16 port, QString& why);
+    //! Listens on a free port, which is returned (0 on failure).
+    quint16 listenAnywhere();
+
+    const TestCertificates& certificates() const { return m_certificates; }
+    void setBehaviour(Behaviour behaviour);
+    //! The locations answer (a default with one site and two operations).
+    void setLocationsAnswer(const QByteArray& body);
+
+    QList<Recorded> requests() const;
+    void clearRequests();
+
+private:
+    friend class CloudServiceWorker;
+    void record(const Recorded& request);
+
+    TestCertificates m_certificates;
+    QThread m_thread;
+    CloudServiceWorker* m_worker = nullptr;
+    mutable QMutex m_mutex;
+    QList<Recorded> m_requests;
+};
+
+} // namespace limsbridge::testing
