@@ -1,8 +1,11 @@
 #include "support/cloud/CloudServiceSubstitute.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -168,41 +171,59 @@ private:
     std::vector<quint16> m_ports;
 };
 
-CloudServiceSubstitute::CloudServiceSubstitute()
+CloudServiceSubstitute::CloudServiceSubstitute(const QList<quint16>& ports)
     : m_certificates(MakeTestCertificates({QString::fromLatin1(kApiHost)})) {
-    m_worker = new CloudServiceWorker(*this);
-    m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+    if (m_certificates.server.isNull()) {
+        m_failure = QStringLiteral("the test certificates could not be made");
+        return;
+    }
+    // Event loops need the application object; a test may not have made one.
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "limsbridge-test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+    // The servers live in the thread that serves them; the test's thread
+    // waits until they listen.
+    QSemaphore ready;
+    m_thread.reset(QThread::create([this, ports, &ready] {
+        CloudServiceWorker worker(*this);
+        m_worker = &worker;
+        for (const quint16 port : ports) {
+            QString why;
+            if (!worker.listen(port, why)) {
+                m_failure = QStringLiteral("port ") + QString::number(port) + QStringLiteral(": ") + why;
+                break;
+            }
+            m_ports << worker.lastPort();
+        }
+        ready.release();
+        if (m_failure.isEmpty())
+            QEventLoop().exec();
+        m_worker = nullptr;
+    }));
+    m_thread->start();
+    ready.acquire();
+    if (!m_failure.isEmpty())
+        m_thread->wait();
 }
 
 CloudServiceSubstitute::~CloudServiceSubstitute() {
-    m_thread.quit();
-    m_thread.wait();
-}
-
-bool CloudServiceSubstitute::listen(quint16 port, QString& why) {
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { listening = m_worker->listen(port, why); }, Qt::BlockingQueuedConnection);
-    return listening;
-}
-
-quint16 CloudServiceSubstitute::listenAnywhere() {
-    QString why;
-    if (!listen(0, why))
-        return 0;
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        m_worker, [&] { port = m_worker->lastPort(); }, Qt::BlockingQueuedConnection);
-    return port;
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
 }
 
 void CloudServiceSubstitute::setBehaviour(Behaviour behaviour) {
-    m_worker->behaviour = behaviour;
+    if (m_worker)
+        m_worker->behaviour = behaviour;
 }
 
 void CloudServiceSubstitute::setLocationsAnswer(const QByteArray& body) {
+    if (!m_worker)
+        return;
     QMutexLocker lock(&m_worker->locationsMutex);
     m_worker->locations = body;
 }

@@ -43,13 +43,14 @@ public:
 
     enum class Behaviour { Answer, Stall, Drop, Redirect, UploadAnswers200 };
 
-    CloudServiceSubstitute();
+    //! Listens on 127.0.0.1 at each port (0: a free one) from a thread of its own.
+    explicit CloudServiceSubstitute(const QList<quint16>& ports);
     ~CloudServiceSubstitute();
 
-    //! Listens on 127.0.0.1:port; false (with the reason) when it cannot.
-    bool listen(quint16 port, QString& why);
-    //! Listens on a free port, which is returned (0 on failure).
-    quint16 listenAnywhere();
+    //! Empty when every port is listened on; otherwise why not.
+    QString failure() const { return m_failure; }
+    //! The port listened on for the i-th requested one.
+    quint16 port(int i) const { return m_ports.value(i); }
 
     const TestCertificates& certificates() const { return m_certificates; }
     void setBehaviour(Behaviour behaviour);
@@ -64,8 +65,10 @@ private:
     void record(const Recorded& request);
 
     TestCertificates m_certificates;
-    QThread m_thread;
+    std::unique_ptr<QThread> m_thread;
     CloudServiceWorker* m_worker = nullptr;
+    QString m_failure;
+    QList<quint16> m_ports;
     mutable QMutex m_mutex;
     QList<Recorded> m_requests;
 };
