@@ -13,6 +13,7 @@
 #include "csvcloud/CsvUpload.h"
 #include "platform/HttpClient.h"
 #include "support/cloud/CloudServiceSubstitute.h"
+#include "support/cloud/ConnectProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,30 @@ TEST_F(CloudService, ACertificateTheProgramDoesNotTrustIsNeverAccepted) {
     for (const QString& box : m_boxes.boxes)
         EXPECT_TRUE(box.startsWith("WinHTTP Request|Error 12175 occured!\r\n")) << box.toStdString();
     EXPECT_TRUE(g_service->requests().isEmpty());
+}
+
+TEST_F(CloudService, TheRequestsTakeTheConfiguredProxyAndTheUploadTheSystemsOwn) {
+    ConnectProxy configured;
+    ConnectProxy system;
+    ASSERT_NE(configured.port(), 0);
+    ASSERT_NE(system.port(), 0);
+    writeCsvFile("h\r\n\"a\"\r\n");
+    qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(system.port()));
+    Csv.CsvExpProxy = "127.0.0.1:" + QString::number(configured.port());
+    const bool uploaded = RunCsvUpload();
+    // Without a configured proxy the requests go straight to the service,
+    // whatever the environment says.
+    Csv.CsvExpProxy.clear();
+    QString token;
+    SignInToCloud(token, false);
+    qunsetenv("https_proxy");
+
+    EXPECT_TRUE(uploaded) << m_process.sink.lines.join("\n").toStdString()
+                          << m_boxes.boxes.join("\n").toStdString();
+    EXPECT_EQ(token, Service::kToken);
+    EXPECT_EQ(configured.targets(), QByteArrayList{"127.0.0.1:443"});
+    EXPECT_EQ(system.targets(), QByteArrayList{"127.0.0.1:443"});
+    EXPECT_EQ(g_service->requests().size(), 3);
 }
 
 TEST_F(CloudService, TheOperationListComesFromTheTenantsLocations) {

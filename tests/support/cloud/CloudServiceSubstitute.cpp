@@ -1,6 +1,7 @@
 #include "support/cloud/CloudServiceSubstitute.h"
 
-#include <QCoreApplication>
+#include "support/cloud/TestApplication.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -177,13 +178,7 @@ CloudServiceSubstitute::CloudServiceSubstitute(const QList<quint16>& ports)
         m_failure = QStringLiteral("the test certificates could not be made");
         return;
     }
-    // Event loops need the application object; a test may not have made one.
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "limsbridge-test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
+    EnsureTestApplication();
     // The servers live in the thread that serves them; the test's thread
     // waits until they listen.
     QSemaphore ready;
