@@ -63,14 +63,18 @@ protected:
         m_lims->addOrder("S2", "2024-05-14 09:00:00", "IN", 1);
         m_lims->addResult("S2", "NH3", "n/a", "", at(14, 10));
 
-        QORConfiguration& config = m_env->config();
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-13-2024 00:00:00");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", "NO");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY", "YES");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE", "30");
-        config.setItem("SOURCE\\RECOVERY\\ATTEMPTS", "1");
-        config.setItem("SOURCE\\RECOVERY\\SECONDS", "0");
-        ASSERT_TRUE(config.SaveConfig());
+        // A run every half hour from the 13th on, one attempt at the source.
+        const std::pair<const char*, const char*> settings[] = {
+            {"OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-13-2024 00:00:00"},
+            {"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", "NO"},
+            {"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY", "YES"},
+            {"OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE", "30"},
+            {"SOURCE\\RECOVERY\\ATTEMPTS", "1"},
+            {"SOURCE\\RECOVERY\\SECONDS", "0"},
+        };
+        for (const auto& [key, value] : settings)
+            m_env->config().setItem(key, value);
+        ASSERT_TRUE(m_env->config().SaveConfig());
 
         writeBytes(m_env->home() + "/list.csv", "Location;Test;UD1;Decimals;Type\r\nINLET;PH;;1;P\r\n");
         Csv.CsvInputEnabled = true;
