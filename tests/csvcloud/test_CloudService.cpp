@@ -325,6 +325,22 @@ TEST_F(CloudService, ALoadThatGotNoAnswerKeepsTheStoredOperation) {
     list.ResolveOperationId("", id);
     EXPECT_EQ(id, "KEPT");
     EXPECT_EQ(m_boxes.boxes.last(), "Error occured in GetUsers. Unable to load Operations!");
+
+    // The user answered, the locations did not: still no Load that found nothing.
+    m_boxes.boxes.clear();
+    g_service->setBehaviour(Service::Behaviour::LocationsRefused);
+    EXPECT_FALSE(list.Load(Service::kUser));
+    EXPECT_EQ(m_boxes.boxes, QStringList({"GetLocations response returned error 500", "Load Completed!"}));
+    list.ResolveOperationId("", id);
+    EXPECT_EQ(id, "KEPT");
+
+    // A Load that found nothing clears it.
+    g_service->setBehaviour(Service::Behaviour::Answer);
+    g_service->setLocationsAnswer(R"({"items":[{"categoryId":1,"name":"x"}],"searchOption":{}})");
+    EXPECT_TRUE(list.Load(Service::kUser));
+    g_service->setLocationsAnswer(QByteArray());
+    list.ResolveOperationId("", id);
+    EXPECT_EQ(id, "");
 }
 
 } // namespace

@@ -149,6 +149,8 @@ private:
                               : unauthorized;
         if (request.method == "GET" && request.path == QByteArray("/enterprise/twin/v1/digitaltwin/ref/") +
                                                            CloudServiceSubstitute::kTenant + "/Descendants") {
+            if (behaviour.load() == CloudServiceSubstitute::Behaviour::LocationsRefused)
+                return answer(500, "Internal Server Error", R"([{"errorCode":"500","message":"busy"}])");
             QMutexLocker lock(&locationsMutex);
             return authorized ? answer(200, "OK", locations) : unauthorized;
         }
@@ -220,7 +222,7 @@ void CloudServiceSubstitute::setLocationsAnswer(const QByteArray& body) {
     if (!m_worker)
         return;
     QMutexLocker lock(&m_worker->locationsMutex);
-    m_worker->locations = body;
+    m_worker->locations = body.isEmpty() ? kDefaultLocations : body;
 }
 
 QList<CloudServiceSubstitute::Recorded> CloudServiceSubstitute::requests() const {

@@ -41,7 +41,7 @@ public:
         QByteArray raw;
     };
 
-    enum class Behaviour { Answer, Stall, Drop, Redirect, UploadAnswers200 };
+    enum class Behaviour { Answer, Stall, Drop, Redirect, UploadAnswers200, LocationsRefused };
 
     //! Listens on 127.0.0.1 at each port (0: a free one) from a thread of its own.
     explicit CloudServiceSubstitute(const QList<quint16>& ports);
@@ -54,7 +54,7 @@ public:
 
     const TestCertificates& certificates() const { return m_certificates; }
     void setBehaviour(Behaviour behaviour);
-    //! The locations answer (a default with one site and two operations).
+    //! The locations answer; empty: the default, one site with two operations.
     void setLocationsAnswer(const QByteArray& body);
 
     QList<Recorded> requests() const;
