@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/QORmsgBoxHandler.h"
 #include "csvcloud/CloudSignIn.h"
+#include "platform/RaisedError.h"
 
 namespace limsbridge {
 
@@ -186,6 +187,16 @@ void CloudOperationList::CollectOperations(const QString& locationsText) {
 }
 
 bool CloudOperationList::Load(const QString& userName) {
+    try {
+        return LoadAnswers(userName);
+    } catch (const RaisedError& error) {
+        messageBox(QStringLiteral("Unable to load Operations!\r\nError ") + QString::number(error.number()) +
+                   QStringLiteral(" - ") + error.description());
+        return false;
+    }
+}
+
+bool CloudOperationList::LoadAnswers(const QString& userName) {
     QString token;
     SignInToCloud(token, false);
     const QString users = GetUsers(token);

@@ -56,7 +56,8 @@ public:
     void CollectOperations(const QString& locationsText);
 
     //! The dialog's Load: sign in, read the tenant and its locations. True
-    //! when both answers arrived; message boxes as the dialog shows them.
+    //! when both answers arrived; message boxes as the dialog shows them, and
+    //! one naming the error when the configured address cannot be used.
     bool Load(const QString& userName);
     //! Turns the chosen name into the operation id (and CsvExpPlantId). Before
     //! a Load that got its answers nothing changes; an empty list clears the
@@ -70,6 +71,8 @@ public:
     QStringList operationNames() const { return m_operationNames; }
 
 private:
+    bool LoadAnswers(const QString& userName);
+
     QString m_tenantId;
     QStringList m_topIds;
     QStringList m_topNames;

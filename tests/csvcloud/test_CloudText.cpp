@@ -3,6 +3,9 @@
 // report, and the searches that read tenants and operations.
 #include "csvcloud/CsvTestSupport.h"
 
+#include "core/Globals.h"
+#include "core/MsgBoxPresenter.h"
+#include "core/QORmsgBoxHandler.h"
 #include "csvcloud/CFormUrlEncoderCSV.h"
 #include "csvcloud/CPlaxErrorCSV.h"
 #include "csvcloud/CloudOperations.h"
@@ -156,6 +159,27 @@ TEST(Operations, AreTheItemsUnderATopLevelLocationInAnswerOrder) {
     // A later answer without entries keeps the earlier list.
     list.CollectOperations("{}");
     EXPECT_EQ(list.operationNames(), QStringList({"First", "Second"}));
+}
+
+TEST(Operations, AnAddressWithoutHyphenFailsTheLoadWithABox) {
+    class Recorder : public MsgBoxPresenter {
+    public:
+        int show(const QString& prompt, int, const QString&, const QString&, int) override {
+            boxes << prompt;
+            return 1;
+        }
+        QStringList boxes;
+    } recorder;
+    InteractiveProcess process;
+    process.process().msgBoxHandler().setSilentOperation(false);
+    process.process().msgBoxHandler().setPresenter(&recorder);
+    const CsvSettings saved = Csv;
+    Csv.CsvExpUrl = "https://portal.cloud.test";
+    CloudOperationList list;
+    EXPECT_FALSE(list.Load("user"));
+    Csv = saved;
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.first().startsWith("Unable to load Operations!\r\nError 5 - "));
 }
 
 TEST(Operations, BeforeALoadTheStoredIdStays) {
