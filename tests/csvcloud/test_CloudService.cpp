@@ -125,6 +125,17 @@ TEST_F(CloudService, SignInSendsTheSixFieldsAndReadsTheToken) {
         "username=lab%2Euser%40example%2Ecom&password=p+a%26ss%2D1&grant_type=password&scope=PlaxAccessAPI");
 }
 
+TEST_F(CloudService, AnswersInChunksOrUntilTheConnectionClosesAreReadWhole) {
+    for (const Service::Behaviour framing :
+         {Service::Behaviour::ChunkedAnswers, Service::Behaviour::AnswersUntilClose}) {
+        g_service->setBehaviour(framing);
+        CloudOperationList list;
+        EXPECT_TRUE(list.Load(Service::kUser));
+        EXPECT_EQ(list.operationNames(), QStringList({"Plant A", "Plant B"}));
+    }
+    EXPECT_EQ(m_boxes.boxes, QStringList({"Load Completed!", "Load Completed!"}));
+}
+
 TEST_F(CloudService, ABadPasswordShowsTheStatusAndEveryErrorRecord) {
     Csv.CsvExpPassword = "wrong";
     QString token = "before";

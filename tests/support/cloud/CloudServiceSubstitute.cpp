@@ -116,8 +116,30 @@ private:
         default:
             break;
         }
-        socket.write(respond(request));
+        socket.write(reframed(respond(request)));
         socket.disconnectFromHost();
+    }
+
+    // The answer in the framing the behaviour asks for.
+    QByteArray reframed(const QByteArray& message) const {
+        const auto mode = behaviour.load();
+        if (mode != CloudServiceSubstitute::Behaviour::ChunkedAnswers &&
+            mode != CloudServiceSubstitute::Behaviour::AnswersUntilClose)
+            return message;
+        const qsizetype headEnd = message.indexOf("\r\n\r\n");
+        QByteArray head;
+        for (const QByteArray& line : message.left(headEnd).split('\n'))
+            if (!line.startsWith("Content-Length"))
+                head += line.trimmed() + "\r\n";
+        const QByteArray body = message.mid(headEnd + 4);
+        if (mode == CloudServiceSubstitute::Behaviour::AnswersUntilClose)
+            return head + "\r\n" + body;
+        QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 7) {
+            const QByteArray piece = body.mid(at, 7);
+            chunked += QByteArray::number(piece.size(), 16) + ";x=1\r\n" + piece + "\r\n";
+        }
+        return chunked + "0\r\n\r\n";
     }
 
     static QByteArray bearer(const CloudServiceSubstitute::Recorded& request) {

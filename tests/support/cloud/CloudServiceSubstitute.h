@@ -41,7 +41,18 @@ public:
         QByteArray raw;
     };
 
-    enum class Behaviour { Answer, Stall, Drop, Redirect, UploadAnswers200, LocationsRefused };
+    enum class Behaviour {
+        Answer,
+        Stall,
+        Drop,
+        Redirect,
+        UploadAnswers200,
+        LocationsRefused,
+        //! Answers in chunks of a few bytes, without a length.
+        ChunkedAnswers,
+        //! Answers without a length, ending with the connection.
+        AnswersUntilClose,
+    };
 
     //! Listens on 127.0.0.1 at each port (0: a free one) from a thread of its own.
     explicit CloudServiceSubstitute(const QList<quint16>& ports);
