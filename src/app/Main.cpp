@@ -12,6 +12,7 @@
 #include "core/QORLoggerTXT.h"
 #include "core/QORmsgBoxHandler.h"
 #include "core/VbConvert.h"
+#include "csvcloud/CsvImportWorkflows.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "import/ImportWorkflows.h"
 #include "platform/NetInfo.h"
@@ -311,6 +312,9 @@ bool Main(const QString& commandLine) {
     Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
     writeDiagnostics();
     loadCsvValues();
+    // With CSV output on, the import workflows hand the gathered variables
+    // to the run that writes the CSV file.
+    setCsvOutputRun(RunImportToCsv);
 
     if (ServiceMode)
         StartServiceMode();
@@ -331,10 +335,9 @@ void StartServiceMode() {
     auto& form = objects().serviceForm;
     form = std::make_unique<CommonNTSERVICE>();
     form->setCaption(QString::fromUtf8(VersionInfo::ProductName));
-    // The CSV-list import is not part of this program yet; the scheduler's
-    // headless stand-in logs that nothing was imported from a CSV list.
     ServiceImportRoutines routines = HeadlessServiceImportRoutines();
     routines.ImportAll = ImportAll;
+    routines.ImportAllFromCsv = ImportAllFromCsv;
     form->setImportRoutines(std::move(routines));
     form->RunNTService();
 }

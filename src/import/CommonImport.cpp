@@ -47,7 +47,13 @@ bool isDefaultStatus(const QVariant& status) {
 
 } // namespace
 
-CommonImport::CommonImport() {
+CommonImport::CommonImport() : CommonImport(true) {}
+
+CommonImport::CommonImport(bool overwriteProtection) {
+    if (!overwriteProtection) {
+        DontOverwrite = false;
+        return;
+    }
     DontOverwrite =
         Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
     if (DontOverwrite)
@@ -62,18 +68,24 @@ bool CommonImport::PrepareRun(CommonVarGatherer& aVarGatgerer, bool TestMode) {
     m_source = std::make_unique<CustomSource>();
     m_testMode = TestMode;
 
+    if (!PrepareMatching(aVarGatgerer))
+        return false;
+
+    WriteAsUser = aVarGatgerer.CollectorWriteAsUser().trimmed();
+    m_runStart = Clock::now();
+    m_statistics.Start();
+    m_report = ImportRunReport();
+    return true;
+}
+
+bool CommonImport::PrepareMatching(CommonVarGatherer& aVarGatgerer) {
     m_logbookIds.clear();
     m_logbookFacilities.clear();
     m_logbookCrossReferences.clear();
     if (!m_matcher->ReadZuriVARU(aVarGatgerer, m_logbookIds, m_logbookFacilities, m_logbookCrossReferences))
         return false;
-
-    WriteAsUser = aVarGatgerer.CollectorWriteAsUser().trimmed();
     m_unitConverter = std::make_unique<CommonUnitConvert>();
     m_unitConverter->Init();
-    m_runStart = Clock::now();
-    m_statistics.Start();
-    m_report = ImportRunReport();
     return true;
 }
 

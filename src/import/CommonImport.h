@@ -36,7 +36,7 @@ class CommonImport {
 public:
     //! Reads the overwrite protection switch.
     CommonImport();
-    ~CommonImport();
+    virtual ~CommonImport();
     CommonImport(const CommonImport&) = delete;
     CommonImport& operator=(const CommonImport&) = delete;
 
@@ -54,21 +54,32 @@ public:
     const ImportRunReport& report() const { return m_report; }
 
 protected:
+    //! For runs that write elsewhere than the plant database: without the
+    //! overwrite protection, the switch is neither read nor reported.
+    explicit CommonImport(bool overwriteProtection);
+
     // The steps of a run, reachable by a derived class so that the write
-    // rules can be exercised on their own.
+    // rules can be exercised on their own, and the ones a run with another
+    // output or another variable list replaces.
 
     //! Steps 1 to 4 of a run: matcher, audit user, unit converter, counters.
     //! False when the variables cannot be read.
     bool PrepareRun(CommonVarGatherer& aVarGatgerer, bool TestMode);
+    //! Loads the variables' cross-references and the unit converter. False
+    //! when the variables cannot be read.
+    virtual bool PrepareMatching(CommonVarGatherer& aVarGatgerer);
     //! A fresh facility writer for the facility.
-    void OpenFacilityWriter(const QString& facility, const QDateTime& lockDate);
-    void CloseFacilityWriter();
+    virtual void OpenFacilityWriter(const QString& facility, const QDateTime& lockDate);
+    virtual void CloseFacilityWriter();
+    //! Writes every match of the current source record; false ends the facility
+    //! (stopRun: and the run).
+    virtual bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun);
 
     bool ReadSourceWithRecovery(CustomSource& source);
-    bool WriteResult(const QVariant& result, const QString& comment, const CommonTypeVarRec& V,
-                     QDateTime slot, const QString& sourceUnits,
-                     const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
-                     const QDateTime& collectionDate);
+    virtual bool WriteResult(const QVariant& result, const QString& comment, const CommonTypeVarRec& V,
+                             QDateTime slot, const QString& sourceUnits,
+                             const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
+                             const QDateTime& collectionDate);
     //! True when the variable holds a value for the slot's day; the slot is
     //! replaced by the day (daily) or the slot start (sub-daily).
     bool IsDataWritten(const CommonTypeVarRec& V, QDateTime& slot);
@@ -77,6 +88,16 @@ protected:
 
     CustomSource& source() { return *m_source; }
     CommonFacilityWriter* writer() { return m_writer.get(); }
+    bool testMode() const { return m_testMode; }
+    const CommonUnitConvert& unitConverter() const { return *m_unitConverter; }
+    ImportStatistics& runStatistics() { return m_statistics; }
+    ImportRunReport& runReport() { return m_report; }
+    //! The record whose matches are being written, for rejection lines.
+    void setCurrentRecord(const CommonTypeLimsMatchRec* record) { m_record = record; }
+    //! Reports the current record as rejected for the variable.
+    void RejectResult(const CommonTypeVarRec& V, const QString& reason);
+    //! True when the program was asked to end; says once where the run stopped.
+    bool StopRequestedAt(const QString& facility);
 
 private:
     // How a write with reconnection ended.
@@ -92,19 +113,14 @@ private:
     };
 
     bool ImportFacility(const QString& facility, bool& stopRun);
-    bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun);
     //! Repeats the write after dropping the writer's connection until it
     //! succeeds or the configured attempts are used up; a failure on a
     //! connection that still answers the probe is not repeated.
     WriteOutcome WriteWithRecovery(const std::function<bool()>& write);
-    //! Reports the current record as rejected for the variable.
-    void RejectResult(const CommonTypeVarRec& V, const QString& reason);
     //! Rejects the current record with the writer's error; the run goes on (true).
     bool rejectedByDatabase(const CommonTypeVarRec& V);
     //! What the writer's status members say of its last write.
     ImportRunReport::Outcome writerOutcome() const;
-    //! True when the program was asked to end; says once where the run stopped.
-    bool StopRequestedAt(const QString& facility);
     //! The record's additional info as the facility's column table, or null.
     std::shared_ptr<HashTable<QString>>
     TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,

@@ -1,0 +1,99 @@
+#include "csvcloud/CsvImportWorkflows.h"
+
+#include "core/ActivityLog.h"
+#include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
+#include "core/QORmsgBoxHandler.h"
+#include "csvcloud/CommonImportCSV.h"
+#include "csvcloud/CommonImportCSVFromCSV.h"
+#include "csvcloud/CommonVarGathererCSV.h"
+#include "csvcloud/CsvUpload.h"
+#include "import/ImportDateRange.h"
+#include "platform/RaisedError.h"
+#include "target/CommonAINFOnavigator.h"
+
+#include <QCoreApplication>
+
+namespace limsbridge {
+
+namespace {
+
+// Both runs: the engine, then the result line, then the upload of a good run.
+bool runIntoCsv(CommonImport& engine, CommonVarGatherer& gatherer, bool testMode) {
+    LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
+    if (AinfoNavigator)
+        AinfoNavigator->LoadMap();
+    const bool success = engine.StartImport(gatherer, testMode);
+    LogActivity(success ? QStringLiteral("Import was successful.")
+                        : QStringLiteral("Import terminated with error(s)."),
+                0);
+    if (!success || !Csv.CsvExportEnabled)
+        return success;
+    // A test run must not send real data to the cloud service.
+    if (testMode) {
+        LogActivity(QStringLiteral("File upload skipped: this was a test-mode import."), 0);
+        return success;
+    }
+    LogActivity(
+        RunCsvUpload() ? QStringLiteral("File upload succeeded.") : QStringLiteral("File upload failed."), 0);
+    return success;
+}
+
+} // namespace
+
+void ImportAllFromCsv(bool testMode) {
+    std::unique_ptr<CommonVarGathererCSV> gatherer = GatherVariablesFromCsv();
+    if (!gatherer)
+        return;
+    if (gatherer->TotalVariable() < 1) {
+        LogActivity(QStringLiteral("Nothing to import into at this time."), 0);
+        return;
+    }
+    try {
+        if (ChooseImportDateRange(*gatherer))
+            RunImportCsvFromCsv(*gatherer, testMode);
+    } catch (const RaisedError& error) {
+        LogActivity(QStringLiteral("ImportAllFromCsv: ") + QString::number(error.number()) +
+                        QStringLiteral(" - ") + error.description(),
+                    0);
+    }
+}
+
+std::unique_ptr<CommonVarGathererCSV> GatherVariablesFromCsv() {
+    if (Logger)
+        Logger->LSM_Run();
+    LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
+    auto gatherer = std::make_unique<CommonVarGathererCSV>();
+    if (!gatherer->ReadZuriVARU()) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox(
+                QStringLiteral("Failed to read Vell OXMO for list of variables to import into."), 48);
+        return nullptr;
+    }
+    LogActivity(QStringLiteral("Found ") + QString::number(gatherer->TotalVariable()) +
+                    QStringLiteral(" variable(s) in ") + QString::number(gatherer->TotalFacility()) +
+                    QStringLiteral(" facility(s) that are linked to Collector '") +
+                    gatherer->CollectorName() + QLatin1Char('\''),
+                0);
+    for (gatherer->MoveFirst(); !gatherer->EOF_Facility(); gatherer->MoveNext_Facility()) {
+        const QString facility = gatherer->Current_Facility();
+        for (; !gatherer->EOF_Variable(); gatherer->MoveNext_Variable())
+            LogActivity(QStringLiteral("Found Variable Detail : ") + facility + QLatin1Char('~') +
+                            gatherer->Current_Variable(),
+                        1);
+    }
+    QCoreApplication::processEvents();
+    return gatherer;
+}
+
+bool RunImportToCsv(CommonVarGatherer& gatherer, bool testMode) {
+    CommonImportCSV engine;
+    return runIntoCsv(engine, gatherer, testMode);
+}
+
+bool RunImportCsvFromCsv(CommonVarGathererCSV& gatherer, bool testMode) {
+    CommonImportCSVFromCSV engine;
+    return runIntoCsv(engine, gatherer, testMode);
+}
+
+} // namespace limsbridge

@@ -1,0 +1,22 @@
+// The workflows of CSV mode: an import whose variables come from the CSV
+// variable list, and the runs that write the CSV file (with either kind of
+// gatherer) and then, when asked to, send it to the cloud service.
+#pragma once
+
+#include <memory>
+
+namespace limsbridge {
+
+class CommonVarGatherer;
+class CommonVarGathererCSV;
+
+//! Reads the CSV variable list, asks for the date range and runs the import into the CSV file.
+void ImportAllFromCsv(bool testMode);
+//! The filled list gatherer, or null when the list could not be read.
+std::unique_ptr<CommonVarGathererCSV> GatherVariablesFromCsv();
+//! The plant database's variables into the CSV file; true when the run completed.
+bool RunImportToCsv(CommonVarGatherer& gatherer, bool testMode);
+//! The list's variables into the CSV file; true when the run completed.
+bool RunImportCsvFromCsv(CommonVarGathererCSV& gatherer, bool testMode);
+
+} // namespace limsbridge

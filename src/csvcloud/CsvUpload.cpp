@@ -1,0 +1,164 @@
+#include "csvcloud/CsvUpload.h"
+
+#include "core/ActivityLog.h"
+#include "core/AnsiCodePage.h"
+#include "core/Globals.h"
+#include "core/QORLoggerTXT.h"
+#include "core/QORmsgBoxHandler.h"
+#include "csvcloud/CloudSignIn.h"
+#include "csvcloud/CommonFacilityWriterCSV.h"
+#include "platform/HttpClient.h"
+#include "platform/RaisedError.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace limsbridge {
+
+QString UploadResponseText;
+qint32 UploadRowCount = 0;
+
+const QByteArray CRequestUploadFileCSV::kBoundary = "6cab69a0-c4df-0423-76a8-bdf2dd05e961";
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr quint16 kUploadPort = 443;
+
+void messageBox(const QString& text) {
+    if (MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox(text, 0);
+}
+
+} // namespace
+
+UploadFile ReadFileForUpload(const QString& path) {
+    UploadFile file;
+    const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    file.name = path.mid(slash + 1);
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        throw RaisedError(53, QStringLiteral("File not found: '") + path + QStringLiteral("' (") +
+                                  input.errorString() + QLatin1Char(')'));
+    file.content = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        throw RaisedError(57, QStringLiteral("Error reading '") + path + QStringLiteral("': ") +
+                                  input.errorString());
+    UploadRowCount = qint32(file.content.count("\r\n")) - 1;
+    return file;
+}
+
+QByteArray CRequestUploadFileCSV::MultipartBody(const UploadFile& file) {
+    // The file's bytes go as they are: the code page of the rest is the file's own.
+    return "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+           Ansi::fromUnicode(file.name) + "\"\r\n" + "Content-Type: text/csv\r\n" + "\r\n" + file.content +
+           "\r\n" + "--" + kBoundary + "--\r\n";
+}
+
+bool CRequestUploadFileCSV::pvPostFileHTTP(const QString& sFilename) {
+    const UploadFile file = ReadFileForUpload(sFilename);
+    QString address =
+        Url + QStringLiteral("/operations/spreadsheet/v1/") + PlantID + QStringLiteral("/importfile");
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        address = address.mid(scheme + 3);
+    const qsizetype slash = address.indexOf(QLatin1Char('/'));
+    QString host = slash < 0 ? address : address.left(slash);
+    const QString objectPath = slash < 0 ? QString() : address.mid(slash);
+    if (const qsizetype colon = host.indexOf(QLatin1Char(':')); colon >= 0)
+        host = host.left(colon);
+
+    HttpClient::Request request;
+    request.verb = "POST";
+    request.url = QStringLiteral("https://") + host + objectPath;
+    request.tlsPort = kUploadPort;
+    request.proxy = HttpClient::Proxy::System;
+    request.headers = {
+        {"Content-Type", "multipart/form-data; boundary=" + kBoundary},
+        {"Authorization", "Bearer " + Ansi::fromUnicode(AccessToken)},
+        {"Accept", "*/*"},
+        {"Accept-Encoding", "gzip, deflate, br"},
+        {"Connection", "keep-alive"},
+        {"User-Agent", "Uploader"},
+    };
+    request.body = MultipartBody(file);
+
+    HttpClient::Response response;
+    HttpClient::Failure failure;
+    if (!HttpClient::Exchange(request, response, failure)) {
+        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": Error ") +
+                        QString::number(failure.number) + QStringLiteral(" - ") + failure.description,
+                    0);
+        return false;
+    }
+    UploadResponseText = Ansi::toUnicode(response.body);
+    return QByteArray::number(response.status).left(3) == "201";
+}
+
+void ParseUploadItem(const QString& item, QString& name, QString& value) {
+    name.clear();
+    value.clear();
+    QString text = item;
+    const QStringList pieces = text.remove(QLatin1Char('"')).split(QLatin1Char(','));
+    if (pieces.size() < 2)
+        return;
+    const QStringList first = pieces[0].split(QLatin1Char(':'));
+    const QStringList second = pieces[1].split(QLatin1Char(':'));
+    if (first.size() < 3 || second.size() < 2)
+        return;
+    name = first[2];
+    value = second[1];
+}
+
+QString SummarizeUploadResponse(const QString& response) {
+    static const QString kItems = QStringLiteral("keyValues\":{\"items\":[{");
+    const qsizetype found = response.indexOf(kItems);
+    QString text = found >= 0 ? response.mid(found + kItems.size()) : response.mid(21);
+    const qsizetype end = text.indexOf(QLatin1String("}]}"));
+    text = end < 0 ? QString() : text.left(end + 1);
+    QString summary;
+    for (const QString& item : text.split(QLatin1String("},{"))) {
+        QString name;
+        QString value;
+        ParseUploadItem(item, name, value);
+        if (name == QLatin1String("ImportedRecords") || name == QLatin1String("MatchedTags"))
+            summary += name + QLatin1Char('=') + value + kCrLf;
+    }
+    return summary;
+}
+
+QString UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path) {
+    CRequestUploadFileCSV request;
+    request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api"));
+    request.PlantID = operationId;
+    request.filepath = path;
+    request.AccessToken = token;
+    if (!request.pvPostFileHTTP(path)) {
+        messageBox(QStringLiteral("File upload failed!  Response = '") + UploadResponseText +
+                   QLatin1Char('\''));
+        return QStringLiteral("Error");
+    }
+    const QString summary = SummarizeUploadResponse(UploadResponseText);
+    LogActivity(QStringLiteral("File Uploaded ") + path, 0);
+    LogActivity(QStringLiteral("Rows in file ") + QString::number(UploadRowCount), 0);
+    LogActivity(summary, 0);
+    messageBox(QStringLiteral("File successfully uploaded") + kCrLf + path + kCrLf + kCrLf + summary);
+    return QString();
+}
+
+bool RunCsvUpload() {
+    if (Logger)
+        Logger->WriteLog(QStringLiteral("Start of file upload"), 9);
+    try {
+        QString token;
+        SignInToCloud(token, false);
+        return UploadCsvToCloud(token, Csv.CsvExpPlantId, CsvOutFullPath) != QLatin1String("Error");
+    } catch (const RaisedError& error) {
+        LogActivity(QStringLiteral("File upload: Error ") + QString::number(error.number()) +
+                        QStringLiteral(" - ") + error.description(),
+                    0);
+        return false;
+    }
+}
+
+} // namespace limsbridge

@@ -1,0 +1,357 @@
+// The cloud requests against the substitute service over real TLS: the bytes
+// of sign-in and upload as they arrive, ports and proxies, refusals, and the
+// failures an exchange must survive (silence, a dropped connection, a
+// redirect, a certificate the program cannot trust).
+#include "csvcloud/CsvTestSupport.h"
+
+#include "core/Globals.h"
+#include "core/MsgBoxPresenter.h"
+#include "core/QORmsgBoxHandler.h"
+#include "csvcloud/CloudOperations.h"
+#include "csvcloud/CloudSignIn.h"
+#include "csvcloud/CommonFacilityWriterCSV.h"
+#include "csvcloud/CsvUpload.h"
+#include "platform/HttpClient.h"
+#include "support/cloud/CloudServiceSubstitute.h"
+#include "support/cloud/ConnectProxy.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+using Service = CloudServiceSubstitute;
+
+namespace {
+
+class BoxRecorder : public MsgBoxPresenter {
+public:
+    int show(const QString& prompt, int buttons, const QString& title, const QString&, int) override {
+        boxes << (title.isEmpty() ? QString() : title + "|") + prompt;
+        Q_UNUSED(buttons);
+        return 1;
+    }
+    QStringList boxes;
+};
+
+QByteArray header(const Service::Recorded& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return "<none>";
+}
+
+QList<QByteArray> headerNames(const Service::Recorded& request) {
+    QList<QByteArray> names;
+    for (const auto& [key, value] : request.headers)
+        names << key;
+    return names;
+}
+
+// One service for the whole program: port 443 is bound once.
+Service* g_service = nullptr;
+quint16 g_secondPort = 0;
+QString g_unavailable;
+
+class CloudService : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_service = new Service({443, 0});
+        g_unavailable = g_service->failure();
+        g_secondPort = g_service->port(1);
+    }
+    static void TearDownTestSuite() {
+        delete g_service;
+        g_service = nullptr;
+    }
+
+    void SetUp() override {
+        if (!g_unavailable.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << "the substitute cloud service cannot listen on 127.0.0.1:443: "
+                       << g_unavailable.toStdString();
+            GTEST_SKIP() << "the substitute cloud service cannot listen on 127.0.0.1:443: "
+                         << g_unavailable.toStdString();
+        }
+        m_saved = Csv;
+        Csv.CsvExpUrl = Service::kConfiguredUrl;
+        Csv.CsvExpUser = Service::kUser;
+        Csv.CsvExpPassword = Service::kPassword;
+        Csv.CsvExpProxy.clear();
+        Csv.CsvExpPlantId = "OP-2";
+        HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
+        HttpClient::addTestCaCertificate(g_service->certificates().authority);
+        HttpClient::setTestTimeoutMs(3000);
+        m_process.process().msgBoxHandler().setSilentOperation(false);
+        m_process.process().msgBoxHandler().setPresenter(&m_boxes);
+        g_service->setBehaviour(Service::Behaviour::Answer);
+        g_service->clearRequests();
+    }
+    void TearDown() override {
+        HttpClient::clearTestSettings();
+        if (g_unavailable.isEmpty())
+            Csv = m_saved;
+    }
+
+    QString writeCsvFile(const QByteArray& bytes) {
+        const QString path = m_process.home() + "/results.csv";
+        writeBytes(path, bytes);
+        CsvOutFullPath = path;
+        return path;
+    }
+
+    CsvSettings m_saved;
+    InteractiveProcess m_process;
+    BoxRecorder m_boxes;
+};
+
+TEST_F(CloudService, SignInSendsTheSixFieldsAndReadsTheToken) {
+    QString token = "before";
+    SignInToCloud(token, true);
+    EXPECT_EQ(token, Service::kToken);
+    EXPECT_EQ(m_boxes.boxes, QStringList{"Successfully connected and logged into Fenwa QOR DM"});
+    const QList<Service::Recorded> requests = g_service->requests();
+    ASSERT_EQ(requests.size(), 1);
+    const Service::Recorded& request = requests.first();
+    EXPECT_EQ(request.port, 443);
+    EXPECT_EQ(
+        request.raw,
+        "POST /connect/token HTTP/1.1\r\n"
+        "Host: api-eu.cloud.test\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 183\r\n\r\n"
+        "client_id=YCDSSCNTbgkopvzl&client_secret=8B7B12F6%2D1F17%2D1E2D%2DD3A3%2D37A6F7A0A085&"
+        "username=lab%2Euser%40example%2Ecom&password=p+a%26ss%2D1&grant_type=password&scope=PlaxAccessAPI");
+}
+
+TEST_F(CloudService, AnswersInChunksOrUntilTheConnectionClosesAreReadWhole) {
+    for (const Service::Behaviour framing :
+         {Service::Behaviour::ChunkedAnswers, Service::Behaviour::AnswersUntilClose}) {
+        g_service->setBehaviour(framing);
+        CloudOperationList list;
+        EXPECT_TRUE(list.Load(Service::kUser));
+        EXPECT_EQ(list.operationNames(), QStringList({"Plant A", "Plant B"}));
+    }
+    EXPECT_EQ(m_boxes.boxes, QStringList({"Load Completed!", "Load Completed!"}));
+}
+
+TEST_F(CloudService, ABadPasswordShowsTheStatusAndEveryErrorRecord) {
+    Csv.CsvExpPassword = "wrong";
+    QString token = "before";
+    SignInToCloud(token, false);
+    EXPECT_EQ(token, "");
+    EXPECT_EQ(m_boxes.boxes, QStringList{"Login Failed\r\nReturn Status: 400: errorCode: invalid_grant\r\n"
+                                         "message: Invalid user name or password\r\n"});
+}
+
+TEST_F(CloudService, APortInTheAddressReachesTheRequestsButNotTheUpload) {
+    ASSERT_NE(g_secondPort, 0);
+    Csv.CsvExpUrl = QString(Service::kConfiguredUrl) + ":" + QString::number(g_secondPort);
+    writeCsvFile("\"StartTime\"\r\n\"a\"\r\n");
+    CloudOperationList list;
+    ASSERT_TRUE(list.Load(Service::kUser));
+    EXPECT_TRUE(RunCsvUpload());
+    QList<quint16> ports;
+    QList<QByteArray> paths;
+    for (const Service::Recorded& request : g_service->requests()) {
+        ports << request.port;
+        paths << request.method + " " + request.path;
+    }
+    EXPECT_EQ(paths,
+              QList<QByteArray>({"POST /connect/token", "GET /enterprise/core/v1/user?expand=tenant",
+                                 "GET /enterprise/twin/v1/digitaltwin/ref/T-42/Descendants",
+                                 "POST /connect/token", "POST /operations/spreadsheet/v1/OP-2/importfile"}));
+    EXPECT_EQ(ports, QList<quint16>({g_secondPort, g_secondPort, g_secondPort, g_secondPort, 443}));
+    EXPECT_EQ(header(g_service->requests().first(), "Host"),
+              QByteArray(Service::kApiHost) + ":" + QByteArray::number(g_secondPort));
+}
+
+TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
+    const QByteArray content =
+        "\"StartTime\",\"Value\"\r\n\"2024/3/5 7:05\",\"Z\xfcrich \x80\"\r\n\"b\"\r\n\"c\"\r\n";
+    const QString path = writeCsvFile(content);
+    ASSERT_TRUE(RunCsvUpload());
+
+    const QList<Service::Recorded> requests = g_service->requests();
+    ASSERT_EQ(requests.size(), 2);
+    const Service::Recorded& upload = requests.last();
+    EXPECT_EQ(upload.method + " " + upload.path, "POST /operations/spreadsheet/v1/OP-2/importfile");
+    EXPECT_EQ(headerNames(upload),
+              QList<QByteArray>({"Host", "Content-Type", "Authorization", "Accept", "Accept-Encoding",
+                                 "Connection", "User-Agent", "Content-Length"}));
+    EXPECT_EQ(header(upload, "Content-Type"),
+              "multipart/form-data; boundary=6cab69a0-c4df-0423-76a8-bdf2dd05e961");
+    EXPECT_EQ(header(upload, "Authorization"), QByteArray("Bearer ") + Service::kToken);
+    EXPECT_EQ(header(upload, "Accept"), "*/*");
+    EXPECT_EQ(header(upload, "Accept-Encoding"), "gzip, deflate, br");
+    EXPECT_EQ(header(upload, "Connection"), "keep-alive");
+    EXPECT_EQ(header(upload, "User-Agent"), "Uploader");
+    EXPECT_TRUE(upload.raw.contains(" HTTP/1.1\r\n"));
+    EXPECT_EQ(upload.body, "--6cab69a0-c4df-0423-76a8-bdf2dd05e961\r\n"
+                           "Content-Disposition: form-data; name=\"file\"; filename=\"results.csv\"\r\n"
+                           "Content-Type: text/csv\r\n\r\n" +
+                               content + "\r\n--6cab69a0-c4df-0423-76a8-bdf2dd05e961--\r\n");
+
+    EXPECT_TRUE(m_process.sink.has("File Uploaded " + path));
+    EXPECT_TRUE(m_process.sink.has("Rows in file 3"));
+    EXPECT_TRUE(m_process.sink.has("ImportedRecords=3\r\nMatchedTags=2\r\n"));
+    EXPECT_EQ(m_boxes.boxes, QStringList{"File successfully uploaded\r\n" + path +
+                                         "\r\n\r\nImportedRecords=3\r\nMatchedTags=2\r\n"});
+}
+
+TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
+    writeCsvFile("h\r\n");
+    g_service->setBehaviour(Service::Behaviour::UploadAnswers200);
+    EXPECT_FALSE(RunCsvUpload());
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes.first().startsWith("File upload failed!  Response = '{\"id\":\"R-1\""))
+        << m_boxes.boxes.first().toStdString();
+
+    // A refused sign-in leaves the token empty, and the service refuses the upload.
+    m_boxes.boxes.clear();
+    g_service->setBehaviour(Service::Behaviour::Answer);
+    Csv.CsvExpPassword = "wrong";
+    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_TRUE(g_service->requests().last().raw.contains("\r\nAuthorization: Bearer \r\n"));
+    ASSERT_EQ(m_boxes.boxes.size(), 2);
+    EXPECT_EQ(m_boxes.boxes.last(),
+              "File upload failed!  Response = '[{\"errorCode\":\"401\",\"message\":\"no token\"}]'");
+}
+
+TEST_F(CloudService, AnUnusableAddressOrAMissingFileFailsTheUploadWithALine) {
+    Csv.CsvExpUrl = "https://portal.cloud.test";
+    writeCsvFile("h\r\n");
+    EXPECT_FALSE(RunCsvUpload());
+    ASSERT_FALSE(m_process.sink.lines.isEmpty());
+    EXPECT_TRUE(m_process.sink.lines.last().startsWith("File upload: Error 5 - "))
+        << m_process.sink.lines.last().toStdString();
+
+    Csv.CsvExpUrl = Service::kConfiguredUrl;
+    CsvOutFullPath = m_process.home() + "/gone.csv";
+    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_TRUE(
+        m_process.sink.lines.last().startsWith("File upload: Error 53 - File not found: '" + CsvOutFullPath))
+        << m_process.sink.lines.last().toStdString();
+}
+
+struct FailureCase {
+    const char* name;
+    Service::Behaviour behaviour;
+    const char* box;
+};
+
+class CloudServiceFailure : public CloudService, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CloudServiceFailure, EndsTheExchangeWithTheTransportMessage) {
+    g_service->setBehaviour(GetParam().behaviour);
+    QElapsedTimer timer;
+    timer.start();
+    QString token = "before";
+    SignInToCloud(token, true);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(token, "before");
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes.first().startsWith(QString::fromUtf8(GetParam().box)))
+        << m_boxes.boxes.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, CloudServiceFailure,
+    ::testing::Values(
+        FailureCase{"Stall", Service::Behaviour::Stall, "WinHTTP Request|Error 12002 occured!\r\n"},
+        FailureCase{"Drop", Service::Behaviour::Drop, "WinHTTP Request|Error 12152 occured!\r\n"},
+        FailureCase{"Redirect", Service::Behaviour::Redirect,
+                    "WinHTTP Request|Error 12156 occured!\r\nThe server redirected the request to "
+                    "'https://elsewhere.cloud.test/'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudService, ACertificateTheProgramDoesNotTrustIsNeverAccepted) {
+    // Signed by an authority nobody told the program about.
+    HttpClient::clearTestSettings();
+    HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
+    HttpClient::addTestCaCertificate(g_service->certificates().strangerAuthority);
+    QString token;
+    SignInToCloud(token, false);
+    // Trusted, but for another name than the one asked for.
+    HttpClient::addTestCaCertificate(g_service->certificates().authority);
+    HttpClient::setTestHostAddress("api-us.cloud.test", "127.0.0.1");
+    Csv.CsvExpUrl = "https://portal-us.cloud.test";
+    SignInToCloud(token, false);
+    EXPECT_EQ(token, "");
+    ASSERT_EQ(m_boxes.boxes.size(), 2);
+    for (const QString& box : m_boxes.boxes)
+        EXPECT_TRUE(box.startsWith("WinHTTP Request|Error 12175 occured!\r\n")) << box.toStdString();
+    EXPECT_TRUE(g_service->requests().isEmpty());
+}
+
+TEST_F(CloudService, TheRequestsTakeTheConfiguredProxyAndTheUploadTheSystemsOwn) {
+    ConnectProxy configured;
+    ConnectProxy system;
+    ASSERT_NE(configured.port(), 0);
+    ASSERT_NE(system.port(), 0);
+    writeCsvFile("h\r\n\"a\"\r\n");
+    qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(system.port()));
+    Csv.CsvExpProxy = "127.0.0.1:" + QString::number(configured.port());
+    const bool uploaded = RunCsvUpload();
+    // Without a configured proxy the requests go straight to the service,
+    // whatever the environment says.
+    Csv.CsvExpProxy.clear();
+    QString token;
+    SignInToCloud(token, false);
+    qunsetenv("https_proxy");
+
+    EXPECT_TRUE(uploaded) << m_process.sink.lines.join("\n").toStdString()
+                          << m_boxes.boxes.join("\n").toStdString();
+    EXPECT_EQ(token, Service::kToken);
+    EXPECT_EQ(configured.targets(), QByteArrayList{"127.0.0.1:443"});
+    EXPECT_EQ(system.targets(), QByteArrayList{"127.0.0.1:443"});
+    EXPECT_EQ(g_service->requests().size(), 3);
+}
+
+TEST_F(CloudService, TheOperationListComesFromTheTenantsLocations) {
+    CloudOperationList list;
+    ASSERT_TRUE(list.Load(Service::kUser));
+    EXPECT_EQ(list.tenantId(), Service::kTenant);
+    // The item whose parent is its last field is not offered.
+    EXPECT_EQ(list.operationNames(), QStringList({"Plant A", "Plant B"}));
+    EXPECT_EQ(m_boxes.boxes, QStringList{"Load Completed!"});
+    for (const Service::Recorded& request : g_service->requests().mid(1)) {
+        EXPECT_EQ(headerNames(request), QList<QByteArray>({"Host", "Authorization", "Accept"}));
+        EXPECT_EQ(header(request, "Accept"), "application/json");
+    }
+    QString id = "OLD";
+    list.ResolveOperationId("Plant B", id);
+    EXPECT_EQ(id, "OP-2");
+    EXPECT_EQ(Csv.CsvExpPlantId, "OP-2");
+    list.ResolveOperationId("Not listed", id);
+    EXPECT_EQ(id, "OP-2");
+}
+
+TEST_F(CloudService, ALoadThatGotNoAnswerKeepsTheStoredOperation) {
+    g_service->setBehaviour(Service::Behaviour::Drop);
+    CloudOperationList list;
+    EXPECT_FALSE(list.Load(Service::kUser));
+    QString id = "KEPT";
+    list.ResolveOperationId("", id);
+    EXPECT_EQ(id, "KEPT");
+    EXPECT_EQ(m_boxes.boxes.last(), "Error occured in GetUsers. Unable to load Operations!");
+
+    // The user answered, the locations did not: still no Load that found nothing.
+    m_boxes.boxes.clear();
+    g_service->setBehaviour(Service::Behaviour::LocationsRefused);
+    EXPECT_FALSE(list.Load(Service::kUser));
+    EXPECT_EQ(m_boxes.boxes, QStringList({"GetLocations response returned error 500", "Load Completed!"}));
+    list.ResolveOperationId("", id);
+    EXPECT_EQ(id, "KEPT");
+
+    // A Load that found nothing clears it.
+    g_service->setBehaviour(Service::Behaviour::Answer);
+    g_service->setLocationsAnswer(R"({"items":[{"categoryId":1,"name":"x"}],"searchOption":{}})");
+    EXPECT_TRUE(list.Load(Service::kUser));
+    g_service->setLocationsAnswer(QByteArray());
+    list.ResolveOperationId("", id);
+    EXPECT_EQ(id, "");
+}
+
+} // namespace
