@@ -72,8 +72,9 @@ bool CommonImportCSVFromCSV::WriteRecordMatches(const QString& facility, qint32 
     if (!record)
         return true;
     const qint32 row = FindCsvVariableRow(*record);
+    runReport().CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
+                          record->LimsLocation, record->LimsTest, row >= 1);
     if (row < 1) {
-        runReport().CountUnmatched(record->LimsLocation, record->LimsTest);
         if (ActivityLevelWanted(9))
             LogActivity(QStringLiteral("Variable or logbook not found for source record #") +
                             QString::number(recordNumber),

@@ -4,11 +4,11 @@
 #include "core/HelpTopic.h"
 #include "core/QORConfiguration.h"
 #include "core/VbConvert.h"
+#include "csvcloud/CsvImportWorkflows.h"
 #include "import/DateRangeQuestion.h"
 #include "import/ImportSelected.h"
 #include "import/ImportWorkflows.h"
 #include "platform/StopRequest.h"
-#include "service/ServiceImportRoutines.h"
 #include "ui/DateRangeDialogs.h"
 #include "ui/DefinitionFileDialog.h"
 #include "ui/HelpButton.h"
@@ -64,7 +64,7 @@ MainWindowImports DefaultMainWindowImports() {
     MainWindowImports imports;
     imports.ImportAll = ImportAll;
     imports.ImportSelected = ImportSelected;
-    imports.ImportAllFromCsv = HeadlessServiceImportRoutines().ImportAllFromCsv;
+    imports.ImportAllFromCsv = ImportAllFromCsv;
     return imports;
 }
 
