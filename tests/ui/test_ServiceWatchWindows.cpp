@@ -357,6 +357,8 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
     unit("inactive", {"ExecStart=" + program + " NTSERVICE",
                       "Environment=LIMSBRIDGE_HOME=" + m_home.path() + " QT_QPA_PLATFORM=offscreen"});
     config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", "1");
+    // The status is refreshed only where the test says so.
+    config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
 
     CommonNTControl control;
     control.Form_Load();
