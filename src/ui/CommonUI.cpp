@@ -157,15 +157,16 @@ void CommonUI::buildMenus() {
     addEntry(configuration, "&Connection to Vell OXMO", "mnuConnection", [this] { OpenConnectionDialog(); });
     addEntry(configuration, "Co&llector Configuration", "mnuCollector", [this] { OpenCollectorDialog(); });
     addEntry(configuration, "&Source Configuration", "mnuSourceConfig", {});
-    addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig", {});
+    addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig",
+             [this] { OpenServiceConfigDialog(); });
     addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] { ApplyCsvInputMode(); });
     configuration->addSeparator();
     addEntry(configuration, "Sa&ve All Configuration", "mnuSaveAll", [this] { SaveAllConfiguration(); });
 
     m_automatedMenu = menuBar()->addMenu("&Automated Import");
     m_automatedMenu->setObjectName("mnuAutomatedImport");
-    addEntry(m_automatedMenu, "&Activity Log View", "mnuActivityView", {});
-    addEntry(m_automatedMenu, "&Status And Control", "mnuStatusControl", {});
+    addEntry(m_automatedMenu, "&Activity Log View", "mnuActivityView", [this] { OpenActivityView(); });
+    addEntry(m_automatedMenu, "&Status And Control", "mnuStatusControl", [this] { OpenServiceControl(); });
     addEntry(m_automatedMenu, "&Last Run Dates", "mnuLastRun", [this] { OpenLastRunViewer(); });
 
     QMenu* test = menuBar()->addMenu("&Test");
@@ -227,7 +228,7 @@ void CommonUI::buildToolBar() {
              if (!Csv.CsvInputEnabled)
                  runImport(m_imports.ImportSelected, false);
          }},
-        {"Activity Log View", "setup", "", {}},
+        {"Activity Log View", "setup", "", [this] { OpenActivityView(); }},
         {"Help", "help", "Displays Interface Documentation and Help", [] { ShowHelpOrSay("12036"); }},
         {"About ...", "voxmo", "Displays Information about this interface version", [this] { ShowAbout(); }},
         {"Exit", "exit", "Exists Application", [this] { close(); }},

@@ -87,6 +87,10 @@ private:
     void OpenConnectionDialog();
     void OpenCollectorDialog();
     void OpenLastRunViewer();
+    void OpenServiceConfigDialog();
+    void OpenServiceControl();
+    //! A new activity window each time, living until it is closed.
+    void OpenActivityView();
 
     QListWidget* m_activityLog = nullptr;
     QLabel* m_progress = nullptr;

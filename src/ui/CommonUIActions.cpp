@@ -12,8 +12,11 @@
 #include "platform/RaisedError.h"
 #include "target/ConnectionManager.h"
 #include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigNTSvc.h"
 #include "ui/CommonConfigZuriVARU.h"
 #include "ui/CommonLastRunViewer.h"
+#include "ui/CommonNTActivity.h"
+#include "ui/CommonNTControl.h"
 #include "ui/ConfigDialogToolBar.h"
 #include "ui/UiIcons.h"
 
@@ -125,6 +128,25 @@ void CommonUI::OpenLastRunViewer() {
     CommonLastRunViewer viewer(this);
     viewer.Form_Load();
     viewer.exec();
+}
+
+void CommonUI::OpenServiceConfigDialog() {
+    CommonConfigNTSvc dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenServiceControl() {
+    CommonNTControl dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenActivityView() {
+    auto* window = new CommonNTActivity(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->Form_Load();
 }
 
 } // namespace limsbridge

@@ -5,10 +5,8 @@
 #include "core/QORmsgBoxHandler.h"
 #include "core/SaveConfiguration.h"
 #include "ui/HelpButton.h"
-#include "ui/UiIcons.h"
 
 #include <QDialog>
-#include <QToolBar>
 
 namespace limsbridge {
 
@@ -36,38 +34,28 @@ void SaveConfigurationWithMessage() {
 }
 
 QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, const QString& helpTopic) {
-    auto* toolBar = new QToolBar(dialog);
-    toolBar->setObjectName("myToolBar");
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    struct Entry {
-        const char* key;
-        const char* caption;
-        const char* tip;
-    };
-    const Entry entries[] = {{"check", "Apply", "Applies the settings"},
-                             {"save", "Save", "Applies the settings and saves the configuration file"},
-                             {"help", "Help", ""},
-                             {"close", "Close", "Closes this window"}};
-    for (const Entry& entry : entries) {
-        QAction* action = toolBar->addAction(UiIcon(entry.key), entry.caption);
-        action->setObjectName(entry.key);
-        action->setToolTip(entry.tip);
-    }
-    QObject::connect(toolBar, &QToolBar::actionTriggered, dialog,
-                     [dialog, apply, helpTopic](QAction* action) {
-                         const QString key = action->objectName().toLower();
-                         if (key == "check") {
-                             applyWithMessage(apply);
-                         } else if (key == "save") {
-                             if (applyWithMessage(apply))
-                                 SaveConfigurationWithMessage();
-                         } else if (key == "help") {
-                             ShowHelpOrSay(helpTopic);
-                         } else if (key == "close") {
-                             dialog->done(QDialog::Rejected);
-                         }
-                     });
-    return toolBar;
+    return MakeConfigDialogToolBar(dialog, std::move(apply), helpTopic,
+                                   {{"check", "Apply", "Applies the settings"},
+                                    {"save", "Save", "Applies the settings and saves the configuration file"},
+                                    {"help", "Help", ""},
+                                    {"close", "Close", "Closes this window"}});
+}
+
+QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, const QString& helpTopic,
+                                  std::initializer_list<ToolBarEntry> entries) {
+    return MakeDialogToolBar(dialog, entries, [dialog, apply, helpTopic](const QString& stored) {
+        const QString key = stored.toLower();
+        if (key == "check") {
+            applyWithMessage(apply);
+        } else if (key == "save") {
+            if (applyWithMessage(apply))
+                SaveConfigurationWithMessage();
+        } else if (key == "help") {
+            ShowHelpOrSay(helpTopic);
+        } else if (key == "close") {
+            dialog->done(QDialog::Rejected);
+        }
+    });
 }
 
 } // namespace limsbridge

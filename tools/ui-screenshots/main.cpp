@@ -2,7 +2,10 @@
 // LIMSBRIDGE_HOME (its configuration pointing at a demo plant database and
 // laboratory), fills it as a user would see it, and saves one PNG per window
 // into the folder given as the argument. The main window is drawn in the
-// middle of a real Import All, with its progress in the status bar.
+// middle of a real Import All, with its progress in the status bar. The
+// service windows show the service the script started through the stand-in
+// systemctl it put first on PATH: the real program in service mode, writing
+// its log into the same home.
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/Globals.h"
@@ -15,8 +18,11 @@
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
 #include "ui/CommonConfigCollector.h"
+#include "ui/CommonConfigNTSvc.h"
 #include "ui/CommonConfigZuriVARU.h"
 #include "ui/CommonLastRunViewer.h"
+#include "ui/CommonNTActivity.h"
+#include "ui/CommonNTControl.h"
 #include "ui/CommonPickVariable.h"
 #include "ui/CommonUI.h"
 #include "ui/CommonUIDatePicker.h"
@@ -160,8 +166,23 @@ int main(int argc, char** argv) {
         viewer.Form_Load();
         save(viewer, "CommonLastRunViewer");
     }
+    {
+        CommonConfigNTSvc dialog;
+        dialog.Form_Load();
+        save(dialog, "CommonConfigNTSvc");
+    }
+    {
+        CommonNTControl dialog;
+        dialog.Form_Load();
+        save(dialog, "CommonNTControl");
+    }
+    {
+        CommonNTActivity window;
+        window.Form_Load();
+        save(window, "CommonNTActivity");
+    }
     QTextStream out(stdout);
     for (const QString& path : g_saved)
         out << path << Qt::endl;
-    return g_saved.size() == 7 ? 0 : 1;
+    return g_saved.size() == 10 ? 0 : 1;
 }

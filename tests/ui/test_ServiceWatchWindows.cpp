@@ -1,0 +1,410 @@
+// The service's status-and-control dialog and its activity windows offscreen,
+// against the stand-in systemctl of tests/support (systemd cannot run here),
+// which runs the real program in service mode as its unit: what they show,
+// how often they refresh, the calls start and stop make, and the real
+// service's log followed newest line first.
+#include "UiTestSupport.h"
+#include "core/AppInfo.h"
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
+#include "service/QORTimer.h"
+#include "service/QORntSvcWatcher.h"
+#include "support/target/TestProcess.h"
+#include "ui/CommonNTActivity.h"
+#include "ui/CommonNTControl.h"
+#include "ui/CommonUI.h"
+#include "ui/ServiceWatchWidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolBar>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+
+namespace {
+
+const QString kUnit = "limsbridge.service";
+const QString kCrLf = "\r\n";
+
+class ServiceWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(m_manager.isValid());
+        m_process = std::make_unique<TestProcess>(m_home.path());
+        m_presenter = std::make_unique<RecordingPresenter>();
+        ServiceMode = false;
+        QDir(m_manager.path()).mkpath("units");
+        qputenv("FAKE_SYSTEMCTL_DIR", m_manager.path().toUtf8());
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QByteArray(LIMSBRIDGE_TEST_SUPPORT_DIR "/fake-systemctl:") + m_path);
+        App::setPath(m_home.path());
+    }
+    void TearDown() override {
+        const qint64 pid = value("MainPID").toLongLong();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        qputenv("PATH", m_path);
+        App::setPath(QString());
+    }
+
+    QORConfiguration& config() { return m_process->config(); }
+
+    //! A unit the stand-in knows, with extra Key=Value lines.
+    void unit(const QString& active, const QStringList& extra = {}) {
+        QFile file(m_manager.path() + "/units/" + kUnit);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(("LoadState=loaded\nActiveState=" + active + "\nSubState=x\nMainPID=0\n" +
+                    extra.join('\n') + "\n")
+                       .toUtf8());
+    }
+    QString value(const QString& key) const {
+        QFile file(m_manager.path() + "/units/" + kUnit);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+            if (line.startsWith(key + "="))
+                return line.mid(key.size() + 1);
+        return {};
+    }
+    void mode(const char* word) {
+        QFile file(m_manager.path() + "/mode");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(word);
+    }
+    QStringList controlCalls() const {
+        QFile file(m_manager.path() + "/calls");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll())
+            .split('\n', Qt::SkipEmptyParts)
+            .filter(QRegularExpression("^--no-block"));
+    }
+    //! A logger writing the current log of the home and its handle file, as
+    //! service mode does.
+    std::unique_ptr<QORLoggerTXT> serviceLogger() {
+        auto logger = std::make_unique<QORLoggerTXT>();
+        logger->setLogPath(m_home.path() + "/servicelog");
+        logger->setEnabled(true);
+        logger->setBufferLength(1);
+        logger->setVerbosity(0);
+        logger->setLogHandleAssertion(true);
+        logger->setLogHandlePath(m_home.path() + "/" + App::EXEName() + ".log_handle");
+        return logger;
+    }
+    static QStringList toolbar(QWidget& window) {
+        QStringList buttons;
+        for (const QAction* action : window.findChild<QToolBar*>("myToolBar")->actions())
+            buttons << action->text() + "/" + action->objectName() + "/" + action->toolTip();
+        return buttons;
+    }
+    static QString label(QWidget& window, const char* name) {
+        return window.findChild<QLabel*>(name)->text();
+    }
+    static QStringList viewLines(QWidget& window) {
+        return window.findChild<QPlainTextEdit*>("UI_logview")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_manager;
+    QByteArray m_path;
+    std::unique_ptr<TestProcess> m_process;
+    std::unique_ptr<RecordingPresenter> m_presenter;
+};
+
+//! Lets events run until done() holds or the time is up.
+bool eventually(const std::function<bool()>& done, int milliseconds = 15000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool processRuns(qint64 pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
+
+TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
+    CommonNTControl control;
+    EXPECT_EQ(control.windowTitle(), "NT Service Status and Control");
+    EXPECT_EQ(toolbar(control), QStringList({
+                                    "Start Service/add/Attempts to start service",
+                                    "Stop Service/stop/Attempts to stop service",
+                                    "Help/help/Displays Help Article",
+                                    "Close/Close/Closes this form",
+                                }));
+    EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
+    CommonNTActivity activity;
+    EXPECT_EQ(toolbar(activity), QStringList({
+                                     "Refresh/refresh/Manually refreshes log file view",
+                                     "View Full Log/order/Opens full Log File",
+                                     "Help/help/Displays Help Article",
+                                     "Close/close/Closes this form",
+                                 }));
+    EXPECT_EQ(label(activity, "HiddenStatus"), "Hidden Label");
+    EXPECT_FALSE(activity.findChild<QLabel*>("HiddenStatus")->isVisible());
+}
+
+TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
+    const struct {
+        const char* setting;
+        qint32 milliseconds;
+    } rows[] = {
+        {"0", 1000}, {"500", 99000}, {"abc", 99000}, {"", 99000}, {"5", 5000}, {"7.5", 8000}, {"-3", 1000},
+    };
+    unit("active");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.setting);
+        config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", row.setting);
+        CommonNTControl dialog;
+        dialog.Form_Load();
+        EXPECT_TRUE(dialog.watcher()->StatusTimer()->Enabled());
+        EXPECT_EQ(dialog.watcher()->StatusTimer()->Interval(), row.milliseconds);
+    }
+}
+
+TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
+    unit("inactive");
+    CommonNTControl dialog;
+    dialog.Form_Load();
+    auto* status = dialog.findChild<ServiceStatusWidget*>("UIsvcLabel");
+    EXPECT_EQ(label(dialog, "Panel1"), "LIMS Bridge");
+    const struct {
+        const char* step; // a toolbar key, "tick" for a status refresh, or a stand-in mode
+        const char* caption;
+        qint32 colour;
+    } steps[] = {
+        {"", "Stopped", QORntSvcWatcher::Red},          {"add", "Start Pending", QORntSvcWatcher::Red},
+        {"tick", "Running", QORntSvcWatcher::Green},    {"refuse-stop", "Running", QORntSvcWatcher::Green},
+        {"stop", "Running", QORntSvcWatcher::Green},    {"normal", "Running", QORntSvcWatcher::Green},
+        {"Stop", "Stop Pending", QORntSvcWatcher::Red}, {"tick", "Stopped", QORntSvcWatcher::Red},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const QString key = step.step;
+        if (key == "tick")
+            dialog.watcher()->StatusTimer()->RaiseTimer();
+        else if (key == "normal" || key == "refuse-stop")
+            mode(step.step);
+        else if (!key.isEmpty())
+            TriggerToolbar(&dialog, key.toLower());
+        EXPECT_EQ(status->text(), step.caption);
+        EXPECT_EQ(status->backColor(), step.colour);
+    }
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(controlCalls(), QStringList({"--no-block --no-ask-password start -- " + kUnit,
+                                           "--no-block --no-ask-password stop -- " + kUnit,
+                                           "--no-block --no-ask-password stop -- " + kUnit}));
+}
+
+TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
+    const struct {
+        const char* name;
+        const char* mode;
+        bool unitExists;
+        const char* serviceName;
+        QString why;
+    } rows[] = {
+        {"no such unit", "normal", false, "LIMS Bridge", "Service not found (LIMS Bridge)"},
+        {"no service manager", "no-manager", true, "LIMS Bridge", "Unable to connect to service manager"},
+        {"a name systemd cannot take", "normal", true, "bad/name", "Service not found (bad/name)"},
+        {"no name", "normal", true, "  ", "Empty service name provided"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(m_manager.path() + "/units/" + kUnit);
+        if (row.unitExists)
+            unit("active");
+        mode(row.mode);
+        config().setItem("OPTIONS\\INSTANCE_SERVICE_NAME", row.serviceName);
+        const QString expected = "for the following reason : " + kCrLf + row.why;
+
+        m_presenter->boxes.clear();
+        CommonNTControl control;
+        control.Form_Load();
+        EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
+        EXPECT_EQ(m_presenter->boxes[0].buttons, 0);
+        EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
+        EXPECT_EQ(label(control, "Panel1"), "");
+        EXPECT_FALSE(control.watcher()->StatusTimer()->Enabled());
+
+        m_presenter->boxes.clear();
+        CommonNTActivity activity;
+        activity.Form_Load();
+        EXPECT_EQ(activity.windowTitle(), QString("NT Service Activity View for '") + row.serviceName + "'");
+        EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
+        EXPECT_FALSE(activity.watcher()->LogTimer()->Enabled());
+    }
+}
+
+TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
+    const struct {
+        const char* seconds;
+        const char* bytes;
+        qint32 milliseconds;
+        qint32 tail;
+    } rows[] = {
+        {"2", "4096", 2000, 4096}, {"abc", "", 30000, 4096}, {"7.5", "100.4", 8000, 100},
+        {"0", "-5", 1000, 4096},   {"-8", "0", 1000, 4096},  {"999999", "99999999999", 86400000, 16777216},
+    };
+    unit("active");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.seconds) + " / " + row.bytes);
+        config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", row.seconds);
+        config().setItem("OPTIONS\\REFRESH_LOGSIZE", row.bytes);
+        CommonNTActivity window;
+        window.Form_Load();
+        EXPECT_TRUE(window.watcher()->LogTimer()->Enabled());
+        EXPECT_EQ(window.watcher()->LogTimer()->Interval(), row.milliseconds);
+        EXPECT_EQ(window.watcher()->TailSize(), row.tail);
+        EXPECT_FALSE(window.watcher()->StatusTimer()->Enabled());
+    }
+}
+
+TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile) {
+    unit("active");
+    auto logger = serviceLogger();
+    logger->WriteLog("first line", 0);
+    logger->WriteLog("second line", 0);
+    CommonNTActivity window;
+    QList<QUrl> opened;
+    window.setFileOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    window.Form_Load();
+    EXPECT_EQ(window.windowTitle(), "NT Service Activity View for 'LIMS Bridge'");
+    EXPECT_EQ(label(window, "SBPanel1"), "LIMS Bridge");
+    EXPECT_EQ(label(window, "SBPanel2"), "Running");
+    QStringList lines = viewLines(window);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" : second line"));
+    EXPECT_TRUE(lines[1].endsWith(" : first line"));
+
+    logger->WriteLog("third line", 0);
+    TriggerToolbar(&window, "refresh");
+    lines = viewLines(window);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(" : third line"));
+
+    TriggerToolbar(&window, "order");
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(logger->currentFile())}));
+    EXPECT_EQ(m_presenter->prompts(), QStringList());
+}
+
+// Every menu click opens another activity window, which lives until closed;
+// the status dialog is modal and a close by its frame ends it.
+TEST_F(ServiceWindows, MenuEntriesOpenTheWindows) {
+    unit("active");
+    CommonUI window;
+    window.action("mnuActivityView")->trigger();
+    window.action("tbsetup")->trigger();
+    const auto views = window.findChildren<CommonNTActivity*>();
+    ASSERT_EQ(views.size(), 2);
+    EXPECT_TRUE(views[0]->isVisible());
+    EXPECT_TRUE(views[0]->isWindow());
+    EXPECT_EQ(label(*views[1], "SBPanel2"), "Running");
+    QPointer<CommonNTActivity> closed = views[0];
+    TriggerToolbar(closed, "close");
+    EXPECT_TRUE(eventually([&] { return closed.isNull(); }, 5000));
+    EXPECT_EQ(window.findChildren<CommonNTActivity*>().size(), 1);
+
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+        shown = modal->objectName() + ":" + label(*modal, "UIsvcLabel");
+        modal->close();
+    });
+    window.action("mnuStatusControl")->trigger();
+    EXPECT_EQ(shown, "CommonNTControl:Running");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(m_presenter->prompts(), QStringList());
+}
+
+// The stand-in runs the real program in service mode as the unit: the
+// control dialog starts it, an activity window follows the log it writes,
+// and the dialog's Stop ends it with its last line on disk.
+TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
+    const QString program = qEnvironmentVariable("LIMSBRIDGE_BIN") + "/limsbridge";
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    unit("inactive", {"ExecStart=" + program + " NTSERVICE",
+                      "Environment=LIMSBRIDGE_HOME=" + m_home.path() + " QT_QPA_PLATFORM=offscreen"});
+    config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", "1");
+    // The status is refreshed only where the test says so.
+    config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
+
+    CommonNTControl control;
+    control.Form_Load();
+    EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
+    TriggerToolbar(&control, "add");
+    EXPECT_EQ(label(control, "UIsvcLabel"), "Start Pending");
+    const qint64 pid = value("MainPID").toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(processRuns(pid));
+    control.watcher()->StatusTimer()->RaiseTimer();
+    EXPECT_EQ(label(control, "UIsvcLabel"), "Running");
+
+    // The service names its log in the handle file once it has started.
+    CommonNTActivity activity;
+    ASSERT_TRUE(eventually([&] { return !activity.watcher()->LastLogFilePath().isEmpty(); }));
+    activity.Form_Load();
+    EXPECT_EQ(label(activity, "SBPanel2"), "Running");
+    const QString logPath = activity.watcher()->LastLogFilePath();
+    auto lastLineOnDisk = [&logPath] {
+        QFile file(logPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last().trimmed();
+    };
+    // Followed by the window's own timer: its top line is the newest on disk.
+    ASSERT_TRUE(eventually([&] {
+        const QStringList lines = viewLines(activity);
+        return lines.size() > 2 && lines.first().trimmed() == lastLineOnDisk() &&
+               lastLineOnDisk().contains("Going to Sleep mode");
+    })) << viewLines(activity).join(" | ").toStdString();
+
+    TriggerToolbar(&control, "stop");
+    EXPECT_TRUE(eventually([&] { return !processRuns(pid); }));
+    EXPECT_TRUE(lastLineOnDisk().endsWith("Service mode end requested (signal 15)."))
+        << lastLineOnDisk().toStdString();
+    control.watcher()->StatusTimer()->RaiseTimer();
+    EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
+    ASSERT_TRUE(eventually([&] {
+        const QStringList lines = viewLines(activity);
+        return !lines.isEmpty() && lines.first().endsWith("Service mode end requested (signal 15).");
+    }));
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
