@@ -12,6 +12,7 @@
 #include "ui/DateRangeDialogs.h"
 #include "ui/DefinitionFileDialog.h"
 #include "ui/HelpButton.h"
+#include "ui/ProtectionDialogs.h"
 #include "ui/UiIcons.h"
 #include "ui/VariablePickerDialogs.h"
 
@@ -98,6 +99,11 @@ CommonUI::~CommonUI() {
         setDateRangeQuestion(nullptr);
     if (m_picker)
         setVariablePickerQuestion(nullptr);
+    if (m_protection) {
+        if (configPasswordPrompt() == m_protection.get())
+            setConfigPasswordPrompt(nullptr);
+        setSuperUserLogin(nullptr);
+    }
 }
 
 void CommonUI::Form_Load() {
@@ -105,6 +111,9 @@ void CommonUI::Form_Load() {
     m_picker = std::make_unique<VariablePickerDialogs>(this);
     setDateRangeQuestion(m_dateDialogs.get());
     setVariablePickerQuestion(m_picker.get());
+    m_protection = std::make_unique<ProtectionDialogs>(this);
+    setConfigPasswordPrompt(m_protection.get());
+    setSuperUserLogin(m_protection.get());
     setImportProgress(this);
     setActivitySink(this);
     clear();
