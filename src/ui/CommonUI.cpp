@@ -165,7 +165,7 @@ void CommonUI::buildMenus() {
     QMenu* configuration = menuBar()->addMenu("&Configuration");
     addEntry(configuration, "&Connection to Vell OXMO", "mnuConnection", [this] { OpenConnectionDialog(); });
     addEntry(configuration, "Co&llector Configuration", "mnuCollector", [this] { OpenCollectorDialog(); });
-    addEntry(configuration, "&Source Configuration", "mnuSourceConfig", {});
+    addEntry(configuration, "&Source Configuration", "mnuSourceConfig", [this] { OpenSourceConfigDialog(); });
     addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig", {});
     addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] { ApplyCsvInputMode(); });
     configuration->addSeparator();
@@ -178,7 +178,7 @@ void CommonUI::buildMenus() {
     addEntry(m_automatedMenu, "&Last Run Dates", "mnuLastRun", [this] { OpenLastRunViewer(); });
 
     QMenu* test = menuBar()->addMenu("&Test");
-    addEntry(test, "&Source Read Test", "mnuSourceReadTest", {});
+    addEntry(test, "&Source Read Test", "mnuSourceReadTest", [this] { OpenSourceReadTest(); });
     test->addSeparator();
     addEntry(test, "Test Connection to Vell OXMO", "mnuTestConnection", [this] { TestConnectionToTarget(); });
     addEntry(test, "Test Import All", "mnuTestImportAll", [this] { runImport(m_imports.ImportAll, true); });

@@ -87,6 +87,8 @@ private:
     void ShowAbout();
     void OpenConnectionDialog();
     void OpenCollectorDialog();
+    void OpenSourceConfigDialog();
+    void OpenSourceReadTest();
     void OpenLastRunViewer();
 
     QListWidget* m_activityLog = nullptr;
