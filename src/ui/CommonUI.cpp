@@ -167,7 +167,10 @@ void CommonUI::buildMenus() {
     addEntry(configuration, "Co&llector Configuration", "mnuCollector", [this] { OpenCollectorDialog(); });
     addEntry(configuration, "&Source Configuration", "mnuSourceConfig", [this] { OpenSourceConfigDialog(); });
     addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig", {});
-    addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] { ApplyCsvInputMode(); });
+    addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] {
+        OpenAdvancedDialog();
+        ApplyCsvInputMode();
+    });
     configuration->addSeparator();
     addEntry(configuration, "Sa&ve All Configuration", "mnuSaveAll", [this] { SaveAllConfiguration(); });
 

@@ -89,6 +89,7 @@ private:
     void OpenCollectorDialog();
     void OpenSourceConfigDialog();
     void OpenSourceReadTest();
+    void OpenAdvancedDialog();
     void OpenLastRunViewer();
 
     QListWidget* m_activityLog = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/RaisedError.h"
 #include "target/CommonAINFOnavigator.h"
 #include "target/ConnectionManager.h"
+#include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigZuriVARU.h"
 #include "ui/CommonLastRunViewer.h"
@@ -120,6 +121,12 @@ void CommonUI::OpenConnectionDialog() {
 
 void CommonUI::OpenSourceConfigDialog() {
     CustomConfig dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenAdvancedDialog() {
+    CommonConfigAdvanced dialog(this);
     dialog.Form_Load();
     dialog.exec();
 }
