@@ -3,12 +3,18 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORmsgBoxHandler.h"
+#include "core/TargetConnectionOpen.h"
 #include "csvcloud/PasswordScrambler.h"
+#include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
+#include "target/CommonVarGatherer.h"
+#include "target/ConnectionManager.h"
 #include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonChangeConfigPassword.h"
+#include "ui/CommonConfigAInfo.h"
 #include "ui/CommonConfigUnits.h"
 #include "ui/ConfigDialogToolBar.h"
+#include "ui/DialogButtonRow.h"
 #include "ui/SettingBindings.h"
 
 #include <QCheckBox>
@@ -62,19 +68,6 @@ QCheckBox* addCheck(QWidget* owner, QBoxLayout* layout, const char* name, const 
     box->setObjectName(name);
     layout->addWidget(box);
     return box;
-}
-
-QGroupBox* optionPair(QWidget* owner, const QString& frame, const char* on, const char* off) {
-    auto* group = new QGroupBox(frame, owner);
-    group->setObjectName(QString::fromLatin1(on) + "Frame");
-    auto* layout = new QHBoxLayout(group);
-    for (auto [name, caption] : {std::pair{on, "Enabled"}, std::pair{off, "Disabled"}}) {
-        auto* option = new QRadioButton(caption, group);
-        option->setObjectName(name);
-        layout->addWidget(option);
-    }
-    layout->addStretch();
-    return group;
 }
 
 QString offOption(const char* on) {
@@ -160,7 +153,8 @@ QWidget* CommonConfigAdvanced::buildProtectionPage() {
 QWidget* CommonConfigAdvanced::buildPerformancePage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(optionPair(page, "Performance Throttle", "optThrottleEnabled", "optThrottleDisabled"));
+    layout->addWidget(
+        MakeOptionPair(page, "Performance Throttle", "optThrottleEnabled", "optThrottleDisabled"));
     auto* wait = new QGroupBox("Insert Artifical Wait between Source Polling", page);
     wait->setObjectName("fraPollWait");
     auto* waitLayout = new QHBoxLayout(wait);
@@ -171,9 +165,9 @@ QWidget* CommonConfigAdvanced::buildPerformancePage() {
     waitLayout->addWidget(new QLabel("Milliseconds", wait));
     layout->addWidget(wait);
     layout->addWidget(
-        optionPair(page, "Process Messages Before Wait", "optMsgBeforeEnabled", "optMsgBeforeDisabled"));
+        MakeOptionPair(page, "Process Messages Before Wait", "optMsgBeforeEnabled", "optMsgBeforeDisabled"));
     layout->addWidget(
-        optionPair(page, "Process Messages After Wait", "optMsgAfterEnabled", "optMsgAfterDisabled"));
+        MakeOptionPair(page, "Process Messages After Wait", "optMsgAfterEnabled", "optMsgAfterDisabled"));
     layout->addStretch();
     connect(findChild<QRadioButton*>("optThrottleEnabled"), &QRadioButton::toggled, this,
             &CommonConfigAdvanced::throttleChosen);
@@ -472,8 +466,31 @@ void CommonConfigAdvanced::openUnitConversion() {
 }
 
 void CommonConfigAdvanced::openAdditionalInfo() {
-    // FIXME: the additional-info grid is not part of this version yet.
-    message("The additional info map cannot be configured in this version.", 64);
+    ConnectionManager manager;
+    if (!ConfigureConnectionManager(manager)) {
+        message("Unable to init Vell OXMO Connection Manager", 48);
+        return;
+    }
+    DbConnection root;
+    manager.ConfigCnn4QORROOT(root);
+    QString errorText;
+    if (!OpenTargetConnection(root, errorText, true, this)) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox("Error :\r\n" + errorText, 48, "Failed to connect to Vell OXMO");
+        return;
+    }
+    // Collector 0: every facility, with its additional-info columns.
+    CommonVarGatherer gatherer;
+    if (!gatherer.ReadZuriVARU(0, root)) {
+        message("Failed to read Vell OXMO list of available additional info fields.", 48);
+        return;
+    }
+    root.Close();
+    CommonConfigAInfo dialog(this);
+    dialog.varGatherer = &gatherer;
+    dialog.Form_Load();
+    dialog.exec();
+    dialog.varGatherer = nullptr;
 }
 
 } // namespace limsbridge

@@ -5,8 +5,8 @@
 #include "core/QORmsgBoxHandler.h"
 #include "core/VbConvert.h"
 #include "ui/HelpButton.h"
+#include "ui/KeyToolBar.h"
 #include "ui/SettingBindings.h"
-#include "ui/UiIcons.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,25 +41,18 @@ CommonConfigUnits::CommonConfigUnits(QWidget* parent) : QDialog(parent) {
     setObjectName("CommonConfigUnits");
     setWindowTitle("Advanced Configuration : Unit Conversion");
     auto* layout = new QVBoxLayout(this);
-    auto* toolBar = new QToolBar(this);
-    toolBar->setObjectName("myToolBar");
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (auto [key, caption] :
-         {std::pair{"check", "Apply"}, std::pair{"help", "Help"}, std::pair{"close", "Close"}})
-        toolBar->addAction(UiIcon(key), caption)->setObjectName(key);
-    connect(toolBar, &QToolBar::actionTriggered, this, [this](QAction* action) {
-        const QString key = action->objectName().toLower();
-        if (key == "check") {
-            if (!ApplySettings() && MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox("Unable to apply settings", 48);
-            reject();
-        } else if (key == "help") {
-            ShowHelpOrSay("12132");
-        } else if (key == "close") {
-            reject();
-        }
-    });
-    layout->addWidget(toolBar);
+    layout->addWidget(MakeKeyToolBar(this, {{"check", "Apply"}, {"help", "Help"}, {"close", "Close"}},
+                                     [this](const QString& key) {
+                                         if (key == "check") {
+                                             if (!ApplySettings() && MsgBoxHandler)
+                                                 MsgBoxHandler->QorMsgBox("Unable to apply settings", 48);
+                                             reject();
+                                         } else if (key == "help") {
+                                             ShowHelpOrSay("12132");
+                                         } else if (key == "close") {
+                                             reject();
+                                         }
+                                     }));
 
     auto* frame = new QGroupBox("Convert Result from Source Unit to Vell OXMO Unit", this);
     auto* frameLayout = new QHBoxLayout(frame);

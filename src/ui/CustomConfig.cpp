@@ -12,6 +12,7 @@
 #include "source/SourceQueryText.h"
 #include "ui/CommonUIDatePicker.h"
 #include "ui/ConfigDialogToolBar.h"
+#include "ui/DialogButtonRow.h"
 #include "ui/SettingBindings.h"
 #include "ui/SourceQueryTest.h"
 
@@ -87,18 +88,6 @@ QLineEdit* framedEdit(QWidget* owner, QFormLayout* form, const char* name, const
     edit->setObjectName(name);
     form->addRow(caption, edit);
     return edit;
-}
-
-QGroupBox* optionPair(QWidget* owner, const QString& frame, const char* on, const QString& onCaption,
-                      const char* off, const QString& offCaption) {
-    auto* group = new QGroupBox(frame, owner);
-    auto* layout = new QVBoxLayout(group);
-    for (auto [name, caption] : {std::pair{on, onCaption}, std::pair{off, offCaption}}) {
-        auto* option = new QRadioButton(caption, group);
-        option->setObjectName(name);
-        layout->addWidget(option);
-    }
-    return group;
 }
 
 } // namespace
@@ -177,16 +166,16 @@ QWidget* CustomConfig::buildMatchingPage() {
     framedEdit(page, owner, "tableOwner", "Source Tables Owner");
     layout->addLayout(owner);
     layout->addWidget(
-        optionPair(page,
-                   "Ignore Case when matching between Source Identifiers and OXMO Variable Cross "
-                   "References",
-                   "IgnoreCaseEnabled", "Enabled", "IgnoreCaseDisabled", "Disabled"));
-    layout->addWidget(optionPair(page, "Import Invalid Results as Vell OXMO Comments", "CommentsEnabled",
-                                 "Enabled", "CommentsDisabled", "Disabled"));
+        MakeOptionPair(page,
+                       "Ignore Case when matching between Source Identifiers and OXMO Variable Cross "
+                       "References",
+                       "IgnoreCaseEnabled", "IgnoreCaseDisabled"));
+    layout->addWidget(MakeOptionPair(page, "Import Invalid Results as Vell OXMO Comments", "CommentsEnabled",
+                                     "CommentsDisabled"));
     layout->addWidget(
-        optionPair(page, "Data Approval Settings", "optDataApp_Source",
-                   "Import From Source Result/Sample Status (RESULTSTATUS Field)", "optDataApp_Var",
-                   "Set to Variable's \"Data Approval Level to Write With\" Interface Setting"));
+        MakeOptionPair(page, "Data Approval Settings", "optDataApp_Source", "optDataApp_Var",
+                       "Import From Source Result/Sample Status (RESULTSTATUS Field)",
+                       "Set to Variable's \"Data Approval Level to Write With\" Interface Setting"));
     layout->addStretch();
     return page;
 }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace limsbridge {
@@ -19,6 +20,19 @@ QLineEdit* AddFramedLineEdit(QWidget* owner, QVBoxLayout* layout, const char* na
     (new QVBoxLayout(group))->addWidget(edit);
     layout->addWidget(group);
     return edit;
+}
+
+QGroupBox* MakeOptionPair(QWidget* owner, const QString& frame, const char* on, const char* off,
+                          const QString& onCaption, const QString& offCaption) {
+    auto* group = new QGroupBox(frame, owner);
+    group->setObjectName(QString::fromLatin1(on) + "Frame");
+    auto* layout = new QVBoxLayout(group);
+    for (const auto& [name, caption] : {std::pair{on, onCaption}, std::pair{off, offCaption}}) {
+        auto* option = new QRadioButton(caption, group);
+        option->setObjectName(name);
+        layout->addWidget(option);
+    }
+    return group;
 }
 
 void AddOkCancelHelpButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> onOk,
