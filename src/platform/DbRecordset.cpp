@@ -34,8 +34,12 @@ void DbRecordset::OpenWithFields(const QString& sql, DbConnection& connection,
     load(sql, connection, DbLockType::ReadOnly, &wanted);
 }
 
+void DbRecordset::OpenWithValues(const QString& sql, DbConnection& connection, const QVariantList& values) {
+    load(sql, connection, DbLockType::ReadOnly, nullptr, &values);
+}
+
 void DbRecordset::load(const QString& sql, DbConnection& connection, DbLockType lock,
-                       const std::function<bool(const QString&)>* wanted) {
+                       const std::function<bool(const QString&)>* wanted, const QVariantList* values) {
     Close();
     connection.checkOpen();
     connection.clearErrors();
@@ -47,7 +51,16 @@ void DbRecordset::load(const QString& sql, DbConnection& connection, DbLockType 
     // The rows are fetched as they are read, so the watch lasts until the last one.
     QSqlQuery query = connection.newQuery();
     StatementWatch watch = connection.watchStatement(query);
-    if (!query.exec(sql))
+    bool ran = false;
+    if (values) {
+        ran = query.prepare(sql);
+        for (const QVariant& value : *values)
+            query.addBindValue(value);
+        ran = ran && query.exec();
+    } else {
+        ran = query.exec(sql);
+    }
+    if (!ran)
         connection.raiseStatementFailure(watch, query.lastError());
 
     const QSqlRecord record = query.record();

@@ -45,6 +45,9 @@ public:
     //! columns, it spares converting and keeping the rest.
     void OpenWithFields(const QString& sql, DbConnection& connection,
                         const std::function<bool(const QString& name)>& wanted);
+    //! Opens read-only with the values bound, in order, to the statement's "?"
+    //! placeholders: for values a user typed, which must never become SQL text.
+    void OpenWithValues(const QString& sql, DbConnection& connection, const QVariantList& values);
     //! Drops the rows; a pending change is discarded.
     void Close();
     bool isOpen() const { return m_open; }
@@ -95,7 +98,7 @@ private:
     [[noreturn]] void fail(long number, const QString& description) const;
     void parseStatement(const QString& sql);
     void load(const QString& sql, DbConnection& connection, DbLockType lock,
-              const std::function<bool(const QString&)>* wanted);
+              const std::function<bool(const QString&)>* wanted, const QVariantList* values = nullptr);
     void checkLoaded(int column) const;
 
     bool m_open = false;

@@ -12,6 +12,7 @@
 #include "ui/DateRangeDialogs.h"
 #include "ui/DefinitionFileDialog.h"
 #include "ui/HelpButton.h"
+#include "ui/ProtectionDialogs.h"
 #include "ui/UiIcons.h"
 #include "ui/VariablePickerDialogs.h"
 
@@ -98,6 +99,11 @@ CommonUI::~CommonUI() {
         setDateRangeQuestion(nullptr);
     if (m_picker)
         setVariablePickerQuestion(nullptr);
+    if (m_protection) {
+        if (configPasswordPrompt() == m_protection.get())
+            setConfigPasswordPrompt(nullptr);
+        setSuperUserLogin(nullptr);
+    }
 }
 
 void CommonUI::Form_Load() {
@@ -105,6 +111,9 @@ void CommonUI::Form_Load() {
     m_picker = std::make_unique<VariablePickerDialogs>(this);
     setDateRangeQuestion(m_dateDialogs.get());
     setVariablePickerQuestion(m_picker.get());
+    m_protection = std::make_unique<ProtectionDialogs>(this);
+    setConfigPasswordPrompt(m_protection.get());
+    setSuperUserLogin(m_protection.get());
     setImportProgress(this);
     setActivitySink(this);
     clear();
@@ -156,10 +165,13 @@ void CommonUI::buildMenus() {
     QMenu* configuration = menuBar()->addMenu("&Configuration");
     addEntry(configuration, "&Connection to Vell OXMO", "mnuConnection", [this] { OpenConnectionDialog(); });
     addEntry(configuration, "Co&llector Configuration", "mnuCollector", [this] { OpenCollectorDialog(); });
-    addEntry(configuration, "&Source Configuration", "mnuSourceConfig", {});
+    addEntry(configuration, "&Source Configuration", "mnuSourceConfig", [this] { OpenSourceConfigDialog(); });
     addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig",
              [this] { OpenServiceConfigDialog(); });
-    addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] { ApplyCsvInputMode(); });
+    addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] {
+        OpenAdvancedDialog();
+        ApplyCsvInputMode();
+    });
     configuration->addSeparator();
     addEntry(configuration, "Sa&ve All Configuration", "mnuSaveAll", [this] { SaveAllConfiguration(); });
 
@@ -170,7 +182,7 @@ void CommonUI::buildMenus() {
     addEntry(m_automatedMenu, "&Last Run Dates", "mnuLastRun", [this] { OpenLastRunViewer(); });
 
     QMenu* test = menuBar()->addMenu("&Test");
-    addEntry(test, "&Source Read Test", "mnuSourceReadTest", {});
+    addEntry(test, "&Source Read Test", "mnuSourceReadTest", [this] { OpenSourceReadTest(); });
     test->addSeparator();
     addEntry(test, "Test Connection to Vell OXMO", "mnuTestConnection", [this] { TestConnectionToTarget(); });
     addEntry(test, "Test Import All", "mnuTestImportAll", [this] { runImport(m_imports.ImportAll, true); });

@@ -22,6 +22,7 @@ class QUrl;
 namespace limsbridge {
 
 class DateRangeDialogs;
+class ProtectionDialogs;
 class VariablePickerDialogs;
 
 //! The imports the window starts; the defaults are the import workflows.
@@ -86,6 +87,9 @@ private:
     void ShowAbout();
     void OpenConnectionDialog();
     void OpenCollectorDialog();
+    void OpenSourceConfigDialog();
+    void OpenSourceReadTest();
+    void OpenAdvancedDialog();
     void OpenLastRunViewer();
     void OpenServiceConfigDialog();
     void OpenServiceControl();
@@ -99,6 +103,7 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     std::unique_ptr<DateRangeDialogs> m_dateDialogs;
     std::unique_ptr<VariablePickerDialogs> m_picker;
+    std::unique_ptr<ProtectionDialogs> m_protection;
     QString m_facilityProgress;
     bool m_importRunning = false;
     bool m_closeRequested = false;

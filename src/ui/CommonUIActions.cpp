@@ -10,14 +10,18 @@
 #include "core/TargetConnectionOpen.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
+#include "target/CommonAINFOnavigator.h"
 #include "target/ConnectionManager.h"
+#include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigNTSvc.h"
 #include "ui/CommonConfigZuriVARU.h"
 #include "ui/CommonLastRunViewer.h"
 #include "ui/CommonNTActivity.h"
 #include "ui/CommonNTControl.h"
+#include "ui/CommonTestSource.h"
 #include "ui/ConfigDialogToolBar.h"
+#include "ui/CustomConfig.h"
 #include "ui/UiIcons.h"
 
 #include <QDialog>
@@ -114,6 +118,27 @@ void CommonUI::ShowAbout() {
 
 void CommonUI::OpenConnectionDialog() {
     CommonConfigZuriVARU dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenSourceConfigDialog() {
+    CustomConfig dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenAdvancedDialog() {
+    CommonConfigAdvanced dialog(this);
+    dialog.Form_Load();
+    dialog.exec();
+}
+
+void CommonUI::OpenSourceReadTest() {
+    // The read test shows the additional info of the map as it is configured now.
+    if (AinfoNavigator)
+        AinfoNavigator->LoadMap();
+    CommonTestSource dialog(this);
     dialog.Form_Load();
     dialog.exec();
 }

@@ -17,20 +17,31 @@
 #include "support/target/TestProcess.h"
 #include "target/CommonVarGatherer.h"
 #include "target/ConnectionManager.h"
+#include "ui/CommonAskForConfigPassword.h"
+#include "ui/CommonChangeConfigPassword.h"
+#include "ui/CommonConfigAInfo.h"
+#include "ui/CommonConfigAdvanced.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigNTSvc.h"
+#include "ui/CommonConfigUnits.h"
 #include "ui/CommonConfigZuriVARU.h"
 #include "ui/CommonLastRunViewer.h"
 #include "ui/CommonNTActivity.h"
 #include "ui/CommonNTControl.h"
 #include "ui/CommonPickVariable.h"
+#include "ui/CommonTestSource.h"
 #include "ui/CommonUI.h"
 #include "ui/CommonUIDatePicker.h"
 #include "ui/CommonUIDatePickerUTC.h"
+#include "ui/CommonUISuperUserLogin.h"
+#include "ui/CustomConfig.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -181,8 +192,66 @@ int main(int argc, char** argv) {
         window.Form_Load();
         save(window, "CommonNTActivity");
     }
+    const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
+    {
+        // The source configuration after a query test over yesterday and today.
+        CustomConfig dialog;
+        dialog.Form_Load();
+        dialog.show();
+        dialog.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+        whenModal("CustomConfig-DateRange", [yesterday](QWidget* modal) {
+            auto* picker = qobject_cast<CommonUIDatePicker*>(modal);
+            picker->setStartValue(yesterday);
+            picker->setEndValue(QDateTime::currentDateTime());
+            picker->reject();
+        });
+        dialog.findChild<QPushButton*>("btnTestQuery")->click();
+        save(dialog, "CustomConfig");
+    }
+    {
+        CommonTestSource dialog;
+        dialog.Form_Load();
+        dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(yesterday);
+        dialog.findChild<QPushButton*>("Command1")->click();
+        dialog.findChild<QPushButton*>("Command2")->click();
+        save(dialog, "CommonTestSource");
+    }
+    {
+        CommonConfigUnits dialog;
+        dialog.Form_Load();
+        save(dialog, "CommonConfigUnits");
+    }
+    {
+        CommonConfigAdvanced dialog;
+        dialog.Form_Load();
+        auto* tabs = dialog.findChild<QTabWidget*>("tabs");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            save(dialog, "CommonConfigAdvanced-" + QString::number(tab + 1));
+        }
+    }
+    {
+        // The additional-info grid, with each of its pickers open over it.
+        auto gatherer = gatherDemoVariables();
+        CommonConfigAInfo dialog;
+        dialog.varGatherer = gatherer.get();
+        dialog.Form_Load();
+        save(dialog, "CommonConfigAInfo");
+        whenModal("CommonConfigAInfoSRC", [](QWidget* modal) { modal->close(); });
+        dialog.PickForCell(0, CommonConfigAInfo::SourceId);
+        whenModal("CommonConfigAInfoOXMO", [](QWidget* modal) { modal->close(); });
+        dialog.PickForCell(0, CommonConfigAInfo::TargetId);
+    }
+    {
+        CommonAskForConfigPassword ask;
+        save(ask, "CommonAskForConfigPassword");
+        CommonChangeConfigPassword change;
+        save(change, "CommonChangeConfigPassword");
+        CommonUISuperUserLogin login;
+        save(login, "CommonUISuperUserLogin");
+    }
     QTextStream out(stdout);
     for (const QString& path : g_saved)
         out << path << Qt::endl;
-    return g_saved.size() == 10 ? 0 : 1;
+    return g_saved.size() == 25 ? 0 : 1;
 }

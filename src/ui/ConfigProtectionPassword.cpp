@@ -1,0 +1,12 @@
+#include "ui/ConfigProtectionPassword.h"
+
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+
+namespace limsbridge {
+
+bool IsConfigProtectionPassword(const QString& typed) {
+    return Config && typed == Config->item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD");
+}
+
+} // namespace limsbridge

@@ -1,0 +1,12 @@
+// The configuration-protection password as the protection dialogs compare it:
+// the stored value, exactly (letter case and blanks count).
+#pragma once
+
+#include <QString>
+
+namespace limsbridge {
+
+//! True when typed is the configuration's protection password.
+bool IsConfigProtectionPassword(const QString& typed);
+
+} // namespace limsbridge

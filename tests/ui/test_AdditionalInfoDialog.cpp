@@ -1,0 +1,237 @@
+// The additional-info grid offscreen: its two checks (nothing stored when one
+// fails), what an apply stores, and the two pickers that fill its cells.
+#include "UiTestSupport.h"
+#include "core/Globals.h"
+#include "core/HashTable.h"
+#include "core/QORConfiguration.h"
+#include "support/target/TestProcess.h"
+#include "target/CommonVarGatherer.h"
+#include "ui/AInfoPickers.h"
+#include "ui/CommonConfigAInfo.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+
+namespace {
+
+struct MapRow {
+    int row; // 1-based, as the keys count
+    bool enabled;
+    QString source;
+    QString target;
+};
+
+class AdditionalInfoGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        m_process = std::make_unique<TestProcess>(m_home.path());
+        ServiceMode = false;
+    }
+    std::map<QString, QString> snapshot() const {
+        std::map<QString, QString> values;
+        for (const char* key : {"TARGET\\AINFO\\ENABLED", "TARGET\\AINFO\\LOGNUMBERWRITES"})
+            values[key] = Config->item(key);
+        for (int n = 1; n <= CommonConfigAInfo::kRows; ++n) {
+            for (const char* field : {"ENABLED", "SOURCEID", "TARGETID"}) {
+                const QString key = QString("TARGET\\AINFO\\MAP%1\\%2").arg(n).arg(field);
+                values[key] = Config->item(key);
+            }
+        }
+        return values;
+    }
+    static void fill(QTableWidget* grid, const std::vector<MapRow>& rows) {
+        for (const MapRow& row : rows) {
+            grid->item(row.row - 1, 0)->setCheckState(row.enabled ? Qt::Checked : Qt::Unchecked);
+            grid->item(row.row - 1, 1)->setText(row.source);
+            grid->item(row.row - 1, 2)->setText(row.target);
+        }
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TestProcess> m_process;
+};
+
+} // namespace
+
+TEST_F(AdditionalInfoGrid, ChecksRunBeforeAnythingIsStored) {
+    const QString crlf = "\r\n";
+    const QString emptyRow7 = "You may not have an empty field in your enabled map" + crlf + "ROW 7" + crlf +
+                              "Fill in the empty fields and try Apply again";
+    const QString duplicate = "You may not have more than 1 source fields mapped to a single target field." +
+                              crlf + "FAC1.SAMPLE_NO" + crlf +
+                              "Remove the duplicate entry and try Apply again";
+    struct Row {
+        const char* name;
+        std::vector<MapRow> rows;
+        QStringList boxes; // empty: applied and the window closed
+        QString title;
+    };
+    const Row rows[] = {
+        {"row 7 enabled without a target",
+         {{7, true, "SAMPLE_ID", "  "}},
+         {emptyRow7, "Unable to apply settings"},
+         "VALIDATION ERROR : Empty Fields detected"},
+        {"the same target on two enabled rows",
+         {{2, true, "SAMPLE_ID", "FAC1.SAMPLE_NO"}, {9, true, "LAB", "FAC1.SAMPLE_NO"}},
+         {duplicate, "Unable to apply settings"},
+         "VALIDATION ERROR : Duplicate Entries detected"},
+        {"a disabled row may repeat a target",
+         {{2, true, "SAMPLE_ID", "FAC1.SAMPLE_NO"}, {9, false, "LAB", "FAC1.SAMPLE_NO"}},
+         {},
+         {}},
+        {"the comparison is exact",
+         {{2, true, "SAMPLE_ID", "FAC1.SAMPLE_NO"}, {9, true, "LAB", "fac1.sample_no"}},
+         {},
+         {}},
+        {"a clear row with empty cells passes", {{4, false, "", ""}}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = snapshot();
+        RecordingPresenter presenter;
+        CommonConfigAInfo dialog;
+        dialog.Form_Load();
+        dialog.show();
+        dialog.findChild<QRadioButton*>("enTrue")->setChecked(true);
+        dialog.findChild<QRadioButton*>("logEnable")->setChecked(true);
+        auto* grid = dialog.findChild<QTableWidget*>("sp");
+        fill(grid, row.rows);
+        TriggerToolbar(&dialog, "check");
+        EXPECT_EQ(presenter.prompts(), row.boxes);
+        if (!row.boxes.isEmpty()) {
+            EXPECT_EQ(presenter.boxes.at(0).title, row.title);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(snapshot() == before) << "no key changed, the switches included";
+            continue;
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(Config->item("TARGET\\AINFO\\ENABLED"), "TRUE");
+        EXPECT_EQ(Config->item("TARGET\\AINFO\\LOGNUMBERWRITES"), "TRUE");
+        for (const MapRow& mapRow : row.rows) {
+            const QString base = QString("TARGET\\AINFO\\MAP%1\\").arg(mapRow.row);
+            EXPECT_EQ(Config->item(base + "ENABLED"), mapRow.enabled ? "TRUE" : "FALSE");
+            EXPECT_EQ(Config->item(base + "SOURCEID"), mapRow.source);
+            EXPECT_EQ(Config->item(base + "TARGETID"), mapRow.target);
+        }
+    }
+}
+
+TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
+    Config->setItem("TARGET\\AINFO\\ENABLED", "true");
+    Config->setItem("TARGET\\AINFO\\LOGNUMBERWRITES", "TRUE");
+    Config->setItem("TARGET\\AINFO\\MAP3\\ENABLED", "TRUE");
+    Config->setItem("TARGET\\AINFO\\MAP4\\ENABLED", "True");
+    Config->setItem("TARGET\\AINFO\\MAP3\\SOURCEID", " lab ");
+    CommonConfigAInfo dialog;
+    dialog.Form_Load();
+    auto* grid = dialog.findChild<QTableWidget*>("sp");
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>("enFalse")->isChecked());
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>("logEnable")->isChecked());
+    EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(grid->item(3, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(grid->item(2, 1)->text(), " lab ");
+}
+
+TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
+    CommonVarGatherer gatherer;
+    gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
+    gatherer.FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
+    auto columns = std::make_shared<AinfoColumnTable>();
+    columns->setItem("SAMPLE_NO", "VARCHAR2\t50");
+    columns->setItem("TEMP_READING", "NUMBER\t");
+    gatherer.FacilID2ainfoHash->setItem("FAC1", columns);
+    gatherer.FacilID2ainfoHash->setItem("EMPTY", std::make_shared<AinfoColumnTable>());
+    gatherer.FacilID2FacilNameHash->setItem("FAC1", "North Plant");
+
+    CommonConfigAInfo dialog;
+    dialog.varGatherer = &gatherer;
+    dialog.Form_Load();
+    auto* grid = dialog.findChild<QTableWidget*>("sp");
+    grid->item(0, 1)->setText("KEEP");
+    grid->item(0, 2)->setText("KEEP.ME");
+
+    struct Row {
+        const char* name;
+        int column;
+        std::function<void(QWidget*)> act;
+        QString cell;
+    };
+    const Row rows[] = {
+        {"a typed source id arrives upper-cased", 1,
+         [](QWidget* picker) {
+             picker->findChild<QLineEdit*>("txtfieldID")->setText(" sample_id ");
+             TriggerToolbar(picker, "ok");
+         },
+         "SAMPLE_ID"},
+        {"a cancelled source picker leaves the cell", 1,
+         [](QWidget* picker) { TriggerToolbar(picker, "cancel"); }, "SAMPLE_ID"},
+        {"a source picker closed by its frame leaves the cell", 1, [](QWidget* picker) { picker->close(); },
+         "SAMPLE_ID"},
+        {"the target list and the chosen row", 2,
+         [](QWidget* picker) {
+             auto* list = picker->findChild<QTreeWidget*>("lpVars");
+             ASSERT_EQ(list->topLevelItemCount(), 2);
+             QStringList first;
+             for (int column = 0; column < 4; ++column)
+                 first << list->topLevelItem(0)->text(column);
+             EXPECT_EQ(first, (QStringList{"FAC1.SAMPLE_NO", "SAMPLE_NO", "VARCHAR2 (50)", "North Plant"}));
+             EXPECT_EQ(list->topLevelItem(1)->text(2), "NUMBER");
+             list->topLevelItem(1)->setSelected(true);
+             TriggerToolbar(picker, "ok");
+         },
+         "FAC1.TEMP_READING"},
+        {"a cancelled target picker leaves the cell", 2,
+         [](QWidget* picker) {
+             picker->findChild<QTreeWidget*>("lpVars")->topLevelItem(0)->setSelected(true);
+             TriggerToolbar(picker, "cancel");
+         },
+         "FAC1.TEMP_READING"},
+        {"OK with no row chosen empties the cell", 2, [](QWidget* picker) { TriggerToolbar(picker, "ok"); },
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WhenModal(row.act);
+        dialog.PickForCell(0, row.column);
+        EXPECT_EQ(grid->item(0, row.column)->text(), row.cell);
+    }
+}
+
+TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
+    CommonConfigAInfoSRC picker;
+    auto* list = picker.findChild<QTreeWidget*>("lpVars");
+    ASSERT_GT(list->topLevelItemCount(), 1) << "the catalogue fills the list";
+    auto firstColumn = [list](int column) {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(column);
+        return texts;
+    };
+    emit list->header()->sectionClicked(0);
+    QStringList ascending = firstColumn(0);
+    QStringList sorted = ascending;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(ascending, sorted);
+    emit list->header()->sectionClicked(0);
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(firstColumn(0), sorted);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

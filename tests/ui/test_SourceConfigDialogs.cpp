@@ -1,0 +1,385 @@
+// The source configuration dialog, the source read test and the unit table
+// offscreen, against real SQLite and PostgreSQL laboratory databases: the
+// query test's grid and verdict, the connection test, what an apply stores,
+// and stepping through the records of a read.
+#include "UiTestSupport.h"
+#include "core/ConfigPasswordPrompt.h"
+#include "core/Globals.h"
+#include "core/QORConfiguration.h"
+#include "core/QORLoggerTXT.h"
+#include "source/LimsFixture.h"
+#include "ui/CommonConfigUnits.h"
+#include "ui/CommonTestSource.h"
+#include "ui/CommonUI.h"
+#include "ui/CommonUIDatePicker.h"
+#include "ui/CustomConfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace limsbridge;
+using namespace limsbridge::testing;
+
+namespace {
+
+QDateTime at(int year, int month, int day, int hour, int minute) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+const QDateTime kStart = at(2024, 3, 5, 0, 0);
+const QDateTime kEnd = at(2024, 3, 6, 0, 0);
+
+QString numbered(int count) {
+    return QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                   "SELECT i AS final FROM n")
+        .arg(count);
+}
+
+void click(QWidget& dialog, const char* name) {
+    auto* button = dialog.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+class SourceDialogs : public ::testing::TestWithParam<LimsDriver> {
+protected:
+    void SetUp() override {
+        if (GetParam() == LimsDriver::PostgreSql)
+            LB_REQUIRE_PG();
+        m_lims = std::make_unique<LimsFixture>(GetParam());
+        LimsFixture& lims = *m_lims;
+        ServiceMode = false;
+        lims.addFolder(1, "Wastewater");
+        lims.addProgram("P1", "Influent");
+        lims.addOrder("O-1", at(2024, 3, 5, 13, 30), "P1", 1, "S-1", "amy");
+        lims.addResult("O-1", "pH", "7.2", "SU", at(2024, 3, 5, 14, 0), "Done", "North", 11);
+        lims.addResult("O-1", "TSS", "12", "mg/L", at(2024, 3, 5, 15, 0), "Done", "North", 12);
+        lims.addResult("O-1", "BOD", "3", "mg/L", at(2024, 3, 7, 9, 0), "Done", "North", 13);
+        lims.useAsSource("SELECT 1 AS final");
+    }
+    std::unique_ptr<LimsFixture> m_lims;
+};
+
+} // namespace
+
+TEST_P(SourceDialogs, QueryTestShowsTheGridAndTheVerdict) {
+    struct Row {
+        const char* name;
+        QString query;
+        QString verdict; // what txtTestResults holds afterwards
+        int rows;
+        QStringList boxes;
+    };
+    const QString earlier = "earlier verdict";
+    const Row rows[] = {
+        {"required names in any case pass",
+         "SELECT final AS Final, dateenter AS sampdate, analyte AS ANALYTE, units AS UnItS, s AS samploc "
+         "FROM results",
+         "Passed - All required fields present",
+         3,
+         {}},
+        {"two names missing: a comma and a blank each",
+         "SELECT dateenter AS sampdate, analyte, s AS samploc FROM results",
+         "Failed Required Fields FINAL, UNITS,  are not in result set",
+         3,
+         {}},
+        {"a query over two lines is tested as it is saved",
+         "SELECT final, analyte\nFROM results",
+         "Failed Required Fields SAMPDATE, SAMPLOC, UNITS,  are not in result set",
+         3,
+         {}},
+        {"the range of the date dialog replaces the placeholders",
+         "SELECT final FROM results\r\nWHERE dateenter >= #SD# AND dateenter < #ED#",
+         "Failed Required Fields SAMPDATE, ANALYTE, SAMPLOC, UNITS,  are not in result set",
+         2,
+         {}},
+        {"no rows: the header only, the verdict unchanged",
+         "SELECT final FROM results WHERE 1 = 0",
+         earlier,
+         0,
+         {}},
+        {"500 rows, no message",
+         numbered(500),
+         "Failed Required Fields SAMPDATE, ANALYTE, SAMPLOC, UNITS,  are not in result set",
+         500,
+         {}},
+        {"501 rows: the message and 500 rows",
+         numbered(501),
+         "Failed Required Fields SAMPDATE, ANALYTE, SAMPLOC, UNITS,  are not in result set",
+         500,
+         {"More than 500 rows returned, only the first 500 displayed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingPresenter presenter;
+        CustomConfig dialog;
+        dialog.Form_Load();
+        dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText(row.query);
+        auto* verdict = dialog.findChild<QLineEdit*>("txtTestResults");
+        verdict->setText(earlier);
+        // Cancelled or not, the dialog's range is taken.
+        WhenModal([](QWidget* modal) {
+            auto* picker = qobject_cast<CommonUIDatePicker*>(modal);
+            ASSERT_NE(picker, nullptr);
+            picker->setStartValue(kStart);
+            picker->setEndValue(kEnd);
+            picker->reject();
+        });
+        click(dialog, "btnTestQuery");
+        auto* grid = dialog.findChild<QTableWidget*>("grdTestResults");
+        EXPECT_EQ(presenter.prompts(), row.boxes);
+        EXPECT_EQ(verdict->text(), row.verdict);
+        EXPECT_EQ(grid->rowCount(), row.rows);
+        ASSERT_GE(grid->columnCount(), 1);
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toUpper(),
+                  row.query.startsWith("SELECT dateenter") ? QString("SAMPDATE") : QString("FINAL"));
+        EXPECT_FALSE(grid->isHidden());
+    }
+}
+
+TEST_P(SourceDialogs, QueryErrorIsShownAndTold) {
+    RecordingPresenter presenter;
+    CustomConfig dialog;
+    dialog.Form_Load();
+    dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText("SELECT nothing FROM nowhere");
+    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    click(dialog, "btnTestQuery");
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].prompt.startsWith("Error: ")) << presenter.boxes[0].prompt.toStdString();
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("txtTestResults")->text(),
+              "Error in query: " + presenter.boxes[0].prompt.mid(7));
+}
+
+TEST_P(SourceDialogs, ConnectionTestEndsWithItsOutcomeInTheStatusBar) {
+    m_lims->logger().setVerbosity(9);
+    RecordingPresenter presenter;
+    CustomConfig dialog;
+    dialog.Form_Load();
+    auto* status = dialog.findChild<QStatusBar*>("StatusBar1");
+    click(dialog, "btnTestConnection");
+    EXPECT_EQ(status->currentMessage(), "Connected!");
+
+    dialog.findChild<QLineEdit*>("provider")->setText("NoSuchProvider");
+    click(dialog, "btnTestConnection");
+    EXPECT_TRUE(status->currentMessage().startsWith("Connection failed with error : "))
+        << status->currentMessage().toStdString();
+    const QStringList lines = m_lims->logLines();
+    EXPECT_TRUE(lines.contains(status->currentMessage())) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Unable to connect to LIMS source from Custom Configuration "));
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
+TEST_P(SourceDialogs, ReadTestStepsThroughTheRecords) {
+    m_lims->useAsSource("SELECT orders.sampdate, results.final, 'North' AS samploc, results.analyte, "
+                        "results.units FROM orders, results WHERE orders.ordno = results.ordno AND "
+                        "dateenter >= #SD# AND dateenter < #ED# ORDER BY results.analyte DESC");
+    RecordingPresenter presenter;
+    CommonTestSource dialog;
+    dialog.Form_Load();
+    dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(kStart);
+    dialog.findChild<QDateTimeEdit*>("dateE")->setDateTime(kEnd);
+    auto* position = dialog.findChild<QGroupBox*>("fraPosition");
+    auto* test = dialog.findChild<QLineEdit*>("LimsTest");
+    auto* raw = dialog.findChild<QLineEdit*>("LimsResultRAW");
+    click(dialog, "Command1");
+    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(position->title(), "Showing Record 1 out of 2");
+    EXPECT_EQ(test->text(), "pH");
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_EQ(raw->text(), "NULL");
+    EXPECT_FALSE(raw->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("LimsResult")->text(), "7.2");
+
+    click(dialog, "Command2");
+    EXPECT_EQ(position->title(), "Showing Record 2 out of 2");
+    EXPECT_EQ(test->text(), "TSS");
+    // Past the end: a beep, and the last record stays on screen.
+    click(dialog, "Command2");
+    EXPECT_EQ(dialog.recordNumber(), 2);
+    EXPECT_EQ(position->title(), "Showing Record 2 out of 2");
+    EXPECT_EQ(test->text(), "TSS");
+}
+
+TEST_P(SourceDialogs, ReadTestFailureHidesThePosition) {
+    m_lims->useAsSource("SELECT nothing FROM nowhere WHERE x >= #SD#");
+    RecordingPresenter presenter;
+    CommonTestSource dialog;
+    dialog.Form_Load();
+    click(dialog, "Command1");
+    EXPECT_EQ(presenter.prompts(), QStringList{"Execution error occured"});
+    EXPECT_TRUE(dialog.findChild<QGroupBox*>("fraPosition")->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SourceDialogs,
+                         ::testing::Values(LimsDriver::Sqlite, LimsDriver::PostgreSql),
+                         [](const auto& info) { return limsDriverName(info.param); });
+
+class SourceSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite);
+        ServiceMode = false;
+    }
+    QORConfiguration& config() { return m_lims->config(); }
+    std::unique_ptr<LimsFixture> m_lims;
+};
+
+TEST_F(SourceSettings, LoadRulesCompareExactly) {
+    struct Row {
+        const char* name;
+        const char* key;
+        QString stored;
+        const char* checkedOption;
+    };
+    const Row rows[] = {
+        {"ignore case TRUE", "TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "TRUE", "IgnoreCaseEnabled"},
+        {"ignore case true", "TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "true", "IgnoreCaseDisabled"},
+        {"comments TRUE", "TARGET\\COMMENTWRITER\\ENABLED", "TRUE", "CommentsEnabled"},
+        {"comments yes", "TARGET\\COMMENTWRITER\\ENABLED", "yes", "CommentsDisabled"},
+        {"approval RESULTSTATUS", "K52907\\IMPORTDATAAPP", "RESULTSTATUS", "optDataApp_Source"},
+        {"approval resultstatus", "K52907\\IMPORTDATAAPP", "resultstatus", "optDataApp_Var"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        config().setItem(row.key, row.stored);
+        CustomConfig dialog;
+        dialog.Form_Load();
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>(row.checkedOption)->isChecked());
+        // An apply without edits writes the canonical form of what was loaded.
+        ASSERT_TRUE(dialog.ApplySettings());
+        const bool on =
+            QString(row.checkedOption).endsWith("Enabled") || QString(row.checkedOption).endsWith("Source");
+        const QString expected = QString(row.key) == "K52907\\IMPORTDATAAPP" ? (on ? "RESULTSTATUS" : "VAR")
+                                                                             : (on ? "TRUE" : "FALSE");
+        EXPECT_EQ(config().item(row.key), expected);
+    }
+}
+
+TEST_F(SourceSettings, ApplyStoresTheControls) {
+    config().setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", "MyProvider");
+    config().setItem("K52907\\DB_CONN_DBMS_TYPE", "1");
+    CustomConfig dialog;
+    dialog.Form_Load();
+    auto* provider = dialog.findChild<QLineEdit*>("provider");
+    EXPECT_EQ(provider->text(), "MyProvider") << "the stored provider wins over the type's";
+    auto* dbType = dialog.findChild<QComboBox*>("dbType");
+    dbType->setCurrentIndex(1);
+    emit dbType->activated(1);
+    EXPECT_EQ(provider->text(), "SQLNCLI");
+    dialog.findChild<QLineEdit*>("tableOwner")->setText("  LAB  ");
+    dialog.findChild<QPlainTextEdit*>("txtSourceQuery")
+        ->setPlainText("  SELECT final\nFROM results\r\nWHERE 1 = 1 ");
+    ASSERT_TRUE(dialog.ApplySettings());
+    EXPECT_EQ(config().item("K52907\\DB_CONN_OLE_DB_PROVIDER"), "SQLNCLI");
+    EXPECT_EQ(config().item("K52907\\DB_CONN_DBMS_TYPE"), "2");
+    EXPECT_EQ(config().item("K52907\\TABLEOWNER"), "LAB");
+    EXPECT_EQ(config().item("K52907\\SOURCE_QUERY"), "SELECT final FROM results WHERE 1 = 1");
+
+    // Reopened, the dialog shows the stored provider again.
+    CustomConfig again;
+    again.Form_Load();
+    EXPECT_EQ(again.findChild<QLineEdit*>("provider")->text(), "SQLNCLI");
+}
+
+TEST_F(SourceSettings, TemplatesFillTheConnectionFields) {
+    config().setItem("K52907\\TEMPLATE1\\DB_CONN_SOURCE", "lab-server");
+    config().setItem("K52907\\TEMPLATE1\\DB_CONN_DBMS_TYPE", "2");
+    CustomConfig dialog;
+    dialog.Form_Load();
+    auto* templates = dialog.findChild<QComboBox*>("cboTemplates");
+    EXPECT_EQ(templates->itemText(0), "User Defined");
+    EXPECT_EQ(templates->count(), 1 + config().item("K52907\\TEMPLATE_COUNT").toInt());
+    const QString current = config().item("K52907\\DB_CONN_SOURCE");
+    templates->setCurrentIndex(1);
+    emit templates->activated(1);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("datasource")->text(), "lab-server");
+    templates->setCurrentIndex(0);
+    emit templates->activated(0);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("datasource")->text(), current);
+}
+
+TEST_F(SourceSettings, UnitTableLoadsAndStoresItsRows) {
+    auto key = [](int n, const char* name) {
+        return QString("TARGET\\UNITCONVERT\\UNIT%1\\%2").arg(n).arg(name);
+    };
+    config().setItem("TARGET\\UNITCONVERT\\ENABLED", "true");
+    config().setItem(key(1, "FACTOR"), "-1");
+    config().setItem(key(2, "FACTOR"), "-2");
+    config().setItem(key(3, "FACTOR"), "2.5");
+    config().setItem(key(3, "ENABLED"), "TRUE");
+    config().setItem(key(3, "FROMUNIT"), "g/L");
+    config().setItem(key(3, "TOUNIT"), " mg/L ");
+    CommonConfigUnits dialog;
+    dialog.Form_Load();
+    auto* grid = dialog.findChild<QTableWidget*>("sp");
+    auto kind = [grid](int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 2)); };
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>("enFalse")->isChecked()) << "only TRUE exactly enables";
+    struct Row {
+        int row;
+        const char* kind;
+        const char* factor;
+    };
+    for (const Row& row :
+         {Row{0, "Degrees F to C", "1"}, Row{1, "Degrees C to F", "1"}, Row{2, "Multiplication", "2.5"}}) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(kind(row.row)->currentText(), row.kind);
+        EXPECT_EQ(grid->item(row.row, 3)->text(), row.factor);
+    }
+    EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Checked);
+
+    // A Celsius row stores -2 whatever its factor cell holds; the target unit is kept untrimmed.
+    kind(3)->setCurrentText("Degrees C to F");
+    grid->item(3, 3)->setText("7");
+    grid->item(4, 1)->setText("  ppm ");
+    ASSERT_TRUE(dialog.ApplySettings());
+    EXPECT_EQ(config().item(key(4, "FACTOR")), "-2");
+    EXPECT_EQ(config().item(key(5, "FROMUNIT")), "ppm");
+    EXPECT_EQ(config().item(key(3, "TOUNIT")), " mg/L ");
+    EXPECT_EQ(config().item("TARGET\\UNITCONVERT\\ENABLED"), "FALSE");
+
+    // A factor that is not a number: nothing is stored, not even the switch.
+    const QString row8 = config().item(key(8, "FROMUNIT"));
+    dialog.findChild<QRadioButton*>("enTrue")->setChecked(true);
+    grid->item(6, 3)->setText("abc");
+    grid->item(7, 1)->setText("kg");
+    EXPECT_FALSE(dialog.ApplySettings());
+    EXPECT_EQ(config().item("TARGET\\UNITCONVERT\\ENABLED"), "FALSE");
+    EXPECT_EQ(config().item(key(8, "FROMUNIT")), row8);
+}
+
+TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
+    RecordingPresenter presenter;
+    {
+        CommonUI window;
+        window.Form_Load();
+        EXPECT_NE(configPasswordPrompt(), nullptr) << "the protected save has a dialog to ask with";
+        for (const char* entry : {"mnuSourceConfig", "mnuSourceReadTest"}) {
+            SCOPED_TRACE(entry);
+            QString opened;
+            WhenModal([&opened](QWidget* modal) {
+                opened = modal->objectName();
+                qobject_cast<QDialog*>(modal)->reject();
+            });
+            window.findChild<QAction*>(entry)->trigger();
+            EXPECT_EQ(opened, QString(entry) == "mnuSourceConfig" ? "CustomConfig" : "CommonTestSource");
+        }
+    }
+    EXPECT_EQ(configPasswordPrompt(), nullptr);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
