@@ -160,7 +160,7 @@ void DbCommand::clearOutputs() {
 // connection's literal writer, numbers in the C locale, date-times as
 // wall-clock text) and left untyped so that the server fits them to the
 // procedure's own parameter types.
-void DbCommand::executePostgreSql(DbConnection& connection) {
+QString DbCommand::literalCall(const DbConnection& connection) {
     QStringList arguments;
     for (const DbParameter& parameter : m_parameters) {
         if (parameter.Direction() == DbParameterDirection::ReturnValue)
@@ -187,7 +187,11 @@ void DbCommand::executePostgreSql(DbConnection& connection) {
             break;
         }
     }
-    m_lastStatement = "CALL " + m_procedure + "(" + arguments.join(", ") + ")";
+    return "CALL " + m_procedure + "(" + arguments.join(", ") + ")";
+}
+
+void DbCommand::executePostgreSql(DbConnection& connection) {
+    m_lastStatement = literalCall(connection);
     clearOutputs();
 
     QSqlQuery query = connection.newQuery();
@@ -238,10 +242,12 @@ void DbCommand::executeOdbc(DbConnection& connection) {
         else
             ++arguments;
     }
-    m_lastStatement = connection.odbcCallStatement(m_procedure, arguments, returnsValue);
+    const QString statement = connection.odbcCallStatement(m_procedure, arguments, returnsValue);
+    // On PostgreSQL the log shows the call with its values, as on its Qt driver.
+    m_lastStatement = postgreSql ? literalCall(connection) : statement;
 
     QSqlQuery query = connection.newQuery();
-    if (!query.prepare(m_lastStatement))
+    if (!query.prepare(statement))
         connection.raise(connection.statementError(query));
     // The driver sizes its output buffers from the placeholder values.
     const auto placeholder = [](const DbParameter& parameter) {

@@ -48,12 +48,15 @@ public:
     //! Raises RaisedError for a bad input value (InvalidArgument) or a failed call.
     void Execute();
 
-    //! The statement the last Execute sent, for log lines.
+    //! The statement of the last Execute, for log lines: on PostgreSQL (through
+    //! either driver) the CALL with its input values written as literals, which
+    //! is what its Qt driver sends; elsewhere the {CALL …} escape with markers.
     const QString& lastStatement() const { return m_lastStatement; }
 
 private:
     DbConnection& liveConnection();
     QVariant checkedInput(const DbParameter& parameter);
+    QString literalCall(const DbConnection& connection);
     void executePostgreSql(DbConnection& connection);
     void executeOdbc(DbConnection& connection);
     void readOutputRow(QSqlQuery& query, DbConnection& connection, StatementWatch& watch);

@@ -123,13 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Routes, DbCommandTest, ::testing::Values(Route::QtDrive
 TEST_P(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
     write(morning, 7, 1234.5, "O'Brien\\n");
     EXPECT_EQ(m_lastStatement,
-              odbc() ? "CALL writedtbl(?,?,?,?,?,?)"
-                     : "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, E'O''Brien\\\\n', 'VIA_K52907', 0)");
+              "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, E'O''Brien\\\\n', 'VIA_K52907', 0)");
 
     const auto command = seek(morning, 7);
     EXPECT_EQ(command->lastStatement(),
-              odbc() ? "CALL seekddatevarid(?,?,?,?,?,?,?,?)"
-                     : "CALL seekddatevarid('2024-07-01 10:00:00', 7, NULL, NULL, NULL, NULL, NULL, 99)");
+              "CALL seekddatevarid('2024-07-01 10:00:00', 7, NULL, NULL, NULL, NULL, NULL, 99)");
     EXPECT_EQ(command->Value("CURVALUE_3").toDouble(), 1234.5);
     EXPECT_EQ(command->Value("textvalue_4").toString(), "O'Brien\\n");
     EXPECT_EQ(command->Value("varid_5").toInt(), 7);
@@ -185,8 +183,7 @@ TEST_P(DbCommandTest, DateTimeKeepsItsWallClockThroughServerInAnotherZone) {
 
 TEST_P(DbCommandTest, InputsAreConvertedToTheParameterTypes) {
     write(QDate(2024, 7, 2), QString("5"), QString("2.5"), 42, 2.5);
-    if (!odbc())
-        EXPECT_EQ(m_lastStatement, "CALL writedtbl('2024-07-02 00:00:00', 5, 2.5, '42', 'VIA_K52907', 2)");
+    EXPECT_EQ(m_lastStatement, "CALL writedtbl('2024-07-02 00:00:00', 5, 2.5, '42', 'VIA_K52907', 2)");
     EXPECT_EQ(serverText("select concat_ws('|', datestamp, varid, curvalue, textvalue, status) from datatbl"),
               "2024-07-02 00:00:00|5|2.5|42|2");
 }
