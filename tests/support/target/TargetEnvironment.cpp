@@ -72,7 +72,7 @@ void TargetEnvironment::pointAtNoServer() {
 }
 
 bool TargetEnvironment::throughOdbc() {
-    const QByteArray value = qgetenv("LIMSBRIDGE_TEST_PLANT_ODBC");
+    const QByteArray value = qgetenv("LIMSBRIDGE_TEST_ODBC");
     return !value.isEmpty() && value != "0";
 }
 

@@ -33,7 +33,7 @@ public:
     //! dbType 1 writes the Oracle dialect, 2 the SQL Server dialect. Call
     //! LB_REQUIRE_PG() before constructing one.
     //!
-    //! With LIMSBRIDGE_TEST_PLANT_ODBC set (to anything but 0), the program
+    //! With LIMSBRIDGE_TEST_ODBC set (to anything but 0), the program
     //! reaches the database through psqlODBC as the provider of its dialect
     //! sees it: dbType 2 as SQLNCLI11 with Data Source the server's host, and
     //! dbType 1 as OraOLEDB.Oracle with a net service name that psqlODBC
