@@ -379,6 +379,23 @@ TEST_P(DbRecordsetTest, SavedTextsReachTheTableUnchanged) {
     EXPECT_EQ(storedText("count(*)", "datatbl"), "0");
 }
 
+// Texts longer than a driver's default column buffer (psqlODBC's is 255
+// characters) come back whole, with the characters of Windows-1252 intact.
+TEST_P(DbRecordsetTest, LongTextsAreReadWhole) {
+    m_connection.Execute("create table comments (id integer, comment varchar(2000), note text)");
+    const QString pattern = awkwardTexts().last();
+    QString comment;
+    while (comment.size() < 2000)
+        comment += pattern;
+    comment.truncate(2000);
+    m_connection.Execute("insert into comments values (1, " + m_connection.textLiteral(comment) + ", " +
+                         m_connection.textLiteral(comment + comment) + ")");
+    DbRecordset recordset("select comment, note from comments", m_connection);
+    ASSERT_EQ(recordset.RecordCount(), 1);
+    EXPECT_EQ(recordset.Field("comment").toString(), comment);
+    EXPECT_EQ(recordset.Field("note").toString(), comment + comment);
+}
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     const char* const names[] = {"PostgreSql", "Sqlite", "OdbcPostgreSql", "OdbcSqlite"};
     return names[int(info.param)];

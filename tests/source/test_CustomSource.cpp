@@ -391,10 +391,11 @@ TEST_P(SourceReader, ConnectionFailuresWriteTheActivityLine) {
         m_lims->useAsSource(DefaultSourceQuery());
         m_lims->pointAtNoSource();
         EXPECT_FALSE(read(source));
-        if (!TargetEnvironment::throughOdbc())
+        if (!TargetEnvironment::throughOdbc()) {
             EXPECT_TRUE(logged(
                 "Unable to Open Connection to database. Error : 14 - Cannot open the SQLite database '" +
                 missing + "': the file does not exist"));
+        }
     } else {
         m_lims->useAsSource(DefaultSourceQuery());
         m_lims->config().setItem("K52907\\DB_CONN_PASSWORD", "Wrong-Secret-991");
