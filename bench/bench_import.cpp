@@ -8,6 +8,11 @@
 //
 // Prints values written per second for both, and as its last line
 // "ratio: <import/plain loop>".
+//
+// With --odbc both databases are reached through ODBC drivers instead of the
+// Qt drivers: the plant database through psqlODBC as the SQL Server provider
+// sees it, the laboratory database through psqlODBC too (the test environment's
+// ODBC run).
 #include "platform/ProcessTimeZone.h"
 #include "source/LimsFixture.h"
 
@@ -173,6 +178,9 @@ int main(int argc, char** argv) {
     // As the program does at startup.
     limsbridge::PinProcessTimeZone();
     QCoreApplication app(argc, argv);
+    const bool odbc = app.arguments().contains("--odbc");
+    if (odbc)
+        qputenv("LIMSBRIDGE_TEST_ODBC", "1");
     if (!testServer().available) {
         std::fprintf(stderr, "LIMSBRIDGE_TEST_PG is not set\n");
         return 2;
@@ -228,6 +236,7 @@ int main(int argc, char** argv) {
 
     const double importRate = values / importSeconds;
     const double plainRate = plainValues / plainSeconds;
+    std::printf("databases reached through %s\n", odbc ? "ODBC (psqlODBC)" : "the Qt drivers (QPSQL)");
     std::printf("facilities: %d, variables: %d, results: %d, rows of FAC01: %d\n", kFacilities,
                 kFacilities * kVariablesPerFacility, values, stored);
     std::printf("import: %d values in %.2f s, %.0f values/s (source reads %.2f s)\n", values, importSeconds,

@@ -65,8 +65,12 @@ endfunction()
 # tests/<subsystem>/test_*.cpp, linked with the subsystem library, labelled
 # with the subsystem's name. Shared helpers of the folder (*.cpp without the
 # test_ prefix) go into every executable of the folder.
+# With ODBC_RUNS, each test whose source works through the test environment
+# of the plant database or the laboratory fixture runs a second time with
+# those databases reached through ODBC drivers: psqlODBC as the SQL Server and
+# Oracle providers, the SQLite ODBC driver (test name suffix _odbc, label odbc).
 function(limsbridge_add_tests subsystem)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ODBC_RUNS" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER helpers EXCLUDE REGEX "/test_[^/]*\\.cpp$")
@@ -80,5 +84,13 @@ function(limsbridge_add_tests subsystem)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES LABELS ${subsystem}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIMSBRIDGE_BIN=${CMAKE_BINARY_DIR}/bin")
+    if(ARG_ODBC_RUNS)
+      file(READ ${test} content)
+      if(content MATCHES "TargetEnvironment|DefUploadFixture|LimsFixture")
+        add_test(NAME ${exe}_odbc COMMAND ${exe})
+        set_tests_properties(${exe}_odbc PROPERTIES LABELS "${subsystem};odbc"
+          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIMSBRIDGE_BIN=${CMAKE_BINARY_DIR}/bin;LIMSBRIDGE_TEST_ODBC=1")
+      endif()
+    endif()
   endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
+#include "platform/StatementWatchdog.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -159,7 +160,7 @@ void DbCommand::clearOutputs() {
 // connection's literal writer, numbers in the C locale, date-times as
 // wall-clock text) and left untyped so that the server fits them to the
 // procedure's own parameter types.
-void DbCommand::executePostgreSql(DbConnection& connection) {
+QString DbCommand::literalCall(const DbConnection& connection) {
     QStringList arguments;
     for (const DbParameter& parameter : m_parameters) {
         if (parameter.Direction() == DbParameterDirection::ReturnValue)
@@ -186,16 +187,27 @@ void DbCommand::executePostgreSql(DbConnection& connection) {
             break;
         }
     }
-    m_lastStatement = "CALL " + m_procedure + "(" + arguments.join(", ") + ")";
+    return "CALL " + m_procedure + "(" + arguments.join(", ") + ")";
+}
+
+void DbCommand::executePostgreSql(DbConnection& connection) {
+    m_lastStatement = literalCall(connection);
     clearOutputs();
 
     QSqlQuery query = connection.newQuery();
     StatementWatch watch = connection.watchStatement(query);
     if (!query.exec(m_lastStatement))
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
+    readOutputRow(query, connection, watch);
+}
+
+// The row a PostgreSQL CALL returns holds the INOUT values: each output takes
+// the column of its name (ignoring case), or else the next column in order.
+// Without a row the outputs stay null.
+void DbCommand::readOutputRow(QSqlQuery& query, DbConnection& connection, StatementWatch& watch) {
     const bool hasRow = query.next();
     if (query.lastError().isValid())
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
     connection.endStatement(watch);
     if (!hasRow)
         return;
@@ -221,21 +233,22 @@ void DbCommand::executePostgreSql(DbConnection& connection) {
 }
 
 void DbCommand::executeOdbc(DbConnection& connection) {
-    QStringList markers;
+    const bool postgreSql = connection.serverIsPostgreSql();
+    int arguments = 0;
     bool returnsValue = false;
     for (const DbParameter& parameter : m_parameters) {
         if (parameter.Direction() == DbParameterDirection::ReturnValue)
-            returnsValue = true;
+            returnsValue = !postgreSql;
         else
-            markers << QStringLiteral("?");
+            ++arguments;
     }
-    m_lastStatement = QStringLiteral("{") + (returnsValue ? "? = " : "") + "CALL " + m_procedure + "(" +
-                      markers.join(",") + ")}";
+    const QString statement = connection.odbcCallStatement(m_procedure, arguments, returnsValue);
+    // On PostgreSQL the log shows the call with its values, as on its Qt driver.
+    m_lastStatement = postgreSql ? literalCall(connection) : statement;
 
-    QSqlQuery query(QSqlDatabase::database(connection.connectionName(), false));
-    query.setForwardOnly(true);
-    if (!query.prepare(m_lastStatement))
-        connection.raise(DbError::fromSqlError(connection.driverKind(), query.lastError()));
+    QSqlQuery query = connection.newQuery();
+    if (!query.prepare(statement))
+        connection.raise(connection.statementError(query));
     // The driver sizes its output buffers from the placeholder values.
     const auto placeholder = [](const DbParameter& parameter) {
         if (parameter.Type() == DbDataType::VarChar || parameter.Type() == DbDataType::VarWChar)
@@ -265,11 +278,20 @@ void DbCommand::executeOdbc(DbConnection& connection) {
             break;
         }
         case DbParameterDirection::Output:
+            if (postgreSql) {
+                query.bindValue(position, QVariant(metaTypeFor(parameter.Type())), QSql::In);
+                break;
+            }
             query.bindValue(position, placeholder(parameter), QSql::Out);
             outputs.emplace_back(position, &parameter);
             break;
         case DbParameterDirection::InputOutput: {
             const QVariant input = checkedInput(parameter);
+            if (postgreSql) {
+                query.bindValue(position, input.isValid() ? input : QVariant(metaTypeFor(parameter.Type())),
+                                QSql::In);
+                break;
+            }
             query.bindValue(position, input.isValid() ? input : placeholder(parameter), QSql::InOut);
             outputs.emplace_back(position, &parameter);
             break;
@@ -280,7 +302,11 @@ void DbCommand::executeOdbc(DbConnection& connection) {
     clearOutputs();
     StatementWatch watch = connection.watchStatement(query);
     if (!query.exec())
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
+    if (postgreSql) {
+        readOutputRow(query, connection, watch);
+        return;
+    }
     connection.endStatement(watch);
     for (auto& [index, parameter] : outputs)
         parameter->setValue(outputValue(*parameter, query.boundValue(index)));

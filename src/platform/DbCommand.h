@@ -2,7 +2,8 @@
 // runs as CALL name(…) with the inputs written as literals and NULL in each
 // output position (a CALL cannot be prepared there), and the row the call
 // returns supplies the outputs; on ODBC it runs as {CALL name(?,…)} with
-// output bindings.
+// output bindings, or, where the server behind the driver is PostgreSQL, as
+// CALL name(?,…) with every marker bound and the outputs from its row.
 #pragma once
 
 #include "platform/DbParameter.h"
@@ -12,9 +13,12 @@
 #include <deque>
 #include <memory>
 
+class QSqlQuery;
+
 namespace limsbridge {
 
 class DbConnection;
+class StatementWatch;
 
 class DbCommand {
 public:
@@ -44,14 +48,18 @@ public:
     //! Raises RaisedError for a bad input value (InvalidArgument) or a failed call.
     void Execute();
 
-    //! The statement the last Execute sent, for log lines.
+    //! The statement of the last Execute, for log lines: on PostgreSQL (through
+    //! either driver) the CALL with its input values written as literals, which
+    //! is what its Qt driver sends; elsewhere the {CALL …} escape with markers.
     const QString& lastStatement() const { return m_lastStatement; }
 
 private:
     DbConnection& liveConnection();
     QVariant checkedInput(const DbParameter& parameter);
+    QString literalCall(const DbConnection& connection);
     void executePostgreSql(DbConnection& connection);
     void executeOdbc(DbConnection& connection);
+    void readOutputRow(QSqlQuery& query, DbConnection& connection, StatementWatch& watch);
     void clearOutputs();
     [[noreturn]] void fail(long number, const QString& description);
 

@@ -2,15 +2,18 @@
 
 #include "platform/DbConnectionString.h"
 #include "platform/DbValue.h"
+#include "platform/OdbcDriverInfo.h"
 #include "platform/PgSessionState.h"
 #include "platform/RaisedError.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QStringList>
 
 #include <atomic>
@@ -106,12 +109,21 @@ QString DbConnection::Property(const QString& key) const {
 }
 
 QString DbConnection::textLiteral(const QString& text) const {
-    return DbValue::quoteText(text, m_driver);
+    return DbValue::quoteText(text, m_server);
+}
+
+// psqlODBC turns the {CALL …} escape into a SELECT, which PostgreSQL refuses
+// for a procedure; the plain CALL reaches it with every marker bound.
+QString DbConnection::odbcCallStatement(const QString& procedure, int arguments, bool returnsValue) const {
+    const QString markers = QStringList(arguments, QStringLiteral("?")).join(',');
+    if (serverIsPostgreSql())
+        return "CALL " + procedure + "(" + markers + ")";
+    return QStringLiteral("{") + (returnsValue ? "? = " : "") + "CALL " + procedure + "(" + markers + ")}";
 }
 
 void DbConnection::setCommandTimeout(int seconds) {
     m_commandTimeout = seconds;
-    if (m_open && m_driver == DbDriverKind::PostgreSql) {
+    if (m_open && serverIsPostgreSql()) {
         try {
             applyStatementTimeout();
         } catch (const RaisedError&) {
@@ -154,6 +166,7 @@ void DbConnection::Close() {
     }
     m_open = false;
     m_driver = DbDriverKind::None;
+    m_server = DbDriverKind::None;
 }
 
 void DbConnection::failOpen(const DbError& error) {
@@ -187,7 +200,7 @@ long DbConnection::Execute(const QString& sql) {
     QSqlQuery query = newQuery();
     StatementWatch watch = watchStatement(query);
     if (!query.exec(sql))
-        raiseStatementFailure(watch, query.lastError());
+        raiseStatementFailure(watch, query);
     endStatement(watch);
     return long(query.numRowsAffected());
 }
@@ -221,6 +234,26 @@ void DbConnection::raiseUnanswered() {
 void DbConnection::endStatement(StatementWatch& watch) {
     if (watch.finish())
         raiseUnanswered();
+}
+
+DbError DbConnection::statementError(const QSqlQuery& query) const {
+    const QSqlError error = query.lastError();
+    if (m_driver != DbDriverKind::Odbc || !query.result())
+        return DbError::fromSqlError(m_driver, error);
+    const QString state = OdbcStatementSqlState(query.result()->handle());
+    if (state.isEmpty() || !serverIsPostgreSql())
+        return DbError::fromSqlError(m_driver, error);
+    // psqlODBC adds the step that failed after the server's own text.
+    static const QRegularExpression psqlOdbcStep(";\\s*Error while [a-z ]+$");
+    QString text = error.databaseText().trimmed();
+    text.remove(psqlOdbcStep);
+    return DbError::fromSqlError(m_server, QSqlError(error.driverText(), text, error.type(), state));
+}
+
+void DbConnection::raiseStatementFailure(StatementWatch& watch, const QSqlQuery& query) {
+    const DbError error = statementError(query);
+    endStatement(watch);
+    raise(error);
 }
 
 void DbConnection::raiseStatementFailure(StatementWatch& watch, const QSqlError& error) {
@@ -339,17 +372,25 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         failOpen(DbError::fromSqlError(DbDriverKind::PostgreSql, error,
                                        "Cannot connect to PostgreSQL at '" + source + "' as '" + role + "'"));
     m_driver = DbDriverKind::PostgreSql;
+    m_server = m_driver;
+    preparePostgreSqlSession(schema, source);
+}
 
+// The schema named by the connection string goes first on the session's search
+// path (the callers' unqualified names find it, and the substitute's own
+// TO_DATE wins over the built-in one); then the statement time-out is set.
+void DbConnection::preparePostgreSqlSession(const QString& schema, const QString& source) {
+    QSqlError error;
     if (!schema.isEmpty()) {
         bool exists = false;
         if (!runSessionStatement("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = " +
                                      textLiteral(schema),
                                  &error, &exists))
-            failOpen(DbError::fromSqlError(m_driver, error, "Cannot prepare the session"));
+            failOpen(DbError::fromSqlError(m_server, error, "Cannot prepare the session"));
         if (!exists) {
             const QString missing = "3F000";
             failOpen(
-                {DbError::numberFor(m_driver, missing),
+                {DbError::numberFor(m_server, missing),
                  "Cannot connect to PostgreSQL at '" + source + "': schema '" + schema + "' does not exist",
                  missing,
                  {}});
@@ -357,7 +398,7 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         QString quotedSchema = schema;
         quotedSchema.replace("\"", "\"\"");
         if (!runSessionStatement("SET search_path TO \"" + quotedSchema + "\", pg_catalog", &error))
-            failOpen(DbError::fromSqlError(m_driver, error, "Cannot prepare the session"));
+            failOpen(DbError::fromSqlError(m_server, error, "Cannot prepare the session"));
     }
     try {
         applyStatementTimeout();
@@ -371,7 +412,7 @@ void DbConnection::applyStatementTimeout() {
     const qint64 milliseconds = qint64(qMax(0, m_commandTimeout)) * 1000;
     QSqlError error;
     if (!runSessionStatement("SET statement_timeout = " + QString::number(milliseconds), &error))
-        raise(DbError::fromSqlError(m_driver, error, "Cannot set the statement time-out"));
+        raise(DbError::fromSqlError(m_server, error, "Cannot set the statement time-out"));
 }
 
 void DbConnection::openSqlite(const DbConnectionString& settings) {
@@ -412,6 +453,7 @@ void DbConnection::openSqlite(const DbConnectionString& settings) {
         failOpen(DbError::fromSqlError(DbDriverKind::Sqlite, error,
                                        "Cannot open the SQLite database '" + path + "'"));
     m_driver = DbDriverKind::Sqlite;
+    m_server = m_driver;
 }
 
 // SQL Server, Oracle and Jet are reached through an ODBC driver: the SQL Server
@@ -455,6 +497,12 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
         parts << "DRIVER={" + driver + "}"
               << "DBQ=" + odbcValue(source);
     }
+    if (!OdbcDriverIsInstalled(driver))
+        failOpen({DbError::ProviderNotFound,
+                  "Provider " + providerName + " needs the ODBC driver '" + driver +
+                      "', which is not installed: `odbcinst -q -d` lists the installed drivers",
+                  {},
+                  {}});
     for (const auto& [key, value] : driverOptions(settings))
         parts << key + '=' + odbcValue(value);
 
@@ -469,11 +517,33 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
             db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + QString::number(timeout));
     }
     QSqlError error;
-    if (!openDatabase(m_name, &error))
-        failOpen(
+    if (!openDatabase(m_name, &error)) {
+        // A refused login or an unreachable server reads as on the other
+        // providers; the driver's own code stays in NativeError.
+        DbError failure =
             DbError::fromSqlError(DbDriverKind::Odbc, error,
-                                  "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'"));
+                                  "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'");
+        failure.Number = DbError::DriverFailure;
+        failOpen(failure);
+    }
     m_driver = DbDriverKind::Odbc;
+
+    // A PostgreSQL server behind the driver (psqlODBC) gets the session the
+    // PostgreSQL provider sets up: the schema the connection string names
+    // (the SQL Server providers' catalog, Oracle's login) first on the path.
+    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    const QString dbms = db.driver() ? OdbcDbmsName(db.driver()->handle()) : QString();
+    if (dbms.compare("PostgreSQL", Qt::CaseInsensitive) == 0)
+        m_server = DbDriverKind::PostgreSql;
+    else if (dbms.compare("SQLite", Qt::CaseInsensitive) == 0)
+        m_server = DbDriverKind::Sqlite;
+    else
+        m_server = DbDriverKind::Odbc;
+    if (serverIsPostgreSql())
+        preparePostgreSqlSession(
+            (provider == "oraoledb.oracle" ? settings.value("User ID") : settings.value("Initial Catalog"))
+                .toLower(),
+            source);
 }
 
 DbError DbConnection::firstErrorOr(const RaisedError& raised) const {

@@ -88,6 +88,16 @@ public:
     bool QuietSinceLastStatement() const;
 
     DbDriverKind driverKind() const { return m_driver; }
+    //! The database system behind the connection: PostgreSql or Sqlite also
+    //! when reached through an ODBC driver (which is asked once as the
+    //! connection opens), Odbc for any other system behind one. Its literals,
+    //! session set-up and procedure calls follow that system's rules.
+    DbDriverKind serverKind() const { return m_server; }
+    bool serverIsPostgreSql() const { return m_server == DbDriverKind::PostgreSql; }
+    //! The statement that calls a procedure through ODBC with one marker per
+    //! argument (and one for the return value): the {CALL …} escape, or the
+    //! plain CALL where the server is PostgreSQL.
+    QString odbcCallStatement(const QString& procedure, int arguments, bool returnsValue) const;
 
     //! Text as an SQL literal for this connection's database (DbValue::quoteText
     //! for its driver): right on PostgreSQL whatever standard_conforming_strings says.
@@ -112,6 +122,12 @@ public:
     //! For the adapter's own classes: raises the failure of a watched statement,
     //! as an unanswered one when the watchdog gave the connection up.
     [[noreturn]] void raiseStatementFailure(StatementWatch& watch, const QSqlError& error);
+    //! The same for the failure of query, with the server's SQLSTATE where an
+    //! ODBC driver keeps it apart from its text: a PostgreSQL server's error
+    //! then reads as it does through the PostgreSQL provider.
+    [[noreturn]] void raiseStatementFailure(StatementWatch& watch, const QSqlQuery& query);
+    //! The error of a failed query, in that form.
+    DbError statementError(const QSqlQuery& query) const;
     //! For the adapter's own classes: on PostgreSQL, switches
     //! standard_conforming_strings back on should the session have turned it
     //! off, before a statement with values the Qt driver writes as literals.
@@ -124,6 +140,7 @@ private:
     void openPostgreSql(const DbConnectionString& settings);
     void openSqlite(const DbConnectionString& settings);
     void openOdbc(const DbConnectionString& settings, const QString& provider);
+    void preparePostgreSqlSession(const QString& schema, const QString& source);
     void applyStatementTimeout();
     bool runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow = nullptr);
     [[noreturn]] void raiseUnanswered();
@@ -137,6 +154,7 @@ private:
     int m_commandTimeout = 30;
     QString m_name;
     DbDriverKind m_driver = DbDriverKind::None;
+    DbDriverKind m_server = DbDriverKind::None;
     bool m_open = false;
     QList<DbError> m_errors;
     std::shared_ptr<int> m_alive;

@@ -15,8 +15,10 @@ namespace limsbridge {
 
 namespace {
 
-bool driverReturnsRows(DbDriverKind driver) {
-    return driver == DbDriverKind::PostgreSql || driver == DbDriverKind::Sqlite;
+// INSERT and UPDATE take RETURNING on PostgreSQL (through either driver) and
+// through Qt's SQLite driver; the SQLite ODBC driver hands back no such rows.
+bool driverReturnsRows(const DbConnection& connection) {
+    return connection.serverIsPostgreSql() || connection.driverKind() == DbDriverKind::Sqlite;
 }
 
 } // namespace
@@ -61,7 +63,7 @@ void DbRecordset::load(const QString& sql, DbConnection& connection, DbLockType 
         ran = query.exec(sql);
     }
     if (!ran)
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
 
     const QSqlRecord record = query.record();
     const int columns = record.count();
@@ -313,7 +315,7 @@ void DbRecordset::Update() {
         if (!m_where.isEmpty())
             sql += " WHERE " + m_where;
     }
-    const bool returning = driverReturnsRows(connection.driverKind());
+    const bool returning = driverReturnsRows(connection);
     if (returning)
         sql += " RETURNING *";
 
@@ -324,11 +326,11 @@ void DbRecordset::Update() {
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     StatementWatch watch = connection.watchStatement(query);
     if (!query.prepare(sql))
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
     for (int column : changedIndexes)
         query.addBindValue(DbValue::forBinding(cell(m_position, column)));
     if (!query.exec())
-        connection.raiseStatementFailure(watch, query.lastError());
+        connection.raiseStatementFailure(watch, query);
 
     bool rowSaved = true;
     if (returning) {

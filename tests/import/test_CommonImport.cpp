@@ -659,9 +659,7 @@ TEST_P(ImportRun, SettingsThatCannotBeUsedAreReplacedAndNamed) {
 TEST_P(ImportRun, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     addVariable("pH", "P", "pH", 1);
     addResult("pH", "7", at(5, 1, 0));
-    const bool pg = GetParam().driver == LimsDriver::PostgreSql;
-    config().setItem("K52907\\DB_CONN_SOURCE",
-                     pg ? "127.0.0.1:1/nowhere" : m_env->home() + "/missing/lims.sqlite");
+    m_lims->pointAtNoSource();
     config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "3");
     ServiceMode = true;
 

@@ -112,7 +112,7 @@ TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
 TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
-    env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "127.0.0.1:1/nowhere");
+    env.pointAtNoServer();
     EXPECT_FALSE(GatherVariablesForImport());
     const QStringList lines = env.logLines();
     EXPECT_TRUE(containsLine(lines, "TITLE= Failed to connect to Vell OXMO"));

@@ -1,5 +1,7 @@
-// Stored-procedure commands on PostgreSQL: inputs written as escaped literals,
-// INOUT outputs read by name, nulls in both directions, wall-clock dates.
+// Stored-procedure commands on PostgreSQL, through its Qt driver (inputs
+// written as escaped literals) and through psqlODBC (the plain CALL with bound
+// markers): INOUT outputs read by name, nulls in both directions, wall-clock
+// dates, errors.
 #include "platform/test_DbSupport.h"
 
 #include "platform/DbCommand.h"
@@ -7,6 +9,7 @@
 #include "platform/DbValue.h"
 
 #include <memory>
+#include <tuple>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -39,14 +42,22 @@ BEGIN
 END $$;
 )sql";
 
-class DbCommandTest : public ::testing::Test {
+enum class Route { QtDriver, Odbc };
+
+class DbCommandFixture : public ::testing::Test {
 protected:
+    virtual Route route() const = 0;
+    bool odbc() const { return route() == Route::Odbc; }
+
     void SetUp() override {
         useProgramTimeZone();
         LB_REQUIRE_PG();
         m_database = std::make_unique<ScratchDatabase>();
         m_database->exec(schemaSql);
-        m_connection.setConnectionString(pgSuperuserConnectionString(*m_database));
+        m_connection.setConnectionString(odbc() ? psqlOdbcConnectionString(*m_database, "public",
+                                                                           m_database->server().user,
+                                                                           m_database->server().password)
+                                                : pgSuperuserConnectionString(*m_database));
         m_connection.Open();
     }
 
@@ -93,11 +104,23 @@ protected:
     QString m_lastStatement;
 };
 
+class DbCommandTest : public DbCommandFixture, public ::testing::WithParamInterface<Route> {
+protected:
+    Route route() const override { return GetParam(); }
+};
+
 const QDateTime morning(QDate(2024, 7, 1), QTime(10, 0, 0));
+
+std::string routeName(Route route) {
+    return route == Route::Odbc ? "Odbc" : "QtDriver";
+}
 
 } // namespace
 
-TEST_F(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
+INSTANTIATE_TEST_SUITE_P(Routes, DbCommandTest, ::testing::Values(Route::QtDriver, Route::Odbc),
+                         [](const auto& info) { return routeName(info.param); });
+
+TEST_P(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
     write(morning, 7, 1234.5, "O'Brien\\n");
     EXPECT_EQ(m_lastStatement,
               "CALL writedtbl('2024-07-01 10:00:00', 7, 1234.5, E'O''Brien\\\\n', 'VIA_K52907', 0)");
@@ -114,7 +137,7 @@ TEST_F(DbCommandTest, InputsAreEscapedLiteralsAndOutputsReadByName) {
     EXPECT_EQ(command->Parameter(4).Name(), "varid_5");
 }
 
-TEST_F(DbCommandTest, SeekWithoutRowAnswersNulls) {
+TEST_P(DbCommandTest, SeekWithoutRowAnswersNulls) {
     const auto command = seek(morning, 8);
     EXPECT_FALSE(command->Value("varid_5").isValid());
     EXPECT_FALSE(command->Value("curvalue_3").isValid());
@@ -123,7 +146,7 @@ TEST_F(DbCommandTest, SeekWithoutRowAnswersNulls) {
     EXPECT_FALSE(command->Value("status").isValid());
 }
 
-TEST_F(DbCommandTest, NullInputsStayNullAndEmptyTextStaysEmpty) {
+TEST_P(DbCommandTest, NullInputsStayNullAndEmptyTextStaysEmpty) {
     write(morning, 1, QVariant(), QVariant());
     write(morning, 2, 0.0, QString(""));
     const auto withNulls = seek(morning, 1);
@@ -136,7 +159,7 @@ TEST_F(DbCommandTest, NullInputsStayNullAndEmptyTextStaysEmpty) {
     EXPECT_EQ(withEmpty->Value("curvalue_3").toDouble(), 0.0);
 }
 
-TEST_F(DbCommandTest, WriteReplacesTheRowOfTheSameDayAndVariable) {
+TEST_P(DbCommandTest, WriteReplacesTheRowOfTheSameDayAndVariable) {
     write(morning, 3, 1.0, "first", 1);
     write(morning, 3, -2.25, "second", 2);
     EXPECT_EQ(serverText("select count(*) from datatbl"), "1");
@@ -146,7 +169,7 @@ TEST_F(DbCommandTest, WriteReplacesTheRowOfTheSameDayAndVariable) {
     EXPECT_EQ(command->Value("status").toInt(), 2);
 }
 
-TEST_F(DbCommandTest, DateTimeKeepsItsWallClockThroughServerInAnotherZone) {
+TEST_P(DbCommandTest, DateTimeKeepsItsWallClockThroughServerInAnotherZone) {
     EXPECT_EQ(serverText("show timezone"), "Pacific/Auckland");
     write(morning, 4, 1.0, "x");
     EXPECT_EQ(serverText("select datestamp::text from datatbl where varid = 4"), "2024-07-01 10:00:00");
@@ -158,12 +181,14 @@ TEST_F(DbCommandTest, DateTimeKeepsItsWallClockThroughServerInAnotherZone) {
     EXPECT_EQ(seek(morning, 4)->Value("curvalue_3").toDouble(), 3.0);
 }
 
-TEST_F(DbCommandTest, InputsAreConvertedToTheParameterTypes) {
+TEST_P(DbCommandTest, InputsAreConvertedToTheParameterTypes) {
     write(QDate(2024, 7, 2), QString("5"), QString("2.5"), 42, 2.5);
     EXPECT_EQ(m_lastStatement, "CALL writedtbl('2024-07-02 00:00:00', 5, 2.5, '42', 'VIA_K52907', 2)");
+    EXPECT_EQ(serverText("select concat_ws('|', datestamp, varid, curvalue, textvalue, status) from datatbl"),
+              "2024-07-02 00:00:00|5|2.5|42|2");
 }
 
-TEST_F(DbCommandTest, BadInputIsRefusedAndConnectionStaysUsable) {
+TEST_P(DbCommandTest, BadInputIsRefusedAndConnectionStaysUsable) {
     struct Case {
         const char* name;
         QVariant date, varid, value, text;
@@ -187,7 +212,7 @@ TEST_F(DbCommandTest, BadInputIsRefusedAndConnectionStaysUsable) {
     EXPECT_EQ(seek(morning, 1)->Value("textvalue_4").toString().size(), 255);
 }
 
-TEST_F(DbCommandTest, FailingProcedureRaisesDriverErrorAndUnknownParameterRaises) {
+TEST_P(DbCommandTest, FailingProcedureRaisesDriverErrorAndUnknownParameterRaises) {
     DbCommand command(m_connection, "no_such_procedure");
     command.Append("a", DbDataType::Integer, DbParameterDirection::Input, 0, 1);
     const RaisedError error = raisedBy([&] { command.Execute(); });
@@ -210,7 +235,12 @@ namespace {
 
 enum class StringSetting { OffInDatabase, SwitchedOffInSession };
 
-class DbCommandLiteralTest : public DbCommandTest, public ::testing::WithParamInterface<StringSetting> {};
+class DbCommandLiteralTest : public DbCommandFixture,
+                             public ::testing::WithParamInterface<std::tuple<Route, StringSetting>> {
+protected:
+    Route route() const override { return std::get<0>(GetParam()); }
+    StringSetting setting() const { return std::get<1>(GetParam()); }
+};
 
 } // namespace
 
@@ -222,7 +252,7 @@ TEST_P(DbCommandLiteralTest, TextsReachTheRowUnchangedWhateverTheBackslashSettin
     m_connection.Close();
     m_database->exec("ALTER DATABASE " + m_database->name() + " SET standard_conforming_strings = off");
     m_connection.Open();
-    if (GetParam() == StringSetting::SwitchedOffInSession) {
+    if (setting() == StringSetting::SwitchedOffInSession) {
         m_connection.Execute("SET standard_conforming_strings = off");
         ASSERT_EQ(serverText("show standard_conforming_strings"), "off");
     }
@@ -245,15 +275,19 @@ TEST_P(DbCommandLiteralTest, TextsReachTheRowUnchangedWhateverTheBackslashSettin
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DbCommandLiteralTest,
-                         ::testing::Values(StringSetting::OffInDatabase, StringSetting::SwitchedOffInSession),
+                         ::testing::Combine(::testing::Values(Route::QtDriver, Route::Odbc),
+                                            ::testing::Values(StringSetting::OffInDatabase,
+                                                              StringSetting::SwitchedOffInSession)),
                          [](const auto& info) {
-                             return info.param == StringSetting::OffInDatabase ? "OffInDatabase"
-                                                                               : "SwitchedOffInSession";
+                             return routeName(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == StringSetting::OffInDatabase
+                                         ? "OffInDatabase"
+                                         : "SwitchedOffInSession");
                          });
 
 // No output keeps the value of an earlier call: a call that answers no row, or
 // fails, leaves every output null.
-TEST_F(DbCommandTest, OutputsAreNullAfterACallWithoutRowOrAFailedCall) {
+TEST_P(DbCommandTest, OutputsAreNullAfterACallWithoutRowOrAFailedCall) {
     m_database->exec(R"sql(
 CREATE PROCEDURE seeknothing(a timestamp, b integer, c double precision, d varchar, e integer, f varchar,
                              g timestamp, h integer)

@@ -185,6 +185,25 @@ std::vector<FailingOpen> failingOpens() {
              return pgSuperuserConnectionString(db, "bogus=1");
          },
          DbError::DriverFailure, "invalid connection option \"bogus\"", true},
+        {"OdbcWrongPassword",
+         [](const ScratchDatabase& db, const ScratchRole& role) {
+             return psqlOdbcConnectionString(db, "public", role.name(), "not-the-password");
+         },
+         DbError::DriverFailure, "password authentication failed", true},
+        {"OdbcMissingSchema",
+         [](const ScratchDatabase& db, const ScratchRole&) {
+             return psqlOdbcConnectionString(db, "NOSUCH", db.server().user, db.server().password);
+         },
+         (('3' - '0') & 0x3F) | (long(('F' - '0') & 0x3F) << 6), "schema 'nosuch' does not exist", true},
+        {"OdbcDriverNotInstalled",
+         [](const ScratchDatabase&, const ScratchRole&) {
+             return QString("Provider=SQLNCLI11;Data Source=sqlhost;Initial Catalog=QORROOT;User ID=QORDBA;"
+                            "Password=p;Driver={No Such Driver 99}");
+         },
+         DbError::ProviderNotFound,
+         "needs the ODBC driver 'No Such Driver 99', which is not installed: "
+         "`odbcinst -q -d` lists the installed drivers",
+         false},
         {"MissingSqliteFile",
          [](const ScratchDatabase&, const ScratchRole&) {
              return QString("Provider=SQLite;Data Source=/nonexistent/folder/lims.db;");
@@ -219,11 +238,32 @@ TEST_P(DbConnectionFailingOpen, RaisesNumberAndDescription) {
 INSTANTIATE_TEST_SUITE_P(Table, DbConnectionFailingOpen, ::testing::ValuesIn(failingOpens()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DbConnection, StatementErrorKeepsConnectionUsable) {
+namespace {
+
+// The scratch database through the PostgreSQL provider and through psqlODBC
+// as the SQL Server provider: errors read the same and recover the same way.
+enum class Route { QtDriver, Odbc };
+
+class DbConnectionRoute : public ::testing::TestWithParam<Route> {
+protected:
+    QString connectionString(const ScratchDatabase& database) const {
+        return GetParam() == Route::Odbc
+                   ? psqlOdbcConnectionString(database, "public", database.server().user,
+                                              database.server().password)
+                   : pgSuperuserConnectionString(database);
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Routes, DbConnectionRoute, ::testing::Values(Route::QtDriver, Route::Odbc),
+                         [](const auto& info) { return info.param == Route::Odbc ? "Odbc" : "QtDriver"; });
+
+TEST_P(DbConnectionRoute, StatementErrorKeepsConnectionUsable) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
     DbConnection connection;
-    connection.setConnectionString(pgSuperuserConnectionString(database));
+    connection.setConnectionString(connectionString(database));
     connection.Open();
     const RaisedError error = raisedBy([&] { connection.Execute("select * from no_such_table"); });
     EXPECT_EQ(error.number(), DbError::numberFor(DbDriverKind::PostgreSql, "42P01"));
@@ -238,11 +278,11 @@ TEST(DbConnection, StatementErrorKeepsConnectionUsable) {
     EXPECT_EQ(connection.Execute("update t set x = x + 1 where x > 1"), 2);
 }
 
-TEST(DbConnection, StatementTimeoutCancelsLongStatement) {
+TEST_P(DbConnectionRoute, StatementTimeoutCancelsLongStatement) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
     DbConnection connection;
-    connection.setConnectionString(pgSuperuserConnectionString(database));
+    connection.setConnectionString(connectionString(database));
     connection.setCommandTimeout(1);
     connection.Open();
     const RaisedError error = raisedBy([&] { connection.Execute("select pg_sleep(3)"); });
@@ -251,11 +291,11 @@ TEST(DbConnection, StatementTimeoutCancelsLongStatement) {
     EXPECT_NO_THROW(connection.Execute("select 1"));
 }
 
-TEST(DbConnection, ServerGoneGivesErrorThenReopenWorks) {
+TEST_P(DbConnectionRoute, ServerGoneGivesErrorThenReopenWorks) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
     DbConnection connection;
-    connection.setConnectionString(pgSuperuserConnectionString(database));
+    connection.setConnectionString(connectionString(database));
     connection.Open();
     const QString pid = single(connection, "select pg_backend_pid()");
     database.exec("select pg_terminate_backend(" + pid + ")");

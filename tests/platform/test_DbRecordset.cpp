@@ -13,24 +13,37 @@ using namespace limsbridge::testing;
 
 namespace {
 
-enum class Backend { PostgreSql, Sqlite };
+// The same databases through their Qt drivers and through ODBC drivers
+// (psqlODBC as the SQL Server provider, the SQLite ODBC driver).
+enum class Backend { PostgreSql, Sqlite, OdbcPostgreSql, OdbcSqlite };
 
 class DbRecordsetTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         useProgramTimeZone();
-        if (GetParam() == Backend::PostgreSql) {
+        if (postgres()) {
             LB_REQUIRE_PG();
             m_postgres = std::make_unique<ScratchDatabase>();
-            m_connection.setConnectionString(pgSuperuserConnectionString(*m_postgres));
+            m_connection.setConnectionString(GetParam() == Backend::PostgreSql
+                                                 ? pgSuperuserConnectionString(*m_postgres)
+                                                 : psqlOdbcConnectionString(*m_postgres, "public",
+                                                                            m_postgres->server().user,
+                                                                            m_postgres->server().password));
         } else {
             m_sqlite = std::make_unique<ScratchSqliteFile>();
-            m_connection.setConnectionString(m_sqlite->connectionString());
+            m_connection.setConnectionString(GetParam() == Backend::Sqlite
+                                                 ? m_sqlite->connectionString()
+                                                 : m_sqlite->odbcConnectionString());
         }
         m_connection.Open();
     }
 
-    bool postgres() const { return GetParam() == Backend::PostgreSql; }
+    //! Laboratory databases are only read through the SQLite ODBC driver, which
+    //! hands back no database-assigned ids.
+    bool handsBackAssignedIds() const { return GetParam() != Backend::OdbcSqlite; }
+    bool postgres() const {
+        return GetParam() == Backend::PostgreSql || GetParam() == Backend::OdbcPostgreSql;
+    }
     QString idColumn() const {
         return postgres() ? "id serial primary key" : "id integer primary key autoincrement";
     }
@@ -38,7 +51,7 @@ protected:
     QString dateType() const { return "timestamp"; }
     //! The stored date-time as the database itself writes it as text.
     QString storedText(const QString& column, const QString& tableAndWhere) {
-        const QString expression = postgres() ? column + "::text" : column;
+        const QString expression = "cast(" + column + " as text)";
         DbRecordset recordset("select " + expression + " as t from " + tableAndWhere, m_connection);
         return recordset.Eof() ? QString() : recordset.Field("t").toString();
     }
@@ -166,6 +179,8 @@ TEST_P(DbRecordsetTest, ReadOnlyRecordsetRefusesChanges) {
 }
 
 TEST_P(DbRecordsetTest, AddNewReadsBackDatabaseAssignedIdAndDefaults) {
+    if (!handsBackAssignedIds())
+        GTEST_SKIP() << "no database-assigned ids through the SQLite ODBC driver";
     m_connection.Execute("create table calcqueue (" + idColumn() +
                          ", status integer, vlist varchar(100), datestart " + dateType() +
                          ", facility varchar(30), audituser varchar(50) default 'dbdefault')");
@@ -337,6 +352,8 @@ TEST_P(DbRecordsetTest, RecordsetOutlivingItsConnectionRaisesOnSave) {
 // Saved texts reach the table unchanged, on PostgreSQL even when the session
 // has switched backslashes in plain literals to escapes since it opened.
 TEST_P(DbRecordsetTest, SavedTextsReachTheTableUnchanged) {
+    if (!handsBackAssignedIds())
+        GTEST_SKIP() << "no database-assigned ids through the SQLite ODBC driver";
     m_connection.Execute("create table notes (" + idColumn() + ", note varchar(300))");
     m_connection.Execute("create table datatbl (varid integer)");
     if (postgres())
@@ -362,7 +379,29 @@ TEST_P(DbRecordsetTest, SavedTextsReachTheTableUnchanged) {
     EXPECT_EQ(storedText("count(*)", "datatbl"), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DbRecordsetTest, ::testing::Values(Backend::PostgreSql, Backend::Sqlite),
-                         [](const auto& info) {
-                             return std::string(info.param == Backend::PostgreSql ? "PostgreSql" : "Sqlite");
-                         });
+// Texts longer than a driver's default column buffer (psqlODBC's is 255
+// characters) come back whole, with the characters of Windows-1252 intact.
+TEST_P(DbRecordsetTest, LongTextsAreReadWhole) {
+    m_connection.Execute("create table comments (id integer, comment varchar(2000), note text)");
+    const QString pattern = awkwardTexts().last();
+    QString comment;
+    while (comment.size() < 2000)
+        comment += pattern;
+    comment.truncate(2000);
+    m_connection.Execute("insert into comments values (1, " + m_connection.textLiteral(comment) + ", " +
+                         m_connection.textLiteral(comment + comment) + ")");
+    DbRecordset recordset("select comment, note from comments", m_connection);
+    ASSERT_EQ(recordset.RecordCount(), 1);
+    EXPECT_EQ(recordset.Field("comment").toString(), comment);
+    EXPECT_EQ(recordset.Field("note").toString(), comment + comment);
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    const char* const names[] = {"PostgreSql", "Sqlite", "OdbcPostgreSql", "OdbcSqlite"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbRecordsetTest,
+                         ::testing::Values(Backend::PostgreSql, Backend::Sqlite, Backend::OdbcPostgreSql,
+                                           Backend::OdbcSqlite),
+                         backendName);

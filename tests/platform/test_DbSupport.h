@@ -54,6 +54,18 @@ inline QString pgConnectionString(const ScratchDatabase& database, SqlDialect di
            ";OLE DB Services =-2;Application Name=52907;" + customization;
 }
 
+//! The SQL Server provider's connection string for the scratch database,
+//! reached through psqlODBC: the customization names the driver, the port and
+//! the database (psqlODBC keeps the last Database= of the string), and the
+//! catalog is the schema the adapter puts first on the search path.
+inline QString psqlOdbcConnectionString(const ScratchDatabase& database, const QString& schema,
+                                        const QString& user, const QString& password) {
+    return "Provider=SQLNCLI11;Persist Security Info=False;Data Source=" + database.server().host +
+           ";Initial Catalog=" + schema + ";User ID=" + user + ";Password=" + password +
+           ";OLE DB Services =-2;Application Name=52907;Driver={PostgreSQL Unicode};Port=" +
+           QString::number(database.server().port) + ";Database=" + database.name();
+}
+
 //! The superuser's connection string for the scratch database (public schema).
 inline QString pgSuperuserConnectionString(const ScratchDatabase& database,
                                            const QString& customization = {}) {
@@ -120,6 +132,12 @@ public:
     }
     const QString& path() const { return m_path; }
     QString connectionString() const { return "Provider=SQLite;Data Source=" + m_path + ";"; }
+    //! The same file through the SQLite ODBC driver, as a provider of the ODBC path opens it.
+    //! The driver reads the file from the catalog (its Database key).
+    QString odbcConnectionString() const {
+        return "Provider=SQLNCLI11;Persist Security Info=False;Data Source=localhost;Initial Catalog=" +
+               m_path + ";User ID=lab;Password=lab;OLE DB Services =-2;Driver={SQLite3}";
+    }
 
 private:
     QTemporaryDir m_folder;

@@ -164,8 +164,7 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
     ASSERT_EQ(lineCount("Import was successful."), 1);
     const QStringList before = lastRuns();
 
-    const QString dataSource = m_env->config().item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE");
-    m_env->config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "127.0.0.1:1/nowhere");
+    m_env->pointAtNoServer();
     ASSERT_TRUE(m_env->config().SaveConfig());
     addSample("S4", at(15, 10, 20), "7.4");
     m_now = at(15, 10, 30);
@@ -177,7 +176,7 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
     EXPECT_EQ(rows("north").last(), "2024-05-15=7.3");
 
     // Back up: the range not imported is read again.
-    m_env->config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", dataSource);
+    m_env->pointAt(testServer().host, testServer().port);
     ASSERT_TRUE(m_env->config().SaveConfig());
     m_now = at(15, 11);
     m_form->SchedulerTimer_Timer();

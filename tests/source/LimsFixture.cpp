@@ -1,5 +1,7 @@
 #include "source/LimsFixture.h"
 
+#include "support/target/TargetEnvironment.h"
+
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/CoreKeys.h"
@@ -12,6 +14,7 @@
 #include "target/CommonAINFOnavigator.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -151,11 +154,61 @@ void LimsFixture::useAsSource(const QString& query, int kind) {
     m_activeConfig->setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", pg ? "PostgreSQL" : "SQLite");
     m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", dataSource());
     m_activeConfig->setItem("K52907\\DB_CONN_NAME", QString::fromLatin1(kSchema));
+    if (TargetEnvironment::throughOdbc())
+        useOdbcDriver(kind);
     m_activeConfig->setItem("K52907\\DB_CONN_USERNAME", pg ? "lims" : "");
     m_activeConfig->setItem("K52907\\DB_CONN_PASSWORD", pg ? QString::fromLatin1(kPassword) : QString());
     m_activeConfig->setItem("K52907\\DB_CONN_TIMEOUT", "10");
     m_activeConfig->setItem("K52907\\DB_CONN_COMMAND_TIMEOUT", "30");
     m_activeConfig->setItem("K52907\\SOURCE_QUERY", query);
+}
+
+// The same database through an ODBC driver, as the provider of the dialect
+// reaches it: the SQLite file through the SQLite ODBC driver (it reads the
+// file from Database, the SQL Server catalog), the schema through psqlODBC
+// (the catalog, or Oracle's login, as on the PostgreSQL provider).
+void LimsFixture::useOdbcDriver(int kind) {
+    const bool oracle = kind == 1;
+    m_activeConfig->setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", oracle ? "OraOLEDB.Oracle" : "SQLNCLI11");
+    if (m_driver == LimsDriver::Sqlite) {
+        m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", "LAB");
+        if (!oracle)
+            m_activeConfig->setItem("K52907\\DB_CONN_NAME", m_sqliteFile);
+        // NoCreat: a missing file fails as on Qt's SQLite driver instead of
+        // being created empty.
+        m_activeConfig->setItem("K52907\\DB_CONN_CUSTOMIZATION",
+                                oracle ? "Driver={SQLite3};NoCreat=1;Database=" + m_sqliteFile
+                                       : "Driver={SQLite3};NoCreat=1");
+        return;
+    }
+    const PgServer& server = m_scratch->server();
+    const QString reach = "Port=" + QString::number(server.port) + ";Database=" + m_scratch->name();
+    m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", oracle ? QStringLiteral("LAB") : server.host);
+    m_activeConfig->setItem("K52907\\DB_CONN_CUSTOMIZATION",
+                            oracle ? "Driver={PostgreSQL Unicode};Server=" + server.host + ";" + reach
+                                   : "Driver={PostgreSQL Unicode};" + reach);
+}
+
+void LimsFixture::pointAtNoSource() {
+    const bool odbc = TargetEnvironment::throughOdbc();
+    if (m_driver == LimsDriver::Sqlite) {
+        const QString missing = m_home.path() + "/missing/lims.sqlite";
+        if (!odbc)
+            m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", missing);
+        else if (m_activeConfig->item("K52907\\DB_CONN_OLE_DB_PROVIDER") == "SQLNCLI11")
+            m_activeConfig->setItem("K52907\\DB_CONN_NAME", missing);
+        else
+            m_activeConfig->setItem("K52907\\DB_CONN_CUSTOMIZATION",
+                                    "Driver={SQLite3};NoCreat=1;Database=" + missing);
+        return;
+    }
+    if (!odbc) {
+        m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", m_scratch->server().host + ":1/nowhere");
+        return;
+    }
+    QString customization = m_activeConfig->item("K52907\\DB_CONN_CUSTOMIZATION");
+    customization.replace(QRegularExpression("Port=\\d+"), "Port=1");
+    m_activeConfig->setItem("K52907\\DB_CONN_CUSTOMIZATION", customization);
 }
 
 void LimsFixture::exec(const QString& sql) {

@@ -60,9 +60,14 @@ public:
     QString sqliteFile() const { return m_sqliteFile; }
 
     //! Points the source keys at this database in the dialect of the given
-    //! kind (1 Oracle, 2 SQL Server) and sets the source query.
+    //! kind (1 Oracle, 2 SQL Server) and sets the source query. In the ODBC
+    //! runs of the tests (see TargetEnvironment::throughOdbc) the keys reach
+    //! it through the SQLite ODBC driver or psqlODBC.
     void useAsSource(const QString& query, int kind = 2);
 
+    //! Points the source keys at a database that cannot be opened (a port
+    //! where no server listens, a missing file); useAsSource points them back.
+    void pointAtNoSource();
     //! Runs SQL as the database's owner; fails the test on an error.
     void exec(const QString& sql);
 
@@ -89,6 +94,7 @@ public:
 
 private:
     void install();
+    void useOdbcDriver(int kind);
     void openDatabase();
 
     LimsDriver m_driver;

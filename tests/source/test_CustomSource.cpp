@@ -1,4 +1,5 @@
 #include "source/LimsFixture.h"
+#include "support/target/TargetEnvironment.h"
 
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
@@ -8,8 +9,6 @@
 #include "source/CustomConfiguration.h"
 #include "source/CustomSource.h"
 #include "target/CommonAINFOnavigator.h"
-
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -365,10 +364,7 @@ TEST_P(SourceReader, DestroyConnectionMakesTheNextReadConnectAfresh) {
 
     // The open connection is kept from read to read: a source that no longer
     // answers is not noticed until the connection is dropped.
-    const QString unreachable = GetParam() == LimsDriver::PostgreSql
-                                    ? m_lims->dataSource().replace(QRegularExpression(":\\d+/"), ":1/")
-                                    : m_lims->home() + "/gone.sqlite";
-    m_lims->config().setItem("K52907\\DB_CONN_SOURCE", unreachable);
+    m_lims->pointAtNoSource();
     EXPECT_TRUE(read(source));
     EXPECT_EQ(source.RecordCount(), 4);
 
@@ -376,7 +372,7 @@ TEST_P(SourceReader, DestroyConnectionMakesTheNextReadConnectAfresh) {
     EXPECT_FALSE(read(source));
     EXPECT_TRUE(loggedStartingWith("Unable to Open Connection to database. Error : "));
 
-    m_lims->config().setItem("K52907\\DB_CONN_SOURCE", m_lims->dataSource());
+    m_lims->useAsSource(DefaultSourceQuery());
     EXPECT_TRUE(read(source));
     EXPECT_EQ(source.RecordCount(), 4);
 }
@@ -391,13 +387,15 @@ TEST_P(SourceReader, ConnectionFailuresWriteTheActivityLine) {
     EXPECT_TRUE(logged(" Source Connection: "));
 
     if (GetParam() == LimsDriver::Sqlite) {
-        const QString missing = m_lims->home() + "/missing.sqlite";
+        const QString missing = m_lims->home() + "/missing/lims.sqlite";
         m_lims->useAsSource(DefaultSourceQuery());
-        m_lims->config().setItem("K52907\\DB_CONN_SOURCE", missing);
+        m_lims->pointAtNoSource();
         EXPECT_FALSE(read(source));
-        EXPECT_TRUE(
-            logged("Unable to Open Connection to database. Error : 14 - Cannot open the SQLite database '" +
-                   missing + "': the file does not exist"));
+        if (!TargetEnvironment::throughOdbc()) {
+            EXPECT_TRUE(logged(
+                "Unable to Open Connection to database. Error : 14 - Cannot open the SQLite database '" +
+                missing + "': the file does not exist"));
+        }
     } else {
         m_lims->useAsSource(DefaultSourceQuery());
         m_lims->config().setItem("K52907\\DB_CONN_PASSWORD", "Wrong-Secret-991");
@@ -409,6 +407,8 @@ TEST_P(SourceReader, ConnectionFailuresWriteTheActivityLine) {
 }
 
 TEST_P(SourceReader, MaskedConnectionStringNeverShowsThePassword) {
+    if (TargetEnvironment::throughOdbc())
+        GTEST_SKIP() << "checks the string of the Qt drivers' configuration, not a database path";
     m_lims->useAsSource(DefaultSourceQuery());
     m_lims->config().setItem("K52907\\DB_CONN_PASSWORD", LimsFixture::kPassword);
     const QString provider = GetParam() == LimsDriver::PostgreSql ? "PostgreSQL" : "SQLite";

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUuid>
 
 namespace limsbridge::testing {
@@ -266,6 +267,33 @@ bool PlantDb::grantLogin(const QString& role, const QString& password) {
 bool PlantDb::grantLogins(const QString& password) {
     callScalar("SELECT qorroot.grant_logins(?)", {password});
     return m_lastError.isEmpty();
+}
+
+bool PlantDb::grantUpperCaseLogins(const QString& password) {
+    const QString sql = QStringLiteral(R"sql(
+DO $do$
+DECLARE
+    login name;
+BEGIN
+    FOR login IN SELECT l.rolname FROM qorroot.plantdb_login l LOOP
+        IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = upper(login)) THEN
+            EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', upper(login), %1, login);
+        ELSE
+            EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', upper(login), %1);
+            EXECUTE format('GRANT %I TO %I', login, upper(login));
+        END IF;
+    END LOOP;
+END
+$do$)sql")
+                            .arg(literal(password));
+    // Roles belong to the whole server: tests filling databases at the same
+    // time may race for the same role; a collision is retried.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (exec(sql))
+            return true;
+        QThread::msleep(50 + 10 * attempt);
+    }
+    return false;
 }
 
 bool PlantDb::exec(const QString& sql) {

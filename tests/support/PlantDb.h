@@ -84,6 +84,10 @@ public:
     bool grantLogin(const QString& role, const QString& password);
     //! Logins QORDBA, QORROOT and one per facility, all with one password.
     bool grantLogins(const QString& password);
+    //! Each login made so far once more under its name in upper case, as a
+    //! member of the lower-case login: the names the SQL Server and Oracle
+    //! providers send through an ODBC driver, which PostgreSQL does not fold.
+    bool grantUpperCaseLogins(const QString& password);
 
     //! Runs a statement; false with lastError() on failure.
     bool exec(const QString& sql);

@@ -111,7 +111,7 @@ TEST_P(BlobIoTest, AMissingLocalFileGivesFalseAndMinusOneWithoutARow) {
 TEST_P(BlobIoTest, AConnectionThatCannotOpenIsReportedAndGivesFalse) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
-    env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "127.0.0.1:1/nowhere");
+    env.pointAtNoServer();
     QString idText;
     EXPECT_FALSE(StoreFile(writeLocal("a", "a"), "D", "a", idText));
     EXPECT_EQ(idText, "-1");

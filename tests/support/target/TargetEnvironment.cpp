@@ -32,8 +32,10 @@ TargetEnvironment::TargetEnvironment(int dbType) {
         ADD_FAILURE() << "granting logins failed: " << m_plant->lastError().toStdString();
 
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", QString::number(dbType));
-    config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "PostgreSQL");
-    config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", m_plant->dataSource());
+    if (throughOdbc() && !m_plant->grantUpperCaseLogins(kPassword))
+        ADD_FAILURE() << "granting logins failed: " << m_plant->lastError().toStdString();
+    m_dbType = dbType;
+    pointAt(m_scratch.server().host, m_scratch.server().port);
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "10");
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "30");
     TargetDbType = qint16(dbType);
@@ -44,8 +46,39 @@ TargetEnvironment::~TargetEnvironment() {
     App::setPath(QString());
 }
 
+void TargetEnvironment::pointAt(const QString& host, int port) {
+    if (!throughOdbc()) {
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "PostgreSQL");
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE",
+                         host + ':' + QString::number(port) + '/' + m_scratch.name());
+        return;
+    }
+    const QString reach = "Port=" + QString::number(port) + ";Database=" + m_scratch.name();
+    if (m_dbType == 1) {
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "OraOLEDB.Oracle");
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "PLANTDB");
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS",
+                         "Driver={PostgreSQL Unicode};Server=" + host + ";" + reach);
+    } else {
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "SQLNCLI11");
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", host);
+        config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS",
+                         "Driver={PostgreSQL Unicode};" + reach);
+    }
+}
+
+void TargetEnvironment::pointAtNoServer() {
+    pointAt("127.0.0.1", 1);
+}
+
+bool TargetEnvironment::throughOdbc() {
+    const QByteArray value = qgetenv("LIMSBRIDGE_TEST_ODBC");
+    return !value.isEmpty() && value != "0";
+}
+
 bool TargetEnvironment::addFacility(const QString& fileName, const QString& name) {
-    return m_plant->addFacility(fileName, name) && m_plant->grantLogins(kPassword);
+    return m_plant->addFacility(fileName, name) && m_plant->grantLogins(kPassword) &&
+           (!throughOdbc() || m_plant->grantUpperCaseLogins(kPassword));
 }
 
 QStringList TargetEnvironment::logLines() const {

@@ -32,7 +32,25 @@ public:
 
     //! dbType 1 writes the Oracle dialect, 2 the SQL Server dialect. Call
     //! LB_REQUIRE_PG() before constructing one.
+    //!
+    //! With LIMSBRIDGE_TEST_ODBC set (to anything but 0), the program
+    //! reaches the database through psqlODBC as the provider of its dialect
+    //! sees it: dbType 2 as SQLNCLI11 with Data Source the server's host, and
+    //! dbType 1 as OraOLEDB.Oracle with a net service name that psqlODBC
+    //! ignores. The customization names the driver {PostgreSQL Unicode}, the
+    //! port and the database (and for Oracle the server); every login also
+    //! exists in upper case, as those providers send it. The schema is the
+    //! catalog (SQL Server) or the login (Oracle), as on the PostgreSQL provider.
     explicit TargetEnvironment(int dbType = 2);
+
+    //! True when the tests reach the plant database through ODBC.
+    static bool throughOdbc();
+
+    //! Points the plant connection settings at another address of the test
+    //! server (a relay in front of it), in the form of the route in use.
+    void pointAt(const QString& host, int port);
+    //! Points them at a port where no server listens.
+    void pointAtNoServer();
     ~TargetEnvironment();
 
     PlantDb& plant() { return *m_plant; }
@@ -48,6 +66,7 @@ public:
     QStringList logLines() const;
 
 private:
+    int m_dbType = 2;
     QTemporaryDir m_home;
     ScratchDatabase m_scratch;
     std::unique_ptr<PlantDb> m_plant;
