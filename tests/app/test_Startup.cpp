@@ -14,11 +14,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "support/FileModeTools.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 using namespace limsbridge;
+using namespace limsbridge::testing;
 
 namespace {
 
@@ -45,23 +48,6 @@ void writeConfig(const QString& home, const QString& optionsXml) {
         << optionsXml << "</OPTIONS>"
         << "</data></qorconfigurationxml>";
 }
-
-int modeOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-// Sets the process's umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 class Startup : public ::testing::Test {
 protected:

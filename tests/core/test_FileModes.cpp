@@ -5,30 +5,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/FileModeTools.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 using namespace limsbridge;
+using namespace limsbridge::testing;
 
 namespace {
-
-// Sets the process's umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
-
-int modeOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
 
 void makeFile(const QString& path, mode_t mode) {
     QFile file(path);

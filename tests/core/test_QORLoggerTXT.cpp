@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/FileModeTools.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +19,7 @@
 #include <utime.h>
 
 using namespace limsbridge;
+using namespace limsbridge::testing;
 
 // Readable failure messages for texts and lists of texts.
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -48,23 +51,6 @@ void makeFile(const QString& path, qint64 size, const QDateTime& modified) {
 void setTimes(const QString& path, const QDateTime& modified) {
     const utimbuf times{modified.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
-}
-
-// Sets the process's umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
-
-int modeOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 class Logger : public ::testing::Test {
