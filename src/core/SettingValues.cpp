@@ -5,6 +5,8 @@
 #include "core/QORLoggerTXT.h"
 #include "core/VbConvert.h"
 
+#include <QHash>
+
 namespace limsbridge::SettingValues {
 
 namespace {
@@ -13,7 +15,24 @@ QString numberText(double value) {
     return QString::number(value, 'g', 15);
 }
 
+// Some keys are read at every write; a value that stays wrong is told once
+// until ForgetTold, which each import run calls at its start.
+QHash<QString, QString>& told() {
+    static QHash<QString, QString> keys;
+    return keys;
+}
+
+bool alreadyTold(const QString& key, const QString& text) {
+    const auto known = told().constFind(key);
+    if (known != told().constEnd() && *known == text)
+        return true;
+    told().insert(key, text);
+    return false;
+}
+
 void report(const QString& key, const QString& text, const QString& why, double used) {
+    if (alreadyTold(key, text))
+        return;
     if (Logger)
         Logger->WriteLog(QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text +
                              QStringLiteral("', ") + why + QStringLiteral("; using ") + numberText(used) +
@@ -40,6 +59,10 @@ double Number(const QString& key, const QString& text, const NumberRule& rule) {
         return rule.high;
     }
     return *value;
+}
+
+void ForgetTold() {
+    told().clear();
 }
 
 double Number(const QString& key, const NumberRule& rule) {

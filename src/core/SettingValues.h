@@ -2,7 +2,9 @@
 // scheduler's times, the reconnection settings, the start-date shift). A key
 // that holds no number, or a number out of its range, must neither stop the
 // work nor pass unnoticed: it is replaced by the key's fallback or its nearest
-// bound, and a log line names the key, the value found and the value used.
+// bound, and a log line names the key, the value found and the value used
+// (once per import run for a value that stays the same, since some keys are
+// read at every write).
 #pragma once
 
 #include <QString>
@@ -24,6 +26,10 @@ namespace SettingValues {
 //! The number of `text` under the rule; `key` and `text` are named in the log
 //! line written when the rule had to replace the value.
 double Number(const QString& key, const QString& text, const NumberRule& rule);
+
+//! Forgets which replacements were told, so that the next ones are told
+//! again; each import run starts with it.
+void ForgetTold();
 
 //! The same for the key's value in the process-wide configuration.
 double Number(const QString& key, const NumberRule& rule);

@@ -63,6 +63,8 @@ CommonImport::CommonImport(bool overwriteProtection) {
 CommonImport::~CommonImport() = default;
 
 bool CommonImport::PrepareRun(CommonVarGatherer& aVarGatgerer, bool TestMode) {
+    // Each run tells its own log which settings it could not use.
+    SettingValues::ForgetTold();
     m_matcher = std::make_unique<CommonTypeVar>();
     m_gatherer = &aVarGatgerer;
     m_source = std::make_unique<CustomSource>();

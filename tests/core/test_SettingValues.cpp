@@ -48,6 +48,12 @@ TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
         if (*row.line)
             expectedLines << "Setting " + key + " " + row.line;
     }
+    // Read again at every write, a value that stays wrong is told once per run.
+    for (int write = 0; write < 3; ++write)
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "1E+300", minutes), 1440);
+    SettingValues::ForgetTold();
+    SettingValues::Number(key, "1E+300", minutes);
+    expectedLines << "Setting " + key + " holds '1E+300', outside 0 to 1440; using 1440 instead.";
     logger.closeLog();
     Logger = nullptr;
 
