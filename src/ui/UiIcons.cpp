@@ -17,13 +17,14 @@ struct IconDrawing {
 };
 
 // One row per key: the tile's colour and the glyph drawn on it.
-constexpr std::array<IconDrawing, 19> kIcons = {{
+constexpr std::array<IconDrawing, 20> kIcons = {{
     {"wizard", 0xff2e7d32, "\u25b6"},                                 // start an import
     {"selectvar", 0xff1565c0, "\u2611"},                              // import chosen variables
     {"setup", 0xff6a1b9a, "\u2261"},                                  // activity log view
     {"help", 0xff0277bd, "?"},           {"voxmo", 0xff00838f, "LB"}, // the program's own mark
     {"exit", 0xffc62828, "\u2715"},      {"cancel", 0xffc62828, "\u2715"},
     {"check", 0xff2e7d32, "\u2713"}, // apply
+    {"ok", 0xff2e7d32, "\u2713"},    // accept a dialog
     {"save", 0xff283593, "\u2193"},      {"close", 0xff616161, "\u2190"},
     {"connect", 0xffef6c00, "\u21c4"},   {"addall", 0xff2e7d32, "+"},
     {"removeall", 0xff8d6e63, "\u2212"}, {"clearsearch", 0xff9e9e9e, "\u00d7"},
