@@ -186,9 +186,9 @@ void CloudOperationList::CollectOperations(const QString& locationsText) {
     }
 }
 
-bool CloudOperationList::Load(const QString& userName) {
+bool CloudOperationList::Load(const QString& userName, const std::function<void()>& listReady) {
     try {
-        return LoadAnswers(userName);
+        return LoadAnswers(userName, listReady);
     } catch (const RaisedError& error) {
         messageBox(QStringLiteral("Unable to load Operations!\r\nError ") + QString::number(error.number()) +
                    QStringLiteral(" - ") + error.description());
@@ -196,7 +196,7 @@ bool CloudOperationList::Load(const QString& userName) {
     }
 }
 
-bool CloudOperationList::LoadAnswers(const QString& userName) {
+bool CloudOperationList::LoadAnswers(const QString& userName, const std::function<void()>& listReady) {
     QString token;
     SignInToCloud(token, false);
     const QString users = GetUsers(token);
@@ -211,6 +211,8 @@ bool CloudOperationList::LoadAnswers(const QString& userName) {
     // Only a Load whose answers arrived may later clear the stored id.
     const bool answered = !locations.startsWith(QLatin1String("Error in GetLocationsCSV"));
     m_loaded = m_loaded || answered;
+    if (listReady)
+        listReady();
     messageBox(QStringLiteral("Load Completed!"));
     return answered;
 }

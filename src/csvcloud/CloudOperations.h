@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace limsbridge {
@@ -58,7 +59,10 @@ public:
     //! The dialog's Load: sign in, read the tenant and its locations. True
     //! when both answers arrived; message boxes as the dialog shows them, and
     //! one naming the error when the configured address cannot be used.
-    bool Load(const QString& userName);
+    //! listReady runs once the user's answer arrived, whether the locations
+    //! did or not, just before "Load Completed!": the dialog refills its list
+    //! there.
+    bool Load(const QString& userName, const std::function<void()>& listReady = {});
     //! Turns the chosen name into the operation id (and CsvExpPlantId). Before
     //! a Load that got its answers nothing changes; an empty list clears the
     //! id; a name not in the list keeps it.
@@ -71,7 +75,7 @@ public:
     QStringList operationNames() const { return m_operationNames; }
 
 private:
-    bool LoadAnswers(const QString& userName);
+    bool LoadAnswers(const QString& userName, const std::function<void()>& listReady);
 
     QString m_tenantId;
     QStringList m_topIds;

@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/WaitingWork.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkProxy>
@@ -286,8 +288,12 @@ bool Exchanger::run(HttpClient::Response& response) {
 bool HttpClient::Exchange(const Request& request, Response& response, Failure& failure) {
     response = Response();
     failure = Failure();
-    Exchanger exchanger(request, failure);
-    return exchanger.run(response);
+    bool answered = false;
+    RunWaitingWork([&] {
+        Exchanger exchanger(request, failure);
+        answered = exchanger.run(response);
+    });
+    return answered;
 }
 
 int HttpClient::timeoutMs() {

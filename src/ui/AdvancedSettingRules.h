@@ -59,6 +59,6 @@ std::optional<QString> AppliedNumber(const AdvancedControl& control, const QStri
 std::optional<QString> AppliedPollWait(const QString& text);
 
 //! The address the "Set to Default" button puts in the URL field.
-inline constexpr const char* kDefaultCloudUrl = "https://api.example.com/";
+inline constexpr const char* kDefaultCloudUrl = "https://api-eu.example.com";
 
 } // namespace limsbridge

@@ -4,6 +4,8 @@
 #include "core/QORConfiguration.h"
 #include "core/QORmsgBoxHandler.h"
 #include "core/TargetConnectionOpen.h"
+#include "csvcloud/CloudOperations.h"
+#include "csvcloud/CloudSignIn.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
@@ -36,11 +38,6 @@
 namespace limsbridge {
 
 namespace {
-
-AdvancedCloudHooks& cloudHooks() {
-    static AdvancedCloudHooks hooks;
-    return hooks;
-}
 
 void message(const QString& prompt, int buttons) {
     if (MsgBoxHandler)
@@ -76,8 +73,9 @@ QString offOption(const char* on) {
 
 } // namespace
 
-void setAdvancedCloudHooks(AdvancedCloudHooks hooks) {
-    cloudHooks() = std::move(hooks);
+CloudOperationList& CommonConfigAdvanced::cloudOperations() {
+    static CloudOperationList operations;
+    return operations;
 }
 
 CommonConfigAdvanced::CommonConfigAdvanced(QWidget* parent) : QDialog(parent) {
@@ -237,20 +235,8 @@ QWidget* CommonConfigAdvanced::buildCloudPage() {
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addStretch();
-    // The cloud requests are installed through setAdvancedCloudHooks; without them
-    // the buttons that need them are off.
-    test->setEnabled(bool(cloudHooks().signIn));
-    load->setEnabled(bool(cloudHooks().load));
-    connect(test, &QPushButton::clicked, this, [this] {
-        if (!ApplySettings())
-            message("Unable to apply settings", 48);
-        else if (cloudHooks().signIn)
-            cloudHooks().signIn(true);
-    });
-    connect(load, &QPushButton::clicked, this, [plant] {
-        if (cloudHooks().load)
-            cloudHooks().load(plant);
-    });
+    connect(test, &QPushButton::clicked, this, &CommonConfigAdvanced::testCloudConnection);
+    connect(load, &QPushButton::clicked, this, &CommonConfigAdvanced::loadOperations);
     connect(defaultUrl, &QPushButton::clicked, this,
             [this] { setTextOf("txtULOURL", QString::fromLatin1(kDefaultCloudUrl)); });
     return page;
@@ -378,10 +364,8 @@ bool CommonConfigAdvanced::ApplySettings() {
                 continue;
             }
             if (!control.control) {
-                const QString stored = Config->item(key);
-                value = cloudHooks().resolveOperationId
-                            ? cloudHooks().resolveOperationId(textOf("cboULOPlant"), stored)
-                            : stored;
+                value = Config->item(key);
+                cloudOperations().ResolveOperationId(textOf("cboULOPlant"), value);
             } else if (isNumberRule(control.rule)) {
                 const auto number = AppliedNumber(control, textOf(control.control));
                 if (!number) {
@@ -457,6 +441,34 @@ void CommonConfigAdvanced::browseInputFile() {
     setTextOf("txtInputCSVPath", file.left(slash + 1));
     if (textOf("txtInputCSVFilename").isEmpty())
         setTextOf("txtInputCSVFilename", file.mid(slash + 1));
+}
+
+void CommonConfigAdvanced::testCloudConnection() {
+    if (!ApplySettings()) {
+        message("Unable to apply settings", 48);
+        return;
+    }
+    QString token;
+    try {
+        SignInToCloud(token, true);
+    } catch (const RaisedError& error) {
+        // An address the sign-in cannot use (one without "-") is said, not fatal.
+        message("Unable to connect!\r\nError " + QString::number(error.number()) + " - " +
+                    error.description(),
+                48);
+    }
+}
+
+// The sign-in and the two requests wait on the network off the window thread
+// (see OffWindowThread); the list stays disabled meanwhile.
+void CommonConfigAdvanced::loadOperations() {
+    auto* operations = findChild<QComboBox*>("cboULOPlant");
+    operations->setEnabled(false);
+    cloudOperations().Load(textOf("txtULOUser"), [operations] {
+        operations->clear();
+        operations->addItems(cloudOperations().operationNames());
+    });
+    operations->setEnabled(true);
 }
 
 void CommonConfigAdvanced::openUnitConversion() {

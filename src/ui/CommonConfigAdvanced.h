@@ -10,25 +10,9 @@
 
 #include <QDialog>
 
-#include <functional>
-
-class QComboBox;
-
 namespace limsbridge {
 
-//! The cloud requests the dialog's buttons use. The sign-in, tenant and
-//! location requests live with the cloud upload; until they are installed the
-//! dialog's "Test Connection" and "Load" buttons stay disabled and a save keeps
-//! the stored operation id.
-struct AdvancedCloudHooks {
-    //! Signs in with the applied settings; showSuccess says so in a box.
-    std::function<bool(bool showSuccess)> signIn;
-    //! Loads the operation names into the combo (and keeps their ids).
-    std::function<void(QComboBox* operations)> load;
-    //! The id to store for the chosen operation name, given the stored one.
-    std::function<QString(const QString& operation, const QString& storedId)> resolveOperationId;
-};
-void setAdvancedCloudHooks(AdvancedCloudHooks hooks);
+class CloudOperationList;
 
 class CommonConfigAdvanced : public QDialog {
     Q_OBJECT
@@ -38,6 +22,11 @@ public:
     void Form_Load();
     bool LoadSettings();
     bool ApplySettings();
+
+    //! The operations the last Load found. They belong to the program's run,
+    //! not to one opening of the dialog: a save after the dialog was closed
+    //! and opened again still turns the chosen name into its id.
+    static CloudOperationList& cloudOperations();
 
 private:
     QWidget* buildLoggingPage();
@@ -50,6 +39,8 @@ private:
     void browseInputFile();
     void openAdditionalInfo();
     void openUnitConversion();
+    void testCloudConnection();
+    void loadOperations();
     //! The protection keys to store, after the password dialog where one is due;
     //! false when that dialog was cancelled (then the switch stays as it was).
     bool protectionValues(const AdvancedControl& control, SettingValuesToStore& values);

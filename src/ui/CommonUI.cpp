@@ -12,6 +12,7 @@
 #include "ui/DateRangeDialogs.h"
 #include "ui/DefinitionFileDialog.h"
 #include "ui/HelpButton.h"
+#include "ui/OffWindowThread.h"
 #include "ui/ProtectionDialogs.h"
 #include "ui/UiIcons.h"
 #include "ui/VariablePickerDialogs.h"
@@ -78,6 +79,8 @@ CommonUI::CommonUI(QWidget* parent)
     m_activityLog->setFont(fixed);
     m_activityLog->setUniformItemSizes(true);
     setCentralWidget(m_activityLog);
+    // While the cloud service is asked, the window keeps painting.
+    InstallOffWindowThreadWaiting();
     statusBar()->setObjectName("StatusBar1");
     m_progress = new QLabel(this);
     m_progress->setObjectName("lblProgress");

@@ -305,7 +305,6 @@ TEST_F(AdvancedDialog, CsvAndCloudValuesReachTheModule) {
     EXPECT_EQ(Csv.CsvExpPassword, "n3w Secret");
     EXPECT_EQ(Csv.CsvExpPlant, "North Plant");
     EXPECT_EQ(Csv.CsvExpPlantId, "twin-17");
-    EXPECT_FALSE(child<QPushButton>(dialog, "btnLoadTennant")->isEnabled()) << "no cloud requests installed";
 }
 
 TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
