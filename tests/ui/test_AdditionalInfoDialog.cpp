@@ -4,17 +4,22 @@
 #include "core/Globals.h"
 #include "core/HashTable.h"
 #include "core/QORConfiguration.h"
+#include "support/target/TargetEnvironment.h"
 #include "support/target/TestProcess.h"
 #include "target/CommonVarGatherer.h"
 #include "ui/AInfoPickers.h"
 #include "ui/CommonConfigAInfo.h"
+#include "ui/CommonConfigAdvanced.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -229,6 +234,104 @@ TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
     std::reverse(sorted.begin(), sorted.end());
     EXPECT_EQ(firstColumn(0), sorted);
 }
+
+// The grid's context menu: "Clear Cell" on a field of a row empties that
+// cell only; the check-box column has no menu.
+TEST_F(AdditionalInfoGrid, ClearCellEmptiesTheCellRightClicked) {
+    CommonConfigAInfo dialog;
+    dialog.Form_Load();
+    dialog.show();
+    auto* grid = dialog.findChild<QTableWidget*>("sp");
+    fill(grid, {{3, true, "LAB_ID", "NORTH.LAB_ID"}});
+    // Right-clicks the cell; the item named act is triggered on the menu
+    // that comes up. True when a menu came up.
+    const auto rightClick = [grid](int row, int column, const char* act) {
+        bool menuShown = false;
+        bool looked = false;
+        QTimer look;
+        look.setSingleShot(true);
+        QObject::connect(&look, &QTimer::timeout, [&menuShown, &looked, act] {
+            looked = true;
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            menuShown = popup->objectName() == "mnuPopUp";
+            if (auto* action = popup->findChild<QAction*>(act))
+                action->trigger();
+            popup->close();
+        });
+        look.start(50);
+        const QPoint inside = grid->visualRect(grid->model()->index(row, column)).center();
+        emit grid->customContextMenuRequested(inside);
+        while (!looked)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return menuShown;
+    };
+    EXPECT_FALSE(rightClick(2, 0, "mnuClearCell"));
+    EXPECT_EQ(grid->item(2, 0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(rightClick(2, 2, "mnuClearCell"));
+    EXPECT_EQ(grid->item(2, 2)->text(), "");
+    EXPECT_EQ(grid->item(2, 1)->text(), "LAB_ID");
+    EXPECT_TRUE(rightClick(2, 1, "none"));
+    EXPECT_EQ(grid->item(2, 1)->text(), "LAB_ID") << "a menu closed without a choice clears nothing";
+    EXPECT_TRUE(rightClick(2, 1, "mnuClearCell"));
+    EXPECT_EQ(grid->item(2, 1)->text(), "");
+}
+
+// "Configure Additional Info" of the advanced dialog reads every facility's
+// additional-info columns from the plant database for the target picker.
+class AdditionalInfoFromPlant : public ::testing::TestWithParam<int> {};
+
+TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
+    LB_REQUIRE_PG();
+    TargetEnvironment env(GetParam());
+    ASSERT_TRUE(env.addFacility("NORTH", "North Plant"));
+    ASSERT_TRUE(env.addFacility("SOUTH", "South Plant"));
+    ASSERT_TRUE(env.plant().addInfoColumn("NORTH", "lab_id", "varchar", 12));
+    ASSERT_TRUE(env.plant().exec("DROP TABLE south.datatbl_i"));
+    ServiceMode = false;
+    RecordingPresenter presenter;
+    CommonConfigAdvanced advanced;
+    advanced.Form_Load();
+
+    QStringList offered;
+    WhenModal([&offered](QWidget* grid) {
+        ASSERT_EQ(grid->objectName(), "CommonConfigAInfo");
+        WhenModal([&offered](QWidget* picker) {
+            auto* list = picker->findChild<QTreeWidget*>("lpVars");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                offered << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(3);
+            list->findItems("NORTH.LAB_ID", Qt::MatchExactly).value(0)->setSelected(true);
+            TriggerToolbar(picker, "ok");
+        });
+        static_cast<CommonConfigAInfo*>(grid)->PickForCell(0, 2);
+        auto* cells = grid->findChild<QTableWidget*>("sp");
+        cells->item(0, 0)->setCheckState(Qt::Checked);
+        cells->item(0, 1)->setText("LAB_ID");
+        TriggerToolbar(grid, "check");
+        TriggerToolbar(grid, "close");
+    });
+    advanced.findChild<QPushButton*>("LaunchAInfoConfig")->click();
+    // In the column table's key order; SOUTH, without the table, offers nothing.
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({"NORTH.ANALYST | North Plant", "NORTH.LAB_ID | North Plant",
+                                    "NORTH.METHOD | North Plant", "NORTH.REMARKS | North Plant",
+                                    "NORTH.SAMPLE_NO | North Plant"}));
+    EXPECT_EQ(env.config().item("TARGET\\AINFO\\MAP1\\TARGETID"), "NORTH.LAB_ID");
+    EXPECT_EQ(env.config().item("TARGET\\AINFO\\MAP1\\SOURCEID"), "LAB_ID");
+    EXPECT_TRUE(presenter.boxes.empty()) << presenter.prompts().join('|').toStdString();
+
+    env.pointAtNoServer();
+    advanced.findChild<QPushButton*>("LaunchAInfoConfig")->click();
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].title, "Failed to connect to Vell OXMO");
+    EXPECT_EQ(presenter.boxes[0].buttons, 48);
+    EXPECT_TRUE(presenter.boxes[0].prompt.startsWith("Error :\r\n"))
+        << presenter.boxes[0].prompt.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, AdditionalInfoFromPlant, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Oracle" : "SqlServer"; });
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

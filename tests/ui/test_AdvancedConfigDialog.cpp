@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,6 +308,56 @@ TEST_F(AdvancedDialog, CsvAndCloudValuesReachTheModule) {
     EXPECT_EQ(Csv.CsvExpPassword, "n3w Secret");
     EXPECT_EQ(Csv.CsvExpPlant, "North Plant");
     EXPECT_EQ(Csv.CsvExpPlantId, "twin-17");
+}
+
+// The folder chooser of the output adds the trailing "/"; the file chooser of
+// the input splits the file into folder and name and keeps a name typed
+// before; a cancelled chooser changes nothing.
+TEST_F(AdvancedDialog, ChoosersFillTheCsvPaths) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.path() + "/lab results.csv";
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.close();
+    const auto choose = [](const QString& path) {
+        return [path](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(chooser, nullptr) << modal->objectName().toStdString();
+            const QFileInfo chosen(path);
+            chooser->setDirectory(chosen.isDir() ? path : chosen.path());
+            // Typed, as the directory's listing may not have arrived yet.
+            if (!chosen.isDir())
+                chooser->findChild<QLineEdit*>("fileNameEdit")->setText(chosen.fileName());
+            QMetaObject::invokeMethod(chooser, "accept");
+        };
+    };
+    const auto cancel = [](QWidget* modal) { modal->close(); };
+    CommonConfigAdvanced dialog;
+    dialog.Form_Load();
+    const auto text = [&dialog](const char* name) { return child<QLineEdit>(dialog, name)->text(); };
+
+    WhenModal(choose(folder.path()));
+    child<QPushButton>(dialog, "btnOutCSVBrowse")->click();
+    EXPECT_EQ(text("txtOutputCSVPath"), folder.path() + "/");
+    WhenModal(cancel);
+    child<QPushButton>(dialog, "btnOutCSVBrowse")->click();
+    EXPECT_EQ(text("txtOutputCSVPath"), folder.path() + "/");
+
+    setText(dialog, "txtInputCSVFilename", "");
+    WhenModal(choose(file));
+    child<QPushButton>(dialog, "btnInCSVBrowse")->click();
+    EXPECT_EQ(text("txtInputCSVPath"), folder.path() + "/");
+    EXPECT_EQ(text("txtInputCSVFilename"), "lab results.csv");
+    setText(dialog, "txtInputCSVPath", "/elsewhere/");
+    setText(dialog, "txtInputCSVFilename", "typed.csv");
+    WhenModal(choose(file));
+    child<QPushButton>(dialog, "btnInCSVBrowse")->click();
+    EXPECT_EQ(text("txtInputCSVPath"), folder.path() + "/");
+    EXPECT_EQ(text("txtInputCSVFilename"), "typed.csv");
+    WhenModal(cancel);
+    child<QPushButton>(dialog, "btnInCSVBrowse")->click();
+    EXPECT_EQ(text("txtInputCSVPath"), folder.path() + "/");
 }
 
 TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {

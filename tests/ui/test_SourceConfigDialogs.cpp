@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "core/QORmsgBoxHandler.h"
 #include "source/LimsFixture.h"
 #include "ui/CommonConfigUnits.h"
 #include "ui/CommonTestSource.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -290,6 +294,61 @@ TEST_F(SourceSettings, ApplyStoresTheControls) {
     CustomConfig again;
     again.Form_Load();
     EXPECT_EQ(again.findChild<QLineEdit*>("provider")->text(), "SQLNCLI");
+}
+
+// "View Connection String" shows the stored settings, not the dialog's
+// unsaved edits, with the password masked unless the user says Yes; a
+// silent message handler answers No.
+TEST_F(SourceSettings, ViewConnectionStringMasksThePasswordUnlessAskedNotTo) {
+    config().setItem("K52907\\DB_CONN_DBMS_TYPE", "2");
+    config().setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", "SQLOLEDB");
+    config().setItem("K52907\\DB_CONN_SOURCE", "lab-server");
+    config().setItem("K52907\\DB_CONN_NAME", "LIMS");
+    config().setItem("K52907\\DB_CONN_USERNAME", "reader");
+    config().setItem("K52907\\DB_CONN_PASSWORD", "Stored#1");
+    const QString prompt = "By default, the connection string will be shown with a masked password.\r\n"
+                           "Would you like to EXPOSE the real connection password in this case ?\r\n\r\n"
+                           "Choose YES if you would like to expose the real password, or\r\n"
+                           "Choose NO if you would like to keep the password masked.\r\n";
+    struct Row {
+        const char* name;
+        std::optional<int> answer; // none: the handler is silent
+        const char* password;
+    };
+    const Row rows[] = {{"Yes", 6, "Stored#1"}, {"No", 7, "###"}, {"silent", std::nullopt, "###"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingPresenter presenter;
+        if (row.answer)
+            presenter.answers = {*row.answer};
+        else
+            MsgBoxHandler->setSilentOperation(true);
+        CustomConfig dialog;
+        dialog.Form_Load();
+        dialog.findChild<QLineEdit*>("txtPassword")->setText("Unsaved#2");
+        dialog.findChild<QLineEdit*>("datasource")->setText("elsewhere");
+        QString shown;
+        WhenModal([&shown](QWidget* box) {
+            EXPECT_EQ(box->objectName(), "ConnectionStringBox");
+            EXPECT_EQ(box->windowTitle(), "Connection String");
+            shown = static_cast<QInputDialog*>(box)->textValue();
+            EXPECT_EQ(static_cast<QInputDialog*>(box)->labelText(), "Connection String : ");
+            box->close();
+        });
+        dialog.findChild<QPushButton*>("btnViewConString")->click();
+        EXPECT_EQ(shown, QString("Provider=SQLOLEDB;Persist Security Info=False;Data Source=lab-server;"
+                                 "Initial Catalog=LIMS;User ID=reader;Password=%1;OLE DB Services =-2;"
+                                 "Application Name=52907;")
+                             .arg(row.password));
+        if (row.answer) {
+            ASSERT_EQ(presenter.boxes.size(), 1u);
+            EXPECT_EQ(presenter.boxes[0].prompt, prompt);
+            EXPECT_EQ(presenter.boxes[0].buttons, 292);
+            EXPECT_EQ(presenter.boxes[0].title, "Expose password in connection string?");
+        } else {
+            EXPECT_TRUE(presenter.boxes.empty());
+        }
+    }
 }
 
 TEST_F(SourceSettings, TemplatesFillTheConnectionFields) {
