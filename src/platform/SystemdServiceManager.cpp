@@ -1,5 +1,7 @@
 #include "platform/SystemdServiceManager.h"
 
+#include "platform/WaitingWork.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,6 +32,13 @@ SystemdServiceManager::Run SystemdServiceManager::run(const QStringList& argumen
     const QString program = QStandardPaths::findExecutable(kProgram);
     if (program.isEmpty())
         return result;
+    RunWaitingWork([&] { result = runProgram(program, arguments); });
+    return result;
+}
+
+SystemdServiceManager::Run SystemdServiceManager::runProgram(const QString& program,
+                                                             const QStringList& arguments) {
+    Run result;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

@@ -60,7 +60,9 @@ private:
         QString output;
         QString errors;
     };
+    //! One systemctl call, through the waiting-work runner.
     static Run run(const QStringList& arguments);
+    static Run runProgram(const QString& program, const QStringList& arguments);
 };
 
 } // namespace limsbridge

@@ -1,7 +1,8 @@
-// Work that waits on the network (an HTTP exchange) runs through here, so that
-// a program with windows can keep them painted while it waits: it installs a
-// runner that moves the work off the window thread. Without one, the work
-// runs at once on the calling thread, as the service wants it.
+// Work that waits on something outside the program (an HTTP exchange, the
+// service manager's answer) runs through here, so that a program with windows
+// can keep them painted while it waits: it installs a runner that moves the
+// work off the window thread. Without one, the work runs at once on the
+// calling thread, as the service wants it.
 #pragma once
 
 #include <functional>

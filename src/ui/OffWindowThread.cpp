@@ -11,12 +11,21 @@
 
 namespace limsbridge {
 
+namespace {
+
+// A timer that fires while the window thread waits may itself start work that
+// waits; that work runs at once instead of waiting inside the other wait.
+int g_waiting = 0;
+
+} // namespace
+
 void RunOffWindowThread(const std::function<void()>& work) {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || QThread::currentThread() != application->thread()) {
+    if (!application || QThread::currentThread() != application->thread() || g_waiting > 0) {
         work();
         return;
     }
+    ++g_waiting;
     // An exception of the work reaches the caller, as it would on this thread.
     std::exception_ptr failure;
     QEventLoop waiting;
@@ -33,6 +42,7 @@ void RunOffWindowThread(const std::function<void()>& work) {
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     QApplication::restoreOverrideCursor();
+    --g_waiting;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -9,10 +9,12 @@
 namespace limsbridge {
 
 //! Runs work and returns when it has finished. Called off the window thread,
-//! or with no window application, it runs work at once.
+//! with no window application, or by something that runs while the window
+//! thread already waits, it runs work at once.
 void RunOffWindowThread(const std::function<void()>& work);
 
-//! Sends the network waits of the whole program through RunOffWindowThread.
+//! Sends the waits of the whole program on the network and on the service
+//! manager through RunOffWindowThread.
 void InstallOffWindowThreadWaiting();
 
 } // namespace limsbridge

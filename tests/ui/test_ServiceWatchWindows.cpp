@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -223,6 +225,26 @@ TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
     EXPECT_EQ(controlCalls(), QStringList({"--no-block --no-ask-password start -- " + kUnit,
                                            "--no-block --no-ask-password stop -- " + kUnit,
                                            "--no-block --no-ask-password stop -- " + kUnit}));
+}
+
+// With the main window up, a service manager that is slow to answer keeps
+// the program waiting but not frozen: the window's timers go on meanwhile.
+TEST_F(ServiceWindows, ASlowServiceManagerDoesNotFreezeTheWindow) {
+    unit("active");
+    mode("slow");
+    CommonUI window;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    CommonNTControl dialog(&window);
+    QElapsedTimer waited;
+    waited.start();
+    dialog.Form_Load();
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_GE(ticks, 10) << "the event loop stood still for " << waited.elapsed() << " ms";
+    EXPECT_EQ(dialog.findChild<ServiceStatusWidget*>("UIsvcLabel")->text(), "Running");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
