@@ -79,7 +79,7 @@ CommonUI::CommonUI(QWidget* parent)
     m_activityLog->setFont(fixed);
     m_activityLog->setUniformItemSizes(true);
     setCentralWidget(m_activityLog);
-    // While the cloud service is asked, the window keeps painting.
+    // While the cloud service or the service manager is asked, the window keeps painting.
     InstallOffWindowThreadWaiting();
     statusBar()->setObjectName("StatusBar1");
     m_progress = new QLabel(this);
