@@ -177,7 +177,7 @@ void DbConnection::Close() {
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    markLost();
+    markClosed();
     m_driver = DbDriverKind::None;
     m_server = DbDriverKind::None;
 }
@@ -241,11 +241,11 @@ DbError DbConnection::unansweredError() const {
 // The Qt connection stays registered until Close or Open: queries of the
 // caller may still point at it. Its socket is shut down; nothing more is sent.
 void DbConnection::raiseUnanswered() {
-    markLost();
+    markClosed();
     raise(unansweredError());
 }
 
-void DbConnection::markLost() {
+void DbConnection::markClosed() {
     m_open = false;
     m_odbcSocket.forget();
 }
@@ -296,7 +296,7 @@ bool DbConnection::runSessionStatement(const QString& sql, QSqlError* error, boo
     StatementWatch watch = watchStatement(query);
     const bool done = query.exec(sql) && (!hasRow || (*hasRow = query.next(), !query.lastError().isValid()));
     if (watch.finish()) {
-        markLost();
+        markClosed();
         *error = QSqlError(unansweredError().Description, {}, QSqlError::ConnectionError);
         return false;
     }
@@ -561,14 +561,15 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
     // (the SQL Server providers' catalog, Oracle's login) first on the path.
     const QSqlDatabase db = QSqlDatabase::database(m_name, false);
     const QString dbms = db.driver() ? OdbcDbmsName(db.driver()->handle()) : QString();
-    if (dbms.compare("PostgreSQL", Qt::CaseInsensitive) == 0)
+    if (dbms.compare("PostgreSQL", Qt::CaseInsensitive) == 0) {
         m_server = DbDriverKind::PostgreSql;
-    else if (dbms.compare("SQLite", Qt::CaseInsensitive) == 0) {
+    } else if (dbms.compare("SQLite", Qt::CaseInsensitive) == 0) {
         m_server = DbDriverKind::Sqlite;
         // A file database has no link: a socket found is another thread's.
         m_odbcSocket.forget();
-    } else
+    } else {
         m_server = DbDriverKind::Odbc;
+    }
     if (serverIsPostgreSql())
         preparePostgreSqlSession(
             (provider == "oraoledb.oracle" ? settings.value("User ID") : settings.value("Initial Catalog"))

@@ -146,7 +146,7 @@ private:
     void applyStatementTimeout();
     bool runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow = nullptr);
     [[noreturn]] void raiseUnanswered();
-    void markLost();
+    void markClosed();
     DbError unansweredError() const;
     [[noreturn]] void failOpen(const DbError& error);
 
