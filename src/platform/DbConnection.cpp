@@ -84,6 +84,19 @@ bool openDatabase(const QString& connection, QSqlError* error) {
     return false;
 }
 
+// The server port an ODBC driver is told, where the string names one: the
+// Port key of the customization (psqlODBC, FreeTDS), or SQL Server's
+// "host,port" Data Source; 0 otherwise.
+int odbcServerPort(const DbConnectionString& settings) {
+    QString port = settings.value("Port");
+    const QString source = settings.value("Data Source");
+    if (port.isEmpty() && source.contains(','))
+        port = source.section(',', -1);
+    bool valid = false;
+    const int number = port.trimmed().toInt(&valid);
+    return valid && number > 0 && number <= 65535 ? number : 0;
+}
+
 QString withoutBraces(const QString& text) {
     QString value = text.trimmed();
     if (value.startsWith('{') && value.endsWith('}'))
@@ -164,7 +177,7 @@ void DbConnection::Close() {
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    m_open = false;
+    markClosed();
     m_driver = DbDriverKind::None;
     m_server = DbDriverKind::None;
 }
@@ -206,10 +219,11 @@ long DbConnection::Execute(const QString& sql) {
 }
 
 StatementWatch DbConnection::watchStatement(const QSqlQuery& query) const {
-    if (m_commandTimeout <= 0 || m_driver != DbDriverKind::PostgreSql || !query.driver())
+    if (m_commandTimeout <= 0 || !query.driver())
         return StatementWatch(-1, {});
-    return StatementWatch(PgSessionSocket(query.driver()->handle()),
-                          std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
+    const int socket = m_driver == DbDriverKind::PostgreSql ? PgSessionSocket(query.driver()->handle())
+                                                            : m_odbcSocket.descriptor();
+    return StatementWatch(socket, std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
 }
 
 DbError DbConnection::unansweredError() const {
@@ -227,8 +241,13 @@ DbError DbConnection::unansweredError() const {
 // The Qt connection stays registered until Close or Open: queries of the
 // caller may still point at it. Its socket is shut down; nothing more is sent.
 void DbConnection::raiseUnanswered() {
-    m_open = false;
+    markClosed();
     raise(unansweredError());
+}
+
+void DbConnection::markClosed() {
+    m_open = false;
+    m_odbcSocket.forget();
 }
 
 void DbConnection::endStatement(StatementWatch& watch) {
@@ -277,7 +296,7 @@ bool DbConnection::runSessionStatement(const QString& sql, QSqlError* error, boo
     StatementWatch watch = watchStatement(query);
     const bool done = query.exec(sql) && (!hasRow || (*hasRow = query.next(), !query.lastError().isValid()));
     if (watch.finish()) {
-        m_open = false;
+        markClosed();
         *error = QSqlError(unansweredError().Description, {}, QSqlError::ConnectionError);
         return false;
     }
@@ -287,10 +306,16 @@ bool DbConnection::runSessionStatement(const QString& sql, QSqlError* error, boo
 }
 
 bool DbConnection::QuietSinceLastStatement() const {
-    if (!m_open || m_driver != DbDriverKind::PostgreSql)
+    if (!m_open || (m_driver != DbDriverKind::PostgreSql && m_driver != DbDriverKind::Odbc))
         return false;
     const QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    return db.driver() && PgSessionIsQuiet(db.driver()->handle());
+    if (!db.driver())
+        return false;
+    if (m_driver == DbDriverKind::PostgreSql)
+        return PgSessionIsQuiet(db.driver()->handle());
+    // Not inside a transaction (autocommit off), as on PostgreSQL.
+    const int socket = m_odbcSocket.descriptor();
+    return socket >= 0 && OdbcAutocommitIsOn(db.driver()->handle()) && SocketIsQuiet(socket);
 }
 
 // Data Source is "host[:port][/database]"; the role is the User ID in lower case
@@ -516,6 +541,8 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
         if (timeout > 0)
             db.setConnectOptions("SQL_ATTR_LOGIN_TIMEOUT=" + QString::number(timeout));
     }
+    // The driver opens its socket inside the process without handing it out.
+    const SessionSocket::Snapshot socketsBefore = SessionSocket::processSockets();
     QSqlError error;
     if (!openDatabase(m_name, &error)) {
         // A refused login or an unreachable server reads as on the other
@@ -527,18 +554,22 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
         failOpen(failure);
     }
     m_driver = DbDriverKind::Odbc;
+    m_odbcSocket = SessionSocket::openedSince(socketsBefore, odbcServerPort(settings));
 
     // A PostgreSQL server behind the driver (psqlODBC) gets the session the
     // PostgreSQL provider sets up: the schema the connection string names
     // (the SQL Server providers' catalog, Oracle's login) first on the path.
     const QSqlDatabase db = QSqlDatabase::database(m_name, false);
     const QString dbms = db.driver() ? OdbcDbmsName(db.driver()->handle()) : QString();
-    if (dbms.compare("PostgreSQL", Qt::CaseInsensitive) == 0)
+    if (dbms.compare("PostgreSQL", Qt::CaseInsensitive) == 0) {
         m_server = DbDriverKind::PostgreSql;
-    else if (dbms.compare("SQLite", Qt::CaseInsensitive) == 0)
+    } else if (dbms.compare("SQLite", Qt::CaseInsensitive) == 0) {
         m_server = DbDriverKind::Sqlite;
-    else
+        // A file database has no link: a socket found is another thread's.
+        m_odbcSocket.forget();
+    } else {
         m_server = DbDriverKind::Odbc;
+    }
     if (serverIsPostgreSql())
         preparePostgreSqlSession(
             (provider == "oraoledb.oracle" ? settings.value("User ID") : settings.value("Initial Catalog"))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/DbError.h"
+#include "platform/SessionSocket.h"
 #include "platform/StatementWatchdog.h"
 
 #include <QList>
@@ -81,10 +82,11 @@ public:
     long Execute(const QString& sql);
 
     //! True when it is known without asking the server that the session is
-    //! open and the server has sent nothing since the last statement: only on
-    //! PostgreSQL, through its socket. False whenever that cannot be told
-    //! (other drivers) or something has arrived (a notice, the farewell of a
-    //! terminated session); the caller then asks the server.
+    //! open, outside a transaction, and the server has sent nothing since the
+    //! last statement, through the session's socket: libpq's on PostgreSQL,
+    //! the one an ODBC driver opened where it was found. False whenever that
+    //! cannot be told (no socket, as with SQLite) or something has arrived (a
+    //! notice, the farewell of a terminated session); the caller then asks the server.
     bool QuietSinceLastStatement() const;
 
     DbDriverKind driverKind() const { return m_driver; }
@@ -114,7 +116,7 @@ public:
     [[noreturn]] void raise(const DbError& error);
     //! For the adapter's own classes: puts a statement about to run on query
     //! under the watchdog, with the command time-out and the grace as its limit
-    //! (nothing is armed without a limit, or off PostgreSQL).
+    //! (nothing is armed without a limit, or without a known socket).
     StatementWatch watchStatement(const QSqlQuery& query) const;
     //! For the adapter's own classes: ends the statement's watch; when the
     //! watchdog gave the connection up, marks it closed and raises that.
@@ -144,6 +146,7 @@ private:
     void applyStatementTimeout();
     bool runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow = nullptr);
     [[noreturn]] void raiseUnanswered();
+    void markClosed();
     DbError unansweredError() const;
     [[noreturn]] void failOpen(const DbError& error);
 
@@ -156,6 +159,8 @@ private:
     DbDriverKind m_driver = DbDriverKind::None;
     DbDriverKind m_server = DbDriverKind::None;
     bool m_open = false;
+    //! The socket the ODBC driver opened for this connection, where one was found.
+    SessionSocket m_odbcSocket;
     QList<DbError> m_errors;
     std::shared_ptr<int> m_alive;
 };

@@ -71,4 +71,14 @@ QString OdbcDbmsName(const QVariant& driverHandle) {
     return QString::fromUtf8(reinterpret_cast<const char*>(name)).trimmed();
 }
 
+bool OdbcAutocommitIsOn(const QVariant& driverHandle) {
+    SQLHDBC connection = odbcHandle(driverHandle);
+    if (!connection)
+        return false;
+    SQLULEN autocommit = SQL_AUTOCOMMIT_OFF;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr)))
+        return false;
+    return autocommit == SQL_AUTOCOMMIT_ON;
+}
+
 } // namespace limsbridge

@@ -20,6 +20,12 @@ bool OdbcDriverIsInstalled(const QString& driverName);
 //! handle holds no ODBC connection or the driver does not say.
 QString OdbcDbmsName(const QVariant& driverHandle);
 
+//! True when the open QODBC connection behind the Qt driver handle commits
+//! each statement on its own (SQL_ATTR_AUTOCOMMIT on), i.e. no transaction is
+//! under way; false when it is off, or the handle holds no ODBC connection.
+//! The driver answers from its own state, without a round trip.
+bool OdbcAutocommitIsOn(const QVariant& driverHandle);
+
 //! The SQLSTATE of the first diagnostic the ODBC statement behind a Qt result
 //! handle keeps from its last call; empty when there is none.
 QString OdbcStatementSqlState(const QVariant& resultHandle);

@@ -1,11 +1,11 @@
 #include "platform/PgSessionState.h"
 
+#include "platform/SessionSocket.h"
+
 #include <QVariant>
 
 #include <libpq-fe.h>
-#include <poll.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace limsbridge {
@@ -31,16 +31,7 @@ bool PgSessionIsQuiet(const QVariant& driverHandle) {
     if (!connection || PQstatus(connection) != CONNECTION_OK ||
         PQtransactionStatus(connection) != PQTRANS_IDLE)
         return false;
-    const int socket = PQsocket(connection);
-    if (socket < 0)
-        return false;
-    pollfd watched{socket, POLLIN, 0};
-    int ready = 0;
-    do
-        ready = ::poll(&watched, 1, 0);
-    while (ready < 0 && errno == EINTR);
-    // Zero: no data, no end of stream, no error or hang-up pending.
-    return ready == 0;
+    return SocketIsQuiet(PQsocket(connection));
 }
 
 int PgSessionSocket(const QVariant& driverHandle) {

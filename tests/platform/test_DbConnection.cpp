@@ -5,6 +5,7 @@
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
+#include "platform/DbTransaction.h"
 #include "platform/PgSessionState.h"
 #include "support/CuttingRelay.h"
 
@@ -311,16 +312,25 @@ TEST_P(DbConnectionRoute, ServerGoneGivesErrorThenReopenWorks) {
     EXPECT_NE(single(connection, "select pg_backend_pid()"), pid);
 }
 
-// Whether the session is known alive without a round trip: only on PostgreSQL,
-// and only while nothing has arrived from the server since the last statement.
-TEST(DbConnection, QuietSinceLastStatementSeesWhatTheServerSent) {
+// Whether the session is known alive without a round trip: only where its
+// socket is known, outside a transaction, and only while nothing has arrived
+// from the server since the last statement.
+TEST_P(DbConnectionRoute, QuietSinceLastStatementSeesWhatTheServerSent) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
     DbConnection connection;
     EXPECT_FALSE(connection.QuietSinceLastStatement());
-    connection.setConnectionString(pgSuperuserConnectionString(database));
+    connection.setConnectionString(connectionString(database));
     connection.Open();
     connection.Execute("LISTEN lb_test");
+    EXPECT_TRUE(connection.QuietSinceLastStatement());
+
+    {
+        DbTransaction transaction(connection);
+        connection.Execute("select 1");
+        EXPECT_FALSE(connection.QuietSinceLastStatement());
+        transaction.Commit();
+    }
     EXPECT_TRUE(connection.QuietSinceLastStatement());
 
     // A notification waits unread on the socket until the next statement.
@@ -347,11 +357,14 @@ TEST(DbConnection, QuietSinceLastStatementSeesWhatTheServerSent) {
 
 TEST(DbConnection, QuietSinceLastStatementIsFalseWhereTheDriverCannotTell) {
     ScratchSqliteFile file;
-    DbConnection connection;
-    connection.setConnectionString(file.connectionString());
-    connection.Open();
-    connection.Execute("create table t (id integer)");
-    EXPECT_FALSE(connection.QuietSinceLastStatement());
+    for (const QString& connectionString : {file.connectionString(), file.odbcConnectionString()}) {
+        SCOPED_TRACE(connectionString.toStdString());
+        DbConnection connection;
+        connection.setConnectionString(connectionString);
+        connection.Open();
+        connection.Execute("create table if not exists t (id integer)");
+        EXPECT_FALSE(connection.QuietSinceLastStatement());
+    }
 }
 
 TEST(DbConnection, StatementOnClosedConnectionRaises) {
@@ -423,7 +436,7 @@ TEST(DbConnection, PostgreSqlSessionHasStandardConformingStrings) {
     EXPECT_EQ(single(customized, "show work_mem"), "3MB");
 }
 
-TEST(DbConnection, StatementsAreWatchedOnlyWithATimeOutOnPostgreSql) {
+TEST(DbConnection, StatementsAreWatchedOnlyWithATimeOutAndASocket) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
     ScratchSqliteFile file;
@@ -437,6 +450,13 @@ TEST(DbConnection, StatementsAreWatchedOnlyWithATimeOutOnPostgreSql) {
         {"PostgreSql", pgSuperuserConnectionString(database), 30, true},
         {"PostgreSqlWithoutLimit", pgSuperuserConnectionString(database), 0, false},
         {"Sqlite", file.connectionString(), 30, false},
+        {"PsqlOdbc",
+         psqlOdbcConnectionString(database, "public", database.server().user, database.server().password), 30,
+         true},
+        {"PsqlOdbcWithoutLimit",
+         psqlOdbcConnectionString(database, "public", database.server().user, database.server().password), 0,
+         false},
+        {"SqliteOdbc", file.odbcConnectionString(), 30, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -489,7 +509,21 @@ std::vector<FrozenStatement> frozenStatements() {
     };
 }
 
-class DbConnectionFrozen : public ::testing::TestWithParam<FrozenStatement> {};
+class DbConnectionFrozen : public ::testing::TestWithParam<std::tuple<FrozenStatement, Route>> {
+protected:
+    static const FrozenStatement& statement() { return std::get<0>(GetParam()); }
+    //! The scratch database's connection string, through the relay.
+    static QString throughRelay(const ScratchDatabase& database, const CuttingRelay& relay) {
+        const QString port = QString::number(relay.port());
+        if (std::get<1>(GetParam()) == Route::Odbc)
+            return psqlOdbcConnectionString(database, "public", database.server().user,
+                                            database.server().password)
+                .replace("Data Source=" + database.server().host, "Data Source=127.0.0.1")
+                .replace("Port=" + QString::number(database.server().port), "Port=" + port);
+        return pgSuperuserConnectionString(database).replace(database.dataSource(),
+                                                             "127.0.0.1:" + port + "/" + database.name());
+    }
+};
 
 } // namespace
 
@@ -503,8 +537,7 @@ TEST_P(DbConnectionFrozen, StatementFailsWithinTheCommandTimeOutAndTheConnection
                   "CREATE PROCEDURE bump(INOUT x integer) LANGUAGE plpgsql AS $$ BEGIN x := x + 1; END $$;");
     CuttingRelay relay(testServer().host, testServer().port);
     ASSERT_GT(relay.port(), 0);
-    const QString throughRelay = pgSuperuserConnectionString(database).replace(
-        database.dataSource(), "127.0.0.1:" + QString::number(relay.port()) + "/" + database.name());
+    const QString throughRelay = DbConnectionFrozen::throughRelay(database, relay);
     constexpr int timeout = 1;
 
     DbConnection connection;
@@ -515,7 +548,7 @@ TEST_P(DbConnectionFrozen, StatementFailsWithinTheCommandTimeOutAndTheConnection
 
     QElapsedTimer timer;
     timer.start();
-    const RaisedError error = raisedBy([&] { GetParam().run(connection, relay); });
+    const RaisedError error = raisedBy([&] { statement().run(connection, relay); });
     const qint64 noticed = timer.elapsed();
     std::cout << "[ MEASURED ] frozen connection noticed after " << noticed << " ms (command time-out "
               << timeout << " s)\n";
@@ -545,5 +578,10 @@ TEST_P(DbConnectionFrozen, StatementFailsWithinTheCommandTimeOutAndTheConnection
     EXPECT_EQ(single(connection, "select count(*) from sample"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DbConnectionFrozen, ::testing::ValuesIn(frozenStatements()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DbConnectionFrozen,
+                         ::testing::Combine(::testing::ValuesIn(frozenStatements()),
+                                            ::testing::Values(Route::QtDriver, Route::Odbc)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Route::Odbc ? "Odbc" : "QtDriver");
+                         });

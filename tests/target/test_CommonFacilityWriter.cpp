@@ -348,9 +348,6 @@ TEST_P(FacilityWriter, AKilledConnectionFailsTheNextWriteUntilItIsDestroyed) {
 // The probe query is asked when a connection is new, not before every write,
 // as long as the server has sent nothing in between.
 TEST_P(FacilityWriter, TheProbeIsAskedOncePerConnection) {
-    if (TargetEnvironment::throughOdbc())
-        GTEST_SKIP()
-            << "an ODBC connection cannot tell that the server sent nothing: the probe is asked each time";
     const QString probes = "select coalesce(seq_scan, 0) + coalesce(idx_scan, 0) from pg_stat_user_tables "
                            "where schemaname = 'north' and relname = 'approvalini'";
     const QString backends = "select count(*) from pg_stat_activity where datname = current_database() and "
@@ -421,9 +418,6 @@ TEST_P(FacilityWriter, AConnectionDeadUnnoticedFailsTheWriteAsTheProbeWould) {
 // write after the command time-out and the grace, not never; the connection
 // then reads closed and no longer answers the probe, and a new one works.
 TEST_P(FacilityWriter, AConnectionThatStopsAnsweringFailsTheWriteWithinTheCommandTimeOut) {
-    if (TargetEnvironment::throughOdbc())
-        GTEST_SKIP()
-            << "no client-side time-out on an ODBC connection yet: a link that stops answering hangs";
     CuttingRelay relay(testServer().host, testServer().port);
     ASSERT_NE(relay.port(), 0);
     m_env->pointAt("127.0.0.1", relay.port());

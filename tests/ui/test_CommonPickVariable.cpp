@@ -269,12 +269,14 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
     ASSERT_TRUE(plant.env.plant().exec("alter role north nologin"));
+    // Through ODBC the driver logs in with the upper-case name it is given.
+    if (TargetEnvironment::throughOdbc()) {
+        ASSERT_TRUE(plant.env.plant().exec("alter role \"NORTH\" nologin"));
+    }
     const PgServer& server = plant.env.plant().server();
     CuttingRelay relay(server.host, server.port);
     ASSERT_GT(relay.port(), 0);
-    plant.env.config().setItem(
-        "ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE",
-        QString("127.0.0.1:%1/%2").arg(relay.port()).arg(plant.env.plant().database()));
+    plant.env.pointAt("127.0.0.1", relay.port());
     RecordingPresenter presenter;
     C picker;
     picker.PreLoadVariables(*gatherer);

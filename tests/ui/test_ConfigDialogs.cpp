@@ -27,6 +27,7 @@ namespace {
 const char* kTimeoutKey = "ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT";
 const char* kCommandKey = "ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT";
 const char* kDataSourceKey = "ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE";
+const char* kCustomizationKey = "ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS";
 
 struct Lines : ActivitySink {
     QStringList lines;
@@ -70,16 +71,22 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TargetEnvironment env(GetParam());
+        // Through ODBC the server's address is in the customization, which the Oracle dialect reads.
+        if (!row.dataSource.isEmpty() && TargetEnvironment::throughOdbc())
+            env.pointAtNoServer();
         ServiceMode = false;
         RecordingPresenter presenter;
         QORConfiguration& config = env.config();
         config.setItem(kTimeoutKey, "15");
         const QString dataSource = config.item(kDataSourceKey);
+        // Through ODBC the customization names the driver and the server: what is typed keeps them.
+        const QString customization = config.item(kCustomizationKey);
+        const QString typed = customization.isEmpty() ? QStringLiteral("keep") : customization + ";keep";
         CommonConfigZuriVARU dialog;
         dialog.Form_Load();
         field(dialog, "connection_timeout")->setText(row.connectionTimeout);
         field(dialog, "command_timeout")->setText("45");
-        field(dialog, "customization")->setText("  keep  ");
+        field(dialog, "customization")->setText("  " + typed + "  ");
         if (!row.dataSource.isEmpty())
             field(dialog, "datasource")->setText(row.dataSource);
         TriggerToolbar(&dialog, "check");
@@ -90,12 +97,12 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
         if (row.stored.isEmpty()) {
             EXPECT_EQ(config.item(kTimeoutKey), "15");
             EXPECT_EQ(config.item(kCommandKey), "30");
-            EXPECT_EQ(config.item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"), "");
+            EXPECT_EQ(config.item(kCustomizationKey), customization);
             EXPECT_EQ(config.item(kDataSourceKey), dataSource);
         } else {
             EXPECT_EQ(config.item(kTimeoutKey), row.stored);
             EXPECT_EQ(config.item(kCommandKey), "45");
-            EXPECT_EQ(config.item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"), "keep");
+            EXPECT_EQ(config.item(kCustomizationKey), typed);
         }
     }
 }
@@ -109,7 +116,11 @@ TEST_P(ConnectionDialog, LoadsTheStoredSettingsAndTheTypeReplacesTheProvider) {
     auto* type = dialog.findChild<QComboBox*>("dbType");
     EXPECT_EQ(type->currentText(), GetParam() == 1 ? "Oracle" : "Microsoft SQL Server");
     EXPECT_EQ(field(dialog, "command_timeout")->text(), "30");
-    EXPECT_EQ(field(dialog, "provider")->text(), "PostgreSQL");
+    // The provider of the route in use: PostgreSQL, or the dialect's ODBC provider.
+    const char* storedProvider = !TargetEnvironment::throughOdbc() ? "PostgreSQL"
+                                 : GetParam() == 1                 ? "OraOLEDB.Oracle"
+                                                                   : "SQLNCLI11";
+    EXPECT_EQ(field(dialog, "provider")->text(), storedProvider);
     type->setCurrentIndex(0);
     emit type->activated(0);
     EXPECT_EQ(field(dialog, "provider")->text(), "OraOLEDB.Oracle");

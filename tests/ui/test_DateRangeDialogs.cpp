@@ -197,7 +197,7 @@ TEST_P(UtcDateDialog, ZoneListFromThePlantDatabaseAndUtcValues) {
 TEST_P(UtcDateDialog, AZoneNameThatCannotBeReadLeavesTheEntryEmptyAfterTheMessage) {
     LB_REQUIRE_PG();
     TargetEnvironment env(GetParam());
-    env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE", "127.0.0.1:1/nowhere");
+    env.pointAtNoServer();
     RecordingPresenter presenter;
     CommonUIDatePickerUTC dialog;
     dialog.Init(5, 60, 0);
