@@ -268,11 +268,19 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
     ASSERT_TRUE(plant.build());
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
-    ASSERT_TRUE(plant.env.plant().exec("alter role north nologin"));
-    // Through ODBC the driver logs in with the upper-case name it is given.
-    if (TargetEnvironment::throughOdbc()) {
-        ASSERT_TRUE(plant.env.plant().exec("alter role \"NORTH\" nologin"));
-    }
+    // North's login may not connect to this database (the other logins have
+    // their own grants). Logins belong to the whole server and other tests use
+    // them at the same time, so the login itself stays as it is. Through ODBC
+    // the upper-case login is used.
+    ASSERT_TRUE(plant.env.plant().exec(R"(
+        DO $$
+        DECLARE login text;
+        BEGIN
+            EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM PUBLIC', current_database());
+            FOR login IN SELECT rolname FROM pg_roles WHERE rolname IN ('north', 'NORTH') LOOP
+                EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM %I', current_database(), login);
+            END LOOP;
+        END $$)"));
     const PgServer& server = plant.env.plant().server();
     CuttingRelay relay(server.host, server.port);
     ASSERT_GT(relay.port(), 0);
