@@ -84,17 +84,28 @@ void CRequestGetLocationsCSV::GetLocationsCSV() {
     IsSuccessful = response && response->Status == 200;
 }
 
+namespace {
+
+// The answer's text, or errorText after a box naming the status. A request
+// that got no answer has had the transport's own box already.
+QString answerOr(const std::shared_ptr<CWinHttpResponseCSV>& response, bool successful, const QString& name,
+                 const QString& errorText) {
+    if (successful)
+        return response->ResponseText;
+    if (response)
+        messageBox(name + QStringLiteral(" response returned error ") + QString::number(response->Status));
+    return errorText;
+}
+
+} // namespace
+
 QString CloudOperationList::GetUsers(const QString& token) {
     CRequestUsersCSV request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, kApi);
     request.AccessToken = token;
     request.GetUsersCSV();
-    if (request.IsSuccessful)
-        return request.response->ResponseText;
-    if (request.response)
-        messageBox(QStringLiteral("GetUsers response returned error ") +
-                   QString::number(request.response->Status));
-    return QStringLiteral("Error in GetUsers");
+    return answerOr(request.response, request.IsSuccessful, QStringLiteral("GetUsers"),
+                    QStringLiteral("Error in GetUsers"));
 }
 
 QString CloudOperationList::GetLocationsCSV(const QString& token) {
@@ -103,12 +114,8 @@ QString CloudOperationList::GetLocationsCSV(const QString& token) {
     request.AccessToken = token;
     request.TenantID = m_tenantId;
     request.GetLocationsCSV();
-    if (request.IsSuccessful)
-        return request.response->ResponseText;
-    if (request.response)
-        messageBox(QStringLiteral("GetLocations response returned error ") +
-                   QString::number(request.response->Status));
-    return QStringLiteral("Error in GetLocationsCSV");
+    return answerOr(request.response, request.IsSuccessful, QStringLiteral("GetLocations"),
+                    QStringLiteral("Error in GetLocationsCSV"));
 }
 
 void CloudOperationList::ParseTenantId(const QString& usersText, const QString& userName) {
