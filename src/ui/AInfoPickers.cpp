@@ -28,6 +28,13 @@ QTreeWidget* makeList(QWidget* owner, const QStringList& headings) {
     return list;
 }
 
+// Every column but the last as wide as its widest entry, so that no
+// identifier is cut; the user may still narrow them.
+void fitColumns(QTreeWidget* list) {
+    for (int column = 0; column + 1 < list->columnCount(); ++column)
+        list->resizeColumnToContents(column);
+}
+
 } // namespace
 
 void SortByHeadingClicks(QTreeWidget* list) {
@@ -91,6 +98,7 @@ void CommonConfigAInfoSRC::FillSourceList() {
     } catch (const std::exception&) {
         // The rows added so far stay.
     }
+    fitColumns(m_list);
 }
 
 void CommonConfigAInfoSRC::done(int result) {
@@ -149,6 +157,7 @@ void CommonConfigAInfoOXMO::FillTargetList() {
     } catch (const std::exception&) {
         // The rows added so far stay.
     }
+    fitColumns(m_list);
 }
 
 void CommonConfigAInfoOXMO::done(int result) {

@@ -67,6 +67,38 @@ QCheckBox* addCheck(QWidget* owner, QBoxLayout* layout, const char* name, const 
     return box;
 }
 
+// A framed group of the CSV page: its switch, then the folder with its
+// Browse button beside it and the file name, in a form the caller may add rows to.
+struct CsvFileGroup {
+    QGroupBox* box;
+    QVBoxLayout* layout;
+    QFormLayout* form;
+    QPushButton* browse;
+};
+
+CsvFileGroup addCsvFileGroup(QWidget* page, QBoxLayout* pageLayout, const QString& title,
+                             std::pair<const char*, const char*> check, const char* folder,
+                             const char* browseName, const char* fileName) {
+    CsvFileGroup group;
+    group.box = new QGroupBox(title, page);
+    group.layout = new QVBoxLayout(group.box);
+    addCheck(group.box, group.layout, check.first, check.second);
+    group.form = new QFormLayout;
+    // The Browse button beside the folder it fills.
+    auto* folderEdit = new QLineEdit(group.box);
+    folderEdit->setObjectName(folder);
+    group.browse = new QPushButton("Browse...", group.box);
+    group.browse->setObjectName(browseName);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderEdit);
+    folderRow->addWidget(group.browse);
+    group.form->addRow("Folder", folderRow);
+    addEdit(group.box, group.form, fileName, "File Name");
+    group.layout->addLayout(group.form);
+    pageLayout->addWidget(group.box);
+    return group;
+}
+
 QString offOption(const char* on) {
     return QString::fromLatin1(on).replace("Enabled", "Disabled");
 }
@@ -175,36 +207,20 @@ QWidget* CommonConfigAdvanced::buildPerformancePage() {
 QWidget* CommonConfigAdvanced::buildCsvPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    auto* output = new QGroupBox("Output", page);
-    auto* outputLayout = new QVBoxLayout(output);
-    addCheck(output, outputLayout, "chkOutputCSV", "Output data to CSV file instead of to OXMO");
-    auto* outputForm = new QFormLayout;
-    addEdit(output, outputForm, "txtOutputCSVPath", "Folder");
-    auto* outBrowse = new QPushButton("Browse...", output);
-    outBrowse->setObjectName("btnOutCSVBrowse");
-    outputForm->addRow(outBrowse);
-    addEdit(output, outputForm, "txtOutputCSVFilename", "File Name");
-    auto* exists = new QComboBox(output);
+    const CsvFileGroup output = addCsvFileGroup(
+        page, layout, "Output", {"chkOutputCSV", "Output data to CSV file instead of to OXMO"},
+        "txtOutputCSVPath", "btnOutCSVBrowse", "txtOutputCSVFilename");
+    auto* exists = new QComboBox(output.box);
     exists->setObjectName("optOutputFileExist");
     exists->addItems({"Overwrite", "Append"});
-    outputForm->addRow("If File Exists", exists);
-    outputLayout->addLayout(outputForm);
-    addCheck(output, outputLayout, "chkOutScadaStat", "Append Statistic to Tag");
-    layout->addWidget(output);
-    auto* input = new QGroupBox("Input", page);
-    auto* inputLayout = new QVBoxLayout(input);
-    addCheck(input, inputLayout, "chkInputCSV", "Input Variables from CSV (Bypass OXMO)");
-    auto* inputForm = new QFormLayout;
-    addEdit(input, inputForm, "txtInputCSVPath", "Folder");
-    auto* inBrowse = new QPushButton("Browse...", input);
-    inBrowse->setObjectName("btnInCSVBrowse");
-    inputForm->addRow(inBrowse);
-    addEdit(input, inputForm, "txtInputCSVFilename", "File Name");
-    inputLayout->addLayout(inputForm);
-    layout->addWidget(input);
+    output.form->addRow("If File Exists", exists);
+    addCheck(output.box, output.layout, "chkOutScadaStat", "Append Statistic to Tag");
+    const CsvFileGroup input =
+        addCsvFileGroup(page, layout, "Input", {"chkInputCSV", "Input Variables from CSV (Bypass OXMO)"},
+                        "txtInputCSVPath", "btnInCSVBrowse", "txtInputCSVFilename");
     layout->addStretch();
-    connect(outBrowse, &QPushButton::clicked, this, &CommonConfigAdvanced::browseOutputFolder);
-    connect(inBrowse, &QPushButton::clicked, this, &CommonConfigAdvanced::browseInputFile);
+    connect(output.browse, &QPushButton::clicked, this, &CommonConfigAdvanced::browseOutputFolder);
+    connect(input.browse, &QPushButton::clicked, this, &CommonConfigAdvanced::browseInputFile);
     return page;
 }
 
