@@ -51,10 +51,8 @@ void ImportRunReport::CountComment(Outcome outcome) {
 
 void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, const QString& location,
                                 const QString& test, bool matched) {
-    // Cheap to build, since every facility reads every result again.
-    const QString key = sample + QChar(0x1f) + QString::number(taken.date().toJulianDay()) + QChar(0x1f) +
-                        QString::number(taken.time().msecsSinceStartOfDay()) + QChar(0x1f) + location +
-                        QChar(0x1f) + test;
+    const ResultKey key{sample, taken.date().toJulianDay(), taken.time().msecsSinceStartOfDay(), location,
+                        test};
     const auto known = m_resultIndex.constFind(key);
     if (known == m_resultIndex.constEnd()) {
         m_resultIndex.insert(key, m_results.size());

@@ -50,12 +50,26 @@ private:
         QString pair; // "location / test"
         bool matched = false;
     };
+    //! One result of the source; every facility reads it again. Its parts
+    //! are kept as they came (shared, not copied), so that looking one up
+    //! builds no text.
+    struct ResultKey {
+        QString sample;
+        qint64 day = 0;
+        int msecs = 0;
+        QString location;
+        QString test;
+        bool operator==(const ResultKey&) const = default;
+        friend size_t qHash(const ResultKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.sample, key.day, key.msecs, key.location, key.test);
+        }
+    };
     Counts& current();
     void countRefusal(Outcome outcome);
 
     QList<Counts> m_facilities;
     // Every result read, by sample, time, location and test, in reading order.
-    QHash<QString, qsizetype> m_resultIndex;
+    QHash<ResultKey, qsizetype> m_resultIndex;
     QList<Result> m_results;
 };
 
