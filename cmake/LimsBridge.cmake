@@ -80,7 +80,7 @@ function(limsbridge_add_tests subsystem)
     add_executable(${exe} ${test} ${helpers})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${exe} PRIVATE lb_${subsystem} lb_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE lb_${subsystem} lb_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock lb_testmain)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES LABELS ${subsystem}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIMSBRIDGE_BIN=${CMAKE_BINARY_DIR}/bin")

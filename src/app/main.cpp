@@ -1,6 +1,7 @@
 // The executable: "limsbridge NTSERVICE" runs headless as the scheduled
 // service, "--help" and "--version" only print, anything else opens the main window.
 #include "app/Main.h"
+#include "platform/ProcessLocale.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/TerminationSignals.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char* argv[]) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
+    // After the application object, which takes the locale from the environment.
+    limsbridge::UseUtf8CharacterType();
 
     limsbridge::TerminationSignals termination([](int signal) { limsbridge::RequestEnd(signal); });
     int exitCode = 1;

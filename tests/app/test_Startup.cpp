@@ -5,6 +5,7 @@
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/SecretKeys.h"
+#include "platform/ProcessLocale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -346,6 +347,7 @@ TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "support/TestApplication.h"
 
+#include "platform/ProcessLocale.h"
+
 namespace limsbridge::testing {
 
 QCoreApplication& application() {
@@ -9,6 +11,8 @@ QCoreApplication& application() {
     static char name[] = "limsbridge-test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    // As the program does after making its application object.
+    UseUtf8CharacterType();
     return app;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HashTable.h"
 #include "core/QORConfiguration.h"
+#include "platform/ProcessLocale.h"
 #include "support/target/TargetEnvironment.h"
 #include "support/target/TestProcess.h"
 #include "target/CommonVarGatherer.h"
@@ -335,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Dialects, AdditionalInfoFromPlant, ::testing::Values(1,
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/HttpClient.h"
+#include "platform/ProcessLocale.h"
 #include "support/cloud/CloudServiceSubstitute.h"
 #include "support/target/TestProcess.h"
 #include "ui/CommonConfigAdvanced.h"
@@ -224,6 +225,7 @@ TEST_F(AdvancedCloud, TheWindowKeepsRunningWhileTheServiceIsAsked) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

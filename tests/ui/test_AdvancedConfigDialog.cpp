@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "csvcloud/PasswordScrambler.h"
+#include "platform/ProcessLocale.h"
 #include "support/target/TestProcess.h"
 #include "ui/AdvancedSettingRules.h"
 #include "ui/CommonConfigAdvanced.h"
@@ -378,6 +379,7 @@ TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

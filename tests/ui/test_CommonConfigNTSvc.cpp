@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
+#include "platform/ProcessLocale.h"
 #include "support/target/TestProcess.h"
 #include "ui/CommonConfigNTSvc.h"
 #include "ui/CommonUI.h"
@@ -317,6 +318,7 @@ TEST_F(ServiceSettingsDialog, ToolbarCaptionsKeysAndTooltips) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

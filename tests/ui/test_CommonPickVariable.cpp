@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "platform/DbConnection.h"
+#include "platform/ProcessLocale.h"
 #include "support/CuttingRelay.h"
 #include "support/target/TargetEnvironment.h"
 #include "target/CommonVarGatherer.h"
@@ -302,6 +303,7 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "platform/ProcessLocale.h"
 #include "ui/CommonUI.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "core/QORLoggerTXT.h"
 #include "core/TargetConnectionOpen.h"
 #include "platform/DbConnection.h"
+#include "platform/ProcessLocale.h"
 #include "ui/CommonUI.h"
 #include "ui/CommonUIConnectProgress.h"
 
@@ -121,6 +122,7 @@ TEST_F(ConnectProgressTest, ModelessWindowIsHiddenAfterTheConnection) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

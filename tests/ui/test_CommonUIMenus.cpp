@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "import/ImportProgress.h"
+#include "platform/ProcessLocale.h"
 #include "platform/StopRequest.h"
 #include "support/target/TestProcess.h"
 #include "ui/CommonUI.h"
@@ -256,6 +257,7 @@ TEST_F(MainWindowMenus, TheStatusBarShowsFacilityAndRecordAFewTimesASecond) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
+#include "platform/ProcessLocale.h"
 #include "support/target/TargetEnvironment.h"
 #include "ui/CommonConfigCollector.h"
 #include "ui/CommonConfigZuriVARU.h"
@@ -283,6 +284,7 @@ TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "import/ImportDateRange.h"
+#include "platform/ProcessLocale.h"
 #include "platform/SystemTimeZone.h"
 #include "support/target/TargetEnvironment.h"
 #include "support/target/TestProcess.h"
@@ -213,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, UtcDateDialog, ::testing::Values(1, 2),
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "import/ImportSelected.h"
+#include "platform/ProcessLocale.h"
 #include "source/CustomConfiguration.h"
 #include "source/LimsFixture.h"
 #include "support/target/TargetEnvironment.h"
@@ -199,6 +200,7 @@ TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

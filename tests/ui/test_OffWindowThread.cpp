@@ -1,5 +1,6 @@
 // Work that waits, run off the window thread: where it runs, what reaches the
 // caller, and work started by a timer while the window thread already waits.
+#include "platform/ProcessLocale.h"
 #include "ui/OffWindowThread.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ TEST(OffWindowThread, WorkStartedWhileWaitingRunsAtOnce) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

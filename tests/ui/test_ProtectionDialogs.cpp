@@ -8,6 +8,7 @@
 #include "core/SaveConfiguration.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
+#include "platform/ProcessLocale.h"
 #include "support/target/TargetEnvironment.h"
 #include "ui/CommonAskForConfigPassword.h"
 #include "ui/CommonChangeConfigPassword.h"
@@ -341,6 +342,7 @@ TEST_F(ConfigPasswordTest, ProtectedConfigurationIsSavedOnlyAfterThePassword) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

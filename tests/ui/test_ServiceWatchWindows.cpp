@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
+#include "platform/ProcessLocale.h"
 #include "service/QORTimer.h"
 #include "service/QORntSvcWatcher.h"
 #include "support/target/TestProcess.h"
@@ -427,6 +428,7 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "core/QORConfiguration.h"
 #include "core/QORLoggerTXT.h"
 #include "core/QORmsgBoxHandler.h"
+#include "platform/ProcessLocale.h"
 #include "source/LimsFixture.h"
 #include "ui/CommonConfigUnits.h"
 #include "ui/CommonTestSource.h"
@@ -439,6 +440,7 @@ TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseUtf8CharacterType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
