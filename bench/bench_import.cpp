@@ -16,18 +16,18 @@
 #include "platform/ProcessTimeZone.h"
 #include "source/LimsFixture.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "import/CommonImport.h"
+#include "core/TextLogger.h"
+#include "import/ImportRun.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/DailyValues.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/SubDailyValues.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
-#include "source/CustomConfiguration.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonLastRun.h"
-#include "target/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
-#include "target/DataDDInt.h"
-#include "target/DatatblInt.h"
+#include "source/SourceSettings.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,7 +58,7 @@ struct Plant {
     std::vector<std::vector<int>> varids;
 };
 
-bool buildPlant(TargetEnvironment& env, Plant& plant) {
+bool buildPlant(PlantDbEnvironment& env, Plant& plant) {
     if (!env.plant().addTimeZone(1, "Eastern Standard Time") ||
         env.plant().addCollector("LIMS", kCollector, 1, "1.0", true, "LabBot") != kCollector)
         return false;
@@ -111,14 +111,14 @@ void buildLaboratory(LimsFixture& lims) {
               series);
 }
 
-std::unique_ptr<CommonVarGatherer> readGatherer() {
+std::unique_ptr<VariableGatherer> readGatherer() {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<CommonVarGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>();
     if (!gatherer->ReadZuriVARU(kCollector, root) || !gatherer->ReadAboutCollector(kCollector, root))
         return nullptr;
     gatherer->LookupLastRun->setDefaultStart(QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
@@ -140,9 +140,9 @@ int plainLoop(const Plant& plant, int first, int count) {
     DbConnection connection;
     manager.ConfigCnn4FACILITY(connection, facilityName(0));
     connection.Open();
-    DatatblInt daily;
+    DailyValues daily;
     daily.Connect(connection);
-    DataDDInt hourly;
+    SubDailyValues hourly;
     hourly.ConnectTo(connection, 24);
     int written = 0;
     for (int i = first; i < first + count; ++i) {
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "LIMSBRIDGE_TEST_PG is not set\n");
         return 2;
     }
-    TargetEnvironment env(2);
+    PlantDbEnvironment env(2);
     env.logger().setVerbosity(1);
     env.logger().setBufferLength(4096);
     LimsFixture lims(LimsDriver::PostgreSql, env.config(), env.logger());
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     buildLaboratory(lims);
-    std::unique_ptr<CommonVarGatherer> gatherer = readGatherer();
+    std::unique_ptr<VariableGatherer> gatherer = readGatherer();
     if (!gatherer) {
         std::fprintf(stderr, "reading the gatherer failed\n");
         return 1;
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     double plainSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
-    CommonImport import;
+    ImportRun import;
     const bool ok = import.StartImport(*gatherer, false);
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     const int values = import.statistics().LogicalWrites();

@@ -7,10 +7,10 @@
 // matched results per second. Every result the walk answers is also checked
 // against the index's answer.
 #include "core/Globals.h"
-#include "source/CommonTypeLimsMatchRec.h"
-#include "source/CommonTypeVar.h"
-#include "source/CommonTypeVarRec.h"
-#include "source/CustomSourceMatchFinder.h"
+#include "source/LabResult.h"
+#include "source/ResultMatchFinder.h"
+#include "source/VariableMatcher.h"
+#include "source/VariableRecord.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ constexpr qint64 kPlainBudgetMs = 8000;
 
 struct Query {
     QString facility;
-    std::shared_ptr<CommonTypeLimsMatchRec> record;
+    std::shared_ptr<LabResult> record;
 };
 
 QString facilityName(int f) {
@@ -41,10 +41,10 @@ QString facilityName(int f) {
 
 // Each facility has 50 sampling points with 20 analytes each; one analyte in
 // ten carries a second name ("~"), one variable in fifty a user-defined id.
-void fillMatcher(CommonTypeVar& matcher) {
+void fillMatcher(VariableMatcher& matcher) {
     for (int f = 0; f < kFacilities; ++f) {
         for (int v = 0; v < kVariablesPerFacility; ++v) {
-            auto record = std::make_shared<CommonTypeVarRec>();
+            auto record = std::make_shared<VariableRecord>();
             record->setFacilID(facilityName(f));
             record->setId(1000 + v);
             record->setVartype("P");
@@ -64,7 +64,7 @@ std::vector<Query> makeQueries() {
     std::vector<Query> queries;
     queries.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
-        auto record = std::make_shared<CommonTypeLimsMatchRec>();
+        auto record = std::make_shared<LabResult>();
         const int v = int(random.bounded(kVariablesPerFacility));
         const bool known = random.bounded(10) < 7;
         record->LimsLocation = known ? QString("SP-%1").arg(v % kLocations) : QString("FIELD-%1").arg(v);
@@ -77,8 +77,8 @@ std::vector<Query> makeQueries() {
     return queries;
 }
 
-QString matchList(const CommonTypeVar& matcher, const Query& query) {
-    CustomSourceMatchFinder finder;
+QString matchList(const VariableMatcher& matcher, const Query& query) {
+    ResultMatchFinder finder;
     if (!finder.MatchExists(matcher, query.record, query.facility))
         return QString();
     QString keys;
@@ -93,7 +93,7 @@ QString matchList(const CommonTypeVar& matcher, const Query& query) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    CommonTypeVar matcher;
+    VariableMatcher matcher;
     fillMatcher(matcher);
     const std::vector<Query> queries = makeQueries();
 

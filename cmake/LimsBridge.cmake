@@ -86,7 +86,7 @@ function(limsbridge_add_tests subsystem)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIMSBRIDGE_BIN=${CMAKE_BINARY_DIR}/bin")
     if(ARG_ODBC_RUNS)
       file(READ ${test} content)
-      if(content MATCHES "TargetEnvironment|DefUploadFixture|LimsFixture")
+      if(content MATCHES "PlantDbEnvironment|DefUploadFixture|LimsFixture")
         add_test(NAME ${exe}_odbc COMMAND ${exe})
         set_tests_properties(${exe}_odbc PROPERTIES LABELS "${subsystem};odbc"
           ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LIMSBRIDGE_BIN=${CMAKE_BINARY_DIR}/bin;LIMSBRIDGE_TEST_ODBC=1")

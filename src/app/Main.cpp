@@ -4,27 +4,27 @@
 #include "app/HomeLock.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/FileModes.h"
 #include "core/Globals.h"
 #include "core/HelpTopic.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
-#include "core/VbConvert.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextConversions.h"
+#include "core/TextLogger.h"
 #include "csvcloud/CsvImportWorkflows.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "import/ImportWorkflows.h"
+#include "plantdb/AdditionalInfoMap.h"
 #include "platform/NetInfo.h"
 #include "platform/RaisedError.h"
-#include "service/CommonNTSERVICE.h"
 #include "service/ServiceImportRoutines.h"
-#include "source/CommonTypeGlobals.h"
-#include "source/CustomConfiguration.h"
-#include "target/CommonAINFOnavigator.h"
-#include "ui/CommonUI.h"
-#include "ui/CommonUIConnectProgress.h"
-#include "ui/QMessageBoxPresenter.h"
+#include "service/ServiceRunner.h"
+#include "source/MatchingSettings.h"
+#include "source/SourceSettings.h"
+#include "ui/ConnectProgressDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/QtMessageBoxPresenter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,14 +42,14 @@ namespace {
 struct ProcessObjects {
     std::unique_ptr<HomeLock> homeLock;
     std::unique_ptr<NetInfo> hostNetInfo;
-    std::unique_ptr<QORLoggerTXT> logger;
-    std::unique_ptr<QORmsgBoxHandler> msgBoxHandler;
-    std::unique_ptr<QORConfiguration> config;
-    std::unique_ptr<CommonAINFOnavigator> ainfoNavigator;
-    std::unique_ptr<QMessageBoxPresenter> presenter;
+    std::unique_ptr<TextLogger> logger;
+    std::unique_ptr<MessageBoxHandler> msgBoxHandler;
+    std::unique_ptr<ConfigStore> config;
+    std::unique_ptr<AdditionalInfoMap> ainfoNavigator;
+    std::unique_ptr<QtMessageBoxPresenter> presenter;
     std::unique_ptr<ConnectProgressWindow> connectProgress;
-    std::unique_ptr<CommonUI> mainWindow;
-    std::unique_ptr<CommonNTSERVICE> serviceForm;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ServiceRunner> serviceForm;
 };
 
 ProcessObjects& objects() {
@@ -64,9 +64,9 @@ QString yesNo(bool value) {
 void createProcessObjects() {
     ProcessObjects& o = objects();
     o.hostNetInfo = std::make_unique<NetInfo>();
-    o.logger = std::make_unique<QORLoggerTXT>();
-    o.msgBoxHandler = std::make_unique<QORmsgBoxHandler>();
-    o.config = std::make_unique<QORConfiguration>();
+    o.logger = std::make_unique<TextLogger>();
+    o.msgBoxHandler = std::make_unique<MessageBoxHandler>();
+    o.config = std::make_unique<ConfigStore>();
     HostNetInfo = o.hostNetInfo.get();
     Logger = o.logger.get();
     MsgBoxHandler = o.msgBoxHandler.get();
@@ -150,8 +150,8 @@ void writeBanner() {
 
 void registerKeys() {
     RegisterCoreKeys(*Config, Clock::now());
-    CommonAINFOnavigator::DefineTree(*Config);
-    objects().ainfoNavigator = std::make_unique<CommonAINFOnavigator>();
+    AdditionalInfoMap::DefineTree(*Config);
+    objects().ainfoNavigator = std::make_unique<AdditionalInfoMap>();
     AinfoNavigator = objects().ainfoNavigator.get();
     RegisterMatchingDefaults(*Config);
     RegisterSourceDefaults(*Config);
@@ -161,10 +161,10 @@ void registerKeys() {
 // result back; a text that is not a number gives the fallback.
 qint16 clampedSetting(const QString& key, int low, int high, int fallback) {
     qint16 result = qint16(fallback);
-    if (const auto value = Vb::ToDouble(Config->item(key))) {
+    if (const auto value = TextConversions::ToDouble(Config->item(key))) {
         // Values beyond the 16-bit range are clamped like any other.
         const double clamped = qBound(double(low), *value, double(high));
-        result = Vb::CInt(clamped).value_or(qint16(fallback));
+        result = TextConversions::CInt(clamped).value_or(qint16(fallback));
     }
     Config->setItem(key, QString::number(result));
     return result;
@@ -292,7 +292,7 @@ bool Main(const QString& commandLine) {
     MsgBoxHandler->setLogHandler(Logger);
     MsgBoxHandler->setSilentOperation(ServiceMode);
     if (!ServiceMode) {
-        objects().presenter = std::make_unique<QMessageBoxPresenter>();
+        objects().presenter = std::make_unique<QtMessageBoxPresenter>();
         MsgBoxHandler->setPresenter(objects().presenter.get());
         objects().connectProgress = std::make_unique<ConnectProgressWindow>();
         setConnectProgress(objects().connectProgress.get());
@@ -325,21 +325,21 @@ bool Main(const QString& commandLine) {
 
 void StartInteractiveMode() {
     auto& window = objects().mainWindow;
-    window = std::make_unique<CommonUI>();
-    window->Form_Load();
+    window = std::make_unique<MainWindow>();
+    window->prepareWindow();
     window->setWindowTitle(InteractiveCaption());
     window->show();
 }
 
 void StartServiceMode() {
     auto& form = objects().serviceForm;
-    form = std::make_unique<CommonNTSERVICE>();
+    form = std::make_unique<ServiceRunner>();
     form->setCaption(QString::fromUtf8(VersionInfo::ProductName));
     ServiceImportRoutines routines = HeadlessServiceImportRoutines();
     routines.ImportAll = ImportAll;
     routines.ImportAllFromCsv = ImportAllFromCsv;
     form->setImportRoutines(std::move(routines));
-    form->RunNTService();
+    form->RunService();
 }
 
 void RequestEnd(int signal) {

@@ -1,7 +1,7 @@
 #include "core/ActivityLog.h"
 
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 
 namespace limsbridge {
 

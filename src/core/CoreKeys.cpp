@@ -1,7 +1,7 @@
 #include "core/CoreKeys.h"
 
 #include "VersionInfo.h"
-#include "core/QORConfiguration.h"
+#include "core/ConfigStore.h"
 
 namespace limsbridge {
 
@@ -110,7 +110,7 @@ QString coreKeyDefault(const CoreKey& entry, const QDateTime& now) {
     return {};
 }
 
-void RegisterCoreKeys(QORConfiguration& config, const QDateTime& now) {
+void RegisterCoreKeys(ConfigStore& config, const QDateTime& now) {
     for (const CoreKey& entry : kCoreKeys)
         config.DefineTree(QString::fromUtf8(entry.key), coreKeyDefault(entry, now));
 }

@@ -6,7 +6,7 @@
 
 namespace limsbridge {
 
-class QORConfiguration;
+class ConfigStore;
 
 //! A default that is computed when the program starts rather than fixed text.
 enum class CoreDefault {
@@ -30,6 +30,6 @@ std::span<const CoreKey> coreKeys();
 QString coreKeyDefault(const CoreKey& entry, const QDateTime& now);
 
 //! Registers every core key with its default at the given moment.
-void RegisterCoreKeys(QORConfiguration& config, const QDateTime& now);
+void RegisterCoreKeys(ConfigStore& config, const QDateTime& now);
 
 } // namespace limsbridge

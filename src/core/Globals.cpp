@@ -2,9 +2,9 @@
 
 namespace limsbridge {
 
-QORLoggerTXT* Logger = nullptr;
-QORmsgBoxHandler* MsgBoxHandler = nullptr;
-QORConfiguration* Config = nullptr;
+TextLogger* Logger = nullptr;
+MessageBoxHandler* MsgBoxHandler = nullptr;
+ConfigStore* Config = nullptr;
 NetInfo* HostNetInfo = nullptr;
 bool ServiceMode = false;
 qint16 TargetDbType = 0;

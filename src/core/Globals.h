@@ -7,14 +7,14 @@
 
 namespace limsbridge {
 
-class QORLoggerTXT;
-class QORmsgBoxHandler;
-class QORConfiguration;
+class TextLogger;
+class MessageBoxHandler;
+class ConfigStore;
 class NetInfo;
 
-extern QORLoggerTXT* Logger;
-extern QORmsgBoxHandler* MsgBoxHandler;
-extern QORConfiguration* Config;
+extern TextLogger* Logger;
+extern MessageBoxHandler* MsgBoxHandler;
+extern ConfigStore* Config;
 extern NetInfo* HostNetInfo;
 extern bool ServiceMode;
 //! The plant database's SQL dialect: 1 Oracle, 2 SQL Server (set when a connection manager is configured).

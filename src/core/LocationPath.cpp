@@ -1,7 +1,7 @@
 #include "core/LocationPath.h"
 
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/DbError.h"
 #include "platform/DbRecordset.h"

@@ -2,8 +2,8 @@
 
 #include "core/ActivityLog.h"
 #include "core/ConfigPasswordPrompt.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "platform/RaisedError.h"
 
 namespace limsbridge {

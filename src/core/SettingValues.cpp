@@ -1,9 +1,9 @@
 #include "core/SettingValues.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "core/VbConvert.h"
+#include "core/TextConversions.h"
+#include "core/TextLogger.h"
 
 #include <QHash>
 
@@ -43,7 +43,8 @@ void report(const QString& key, const QString& text, const QString& why, double 
 } // namespace
 
 double Number(const QString& key, const QString& text, const NumberRule& rule) {
-    const std::optional<double> value = Vb::IsNumeric(text) ? Vb::ToDouble(text) : std::nullopt;
+    const std::optional<double> value =
+        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
     if (!value) {
         report(key, text, QStringLiteral("which is no number"), rule.fallback);
         return rule.fallback;

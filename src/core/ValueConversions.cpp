@@ -1,6 +1,6 @@
 #include "core/ValueConversions.h"
 
-#include "core/VbConvert.h"
+#include "core/TextConversions.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 
@@ -39,7 +39,7 @@ double toDouble(const QVariant& value) {
     default:
         break;
     }
-    const std::optional<double> number = Vb::ToDouble(value.toString());
+    const std::optional<double> number = TextConversions::ToDouble(value.toString());
     if (!number)
         raiseTypeMismatch();
     return *number;
@@ -59,7 +59,7 @@ bool toBoolean(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     if (value.typeId() == QMetaType::QString) {
-        const std::optional<bool> parsed = Vb::ToBoolean(value.toString());
+        const std::optional<bool> parsed = TextConversions::ToBoolean(value.toString());
         if (!parsed)
             raiseTypeMismatch();
         return *parsed;

@@ -1,7 +1,7 @@
 #include "csvcloud/CloudOperations.h"
 
 #include "core/Globals.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
 #include "csvcloud/CloudSignIn.h"
 #include "platform/RaisedError.h"
 
@@ -20,8 +20,8 @@ QString unquoted(QString text) {
     return text.remove(QLatin1Char('"'));
 }
 
-std::shared_ptr<CWinHttpResponseCSV> getWithToken(const QString& url, const QString& token) {
-    CWinHttpRequestCSV request;
+std::shared_ptr<HttpResponse> getWithToken(const QString& url, const QString& token) {
+    HttpRequest request;
     request.Url = url;
     request.Verb = QStringLiteral("GET");
     request.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -71,13 +71,13 @@ void ParseFieldValCSV(const QString& strIn, QString& strField, QString& strVal) 
         strVal = unquoted(parts[1].trimmed());
 }
 
-void CRequestUsersCSV::GetUsersCSV() {
+void UsersRequest::GetUsersCSV() {
     response = getWithToken(
         Url + QStringLiteral("/enterprise/core/v1/user") + QStringLiteral("?expand=tenant"), AccessToken);
     IsSuccessful = response && response->Status == 200;
 }
 
-void CRequestGetLocationsCSV::GetLocationsCSV() {
+void LocationsRequest::GetLocationsCSV() {
     response = getWithToken(Url + QStringLiteral("/enterprise/twin/v1/digitaltwin/ref/") + TenantID +
                                 QStringLiteral("/Descendants"),
                             AccessToken);
@@ -88,7 +88,7 @@ namespace {
 
 // The answer's text, or errorText after a box naming the status. A request
 // that got no answer has had the transport's own box already.
-QString answerOr(const std::shared_ptr<CWinHttpResponseCSV>& response, bool successful, const QString& name,
+QString answerOr(const std::shared_ptr<HttpResponse>& response, bool successful, const QString& name,
                  const QString& errorText) {
     if (successful)
         return response->ResponseText;
@@ -100,7 +100,7 @@ QString answerOr(const std::shared_ptr<CWinHttpResponseCSV>& response, bool succ
 } // namespace
 
 QString CloudOperationList::GetUsers(const QString& token) {
-    CRequestUsersCSV request;
+    UsersRequest request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, kApi);
     request.AccessToken = token;
     request.GetUsersCSV();
@@ -109,7 +109,7 @@ QString CloudOperationList::GetUsers(const QString& token) {
 }
 
 QString CloudOperationList::GetLocationsCSV(const QString& token) {
-    CRequestGetLocationsCSV request;
+    LocationsRequest request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, kApi);
     request.AccessToken = token;
     request.TenantID = m_tenantId;

@@ -4,7 +4,7 @@
 // dialog offers and turns back into an operation id when it saves.
 #pragma once
 
-#include "csvcloud/CWinHttpRequestCSV.h"
+#include "csvcloud/HttpRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,22 +19,22 @@ namespace limsbridge {
 void ParseFieldValCSV(const QString& strIn, QString& strField, QString& strVal);
 
 //! GET with the bearer token; IsSuccessful when the status is 200.
-class CRequestUsersCSV {
+class UsersRequest {
 public:
     QString Url;
     QString AccessToken;
-    std::shared_ptr<CWinHttpResponseCSV> response;
+    std::shared_ptr<HttpResponse> response;
     bool IsSuccessful = false;
     //! Url + "/enterprise/core/v1/user?expand=tenant".
     void GetUsersCSV();
 };
 
-class CRequestGetLocationsCSV {
+class LocationsRequest {
 public:
     QString Url;
     QString AccessToken;
     QString TenantID;
-    std::shared_ptr<CWinHttpResponseCSV> response;
+    std::shared_ptr<HttpResponse> response;
     bool IsSuccessful = false;
     //! Url + "/enterprise/twin/v1/digitaltwin/ref/" + TenantID + "/Descendants".
     void GetLocationsCSV();

@@ -1,19 +1,18 @@
 #include "csvcloud/CloudSignIn.h"
 
 #include "core/Globals.h"
-#include "core/QORmsgBoxHandler.h"
-#include "csvcloud/CFormUrlEncoderCSV.h"
+#include "core/MessageBoxHandler.h"
+#include "csvcloud/FormUrlEncoder.h"
 #include "platform/RaisedError.h"
 
 #include <QStringList>
 
 namespace limsbridge {
 
-const QString CRequestGetAccessTokenCSV::kClientId = QStringLiteral("YCDSSCNTbgkopvzl");
-const QString CRequestGetAccessTokenCSV::kClientSecret =
-    QStringLiteral("8B7B12F6-1F17-1E2D-D3A3-37A6F7A0A085");
-const QString CRequestGetAccessTokenCSV::kGrantType = QStringLiteral("password");
-const QString CRequestGetAccessTokenCSV::kScope = QStringLiteral("PlaxAccessAPI");
+const QString AccessTokenRequest::kClientId = QStringLiteral("YCDSSCNTbgkopvzl");
+const QString AccessTokenRequest::kClientSecret = QStringLiteral("8B7B12F6-1F17-1E2D-D3A3-37A6F7A0A085");
+const QString AccessTokenRequest::kGrantType = QStringLiteral("password");
+const QString AccessTokenRequest::kScope = QStringLiteral("PlaxAccessAPI");
 
 QString BuildServiceUrl(const QString& url, const QString& prefix) {
     const qsizetype hyphen = url.indexOf(QLatin1Char('-'));
@@ -25,12 +24,12 @@ QString BuildServiceUrl(const QString& url, const QString& prefix) {
 
 QString AccessTokenBody(const QString& clientId, const QString& clientSecret, const QString& userName,
                         const QString& password, const QString& grantType, const QString& scope) {
-    return QStringList{CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("client_id"), clientId),
-                       CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("client_secret"), clientSecret),
-                       CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("username"), userName),
-                       CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("password"), password),
-                       CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("grant_type"), grantType),
-                       CFormUrlEncoderCSV::EncodeAttribute(QStringLiteral("scope"), scope)}
+    return QStringList{FormUrlEncoder::EncodeAttribute(QStringLiteral("client_id"), clientId),
+                       FormUrlEncoder::EncodeAttribute(QStringLiteral("client_secret"), clientSecret),
+                       FormUrlEncoder::EncodeAttribute(QStringLiteral("username"), userName),
+                       FormUrlEncoder::EncodeAttribute(QStringLiteral("password"), password),
+                       FormUrlEncoder::EncodeAttribute(QStringLiteral("grant_type"), grantType),
+                       FormUrlEncoder::EncodeAttribute(QStringLiteral("scope"), scope)}
         .join(QLatin1Char('&'));
 }
 
@@ -42,11 +41,11 @@ QString ExtractAccessToken(const QString& responseText) {
     return token.remove(QLatin1Char('"')).remove(QLatin1Char(' '));
 }
 
-void CRequestGetAccessTokenCSV::getAccessToken() {
+void AccessTokenRequest::getAccessToken() {
     response.reset();
     IsSuccessful = false;
     PlaxErrors.clear();
-    CWinHttpRequestCSV request;
+    HttpRequest request;
     request.Url = Url;
     request.Verb = QStringLiteral("POST");
     const QString body = AccessTokenBody(ClientId, ClientSecret, username, password, GrantType, Scope);
@@ -61,17 +60,17 @@ void CRequestGetAccessTokenCSV::getAccessToken() {
         AccessToken = ExtractAccessToken(response->ResponseText);
         IsSuccessful = true;
     } else {
-        PlaxErrors = CPlaxErrorCSV::ParseText(response->ResponseText);
+        PlaxErrors = CloudError::ParseText(response->ResponseText);
     }
 }
 
 void SignInToCloud(QString& token, bool showSuccess) {
-    CRequestGetAccessTokenCSV request;
+    AccessTokenRequest request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api")) + QStringLiteral("/connect/token");
-    request.ClientId = CRequestGetAccessTokenCSV::kClientId;
-    request.ClientSecret = CRequestGetAccessTokenCSV::kClientSecret;
-    request.GrantType = CRequestGetAccessTokenCSV::kGrantType;
-    request.Scope = CRequestGetAccessTokenCSV::kScope;
+    request.ClientId = AccessTokenRequest::kClientId;
+    request.ClientSecret = AccessTokenRequest::kClientSecret;
+    request.GrantType = AccessTokenRequest::kGrantType;
+    request.Scope = AccessTokenRequest::kScope;
     request.username = Csv.CsvExpUser;
     request.password = Csv.CsvExpPassword;
     request.getAccessToken();
@@ -79,7 +78,7 @@ void SignInToCloud(QString& token, bool showSuccess) {
         return;
     token = request.AccessToken;
     QString errorText;
-    for (const CPlaxErrorCSV& error : request.PlaxErrors)
+    for (const CloudError& error : request.PlaxErrors)
         errorText += error.Code + QStringLiteral(": ") + error.Description + QStringLiteral("\r\n");
     if (!MsgBoxHandler)
         return;

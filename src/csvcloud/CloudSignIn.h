@@ -3,8 +3,8 @@
 // and the derivation of the service's API address from the configured one.
 #pragma once
 
-#include "csvcloud/CPlaxErrorCSV.h"
-#include "csvcloud/CWinHttpRequestCSV.h"
+#include "csvcloud/CloudError.h"
+#include "csvcloud/HttpRequest.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +23,7 @@ QString AccessTokenBody(const QString& clientId, const QString& clientSecret, co
 //! The token of a successful answer: the value of its first member.
 QString ExtractAccessToken(const QString& responseText);
 
-class CRequestGetAccessTokenCSV {
+class AccessTokenRequest {
 public:
     static const QString kClientId;
     static const QString kClientSecret;
@@ -38,9 +38,9 @@ public:
     QString GrantType;
     QString Scope;
     QString AccessToken;
-    std::shared_ptr<CWinHttpResponseCSV> response;
+    std::shared_ptr<HttpResponse> response;
     bool IsSuccessful = false;
-    QList<CPlaxErrorCSV> PlaxErrors;
+    QList<CloudError> PlaxErrors;
 
     //! One token request; the outcome is in the members.
     void getAccessToken();

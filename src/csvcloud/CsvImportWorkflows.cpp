@@ -2,15 +2,15 @@
 
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
-#include "csvcloud/CommonImportCSV.h"
-#include "csvcloud/CommonImportCSVFromCSV.h"
-#include "csvcloud/CommonVarGathererCSV.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextLogger.h"
+#include "csvcloud/CsvImportRun.h"
+#include "csvcloud/CsvListImportRun.h"
 #include "csvcloud/CsvUpload.h"
+#include "csvcloud/CsvVariableGatherer.h"
 #include "import/ImportDateRange.h"
+#include "plantdb/AdditionalInfoMap.h"
 #include "platform/RaisedError.h"
-#include "target/CommonAINFOnavigator.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +19,7 @@ namespace limsbridge {
 namespace {
 
 // Both runs: the engine, then the result line, then the upload of a good run.
-bool runIntoCsv(CommonImport& engine, CommonVarGatherer& gatherer, bool testMode) {
+bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
@@ -42,7 +42,7 @@ bool runIntoCsv(CommonImport& engine, CommonVarGatherer& gatherer, bool testMode
 } // namespace
 
 void ImportAllFromCsv(bool testMode) {
-    std::unique_ptr<CommonVarGathererCSV> gatherer = GatherVariablesFromCsv();
+    std::unique_ptr<CsvVariableGatherer> gatherer = GatherVariablesFromCsv();
     if (!gatherer)
         return;
     if (gatherer->TotalVariable() < 1) {
@@ -59,11 +59,11 @@ void ImportAllFromCsv(bool testMode) {
     }
 }
 
-std::unique_ptr<CommonVarGathererCSV> GatherVariablesFromCsv() {
+std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
     if (Logger)
         Logger->LSM_Run();
     LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
-    auto gatherer = std::make_unique<CommonVarGathererCSV>();
+    auto gatherer = std::make_unique<CsvVariableGatherer>();
     if (!gatherer->ReadZuriVARU()) {
         if (MsgBoxHandler)
             MsgBoxHandler->QorMsgBox(
@@ -86,13 +86,13 @@ std::unique_ptr<CommonVarGathererCSV> GatherVariablesFromCsv() {
     return gatherer;
 }
 
-bool RunImportToCsv(CommonVarGatherer& gatherer, bool testMode) {
-    CommonImportCSV engine;
+bool RunImportToCsv(VariableGatherer& gatherer, bool testMode) {
+    CsvImportRun engine;
     return runIntoCsv(engine, gatherer, testMode);
 }
 
-bool RunImportCsvFromCsv(CommonVarGathererCSV& gatherer, bool testMode) {
-    CommonImportCSVFromCSV engine;
+bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode) {
+    CsvListImportRun engine;
     return runIntoCsv(engine, gatherer, testMode);
 }
 

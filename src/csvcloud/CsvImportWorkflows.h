@@ -7,16 +7,16 @@
 
 namespace limsbridge {
 
-class CommonVarGatherer;
-class CommonVarGathererCSV;
+class VariableGatherer;
+class CsvVariableGatherer;
 
 //! Reads the CSV variable list, asks for the date range and runs the import into the CSV file.
 void ImportAllFromCsv(bool testMode);
 //! The filled list gatherer, or null when the list could not be read.
-std::unique_ptr<CommonVarGathererCSV> GatherVariablesFromCsv();
+std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv();
 //! The plant database's variables into the CSV file; true when the run completed.
-bool RunImportToCsv(CommonVarGatherer& gatherer, bool testMode);
+bool RunImportToCsv(VariableGatherer& gatherer, bool testMode);
 //! The list's variables into the CSV file; true when the run completed.
-bool RunImportCsvFromCsv(CommonVarGathererCSV& gatherer, bool testMode);
+bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode);
 
 } // namespace limsbridge

@@ -3,10 +3,10 @@
 #include "core/ActivityLog.h"
 #include "core/AnsiCodePage.h"
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextLogger.h"
 #include "csvcloud/CloudSignIn.h"
-#include "csvcloud/CommonFacilityWriterCSV.h"
+#include "csvcloud/CsvFacilityWriter.h"
 #include "platform/HttpClient.h"
 #include "platform/RaisedError.h"
 
@@ -18,7 +18,7 @@ namespace limsbridge {
 QString UploadResponseText;
 qint32 UploadRowCount = 0;
 
-const QByteArray CRequestUploadFileCSV::kBoundary = "6cab69a0-c4df-0423-76a8-bdf2dd05e961";
+const QByteArray UploadFileRequest::kBoundary = "6cab69a0-c4df-0423-76a8-bdf2dd05e961";
 
 namespace {
 
@@ -48,14 +48,14 @@ UploadFile ReadFileForUpload(const QString& path) {
     return file;
 }
 
-QByteArray CRequestUploadFileCSV::MultipartBody(const UploadFile& file) {
+QByteArray UploadFileRequest::MultipartBody(const UploadFile& file) {
     // The file's bytes go as they are: the code page of the rest is the file's own.
     return "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" +
            Ansi::fromUnicode(file.name) + "\"\r\n" + "Content-Type: text/csv\r\n" + "\r\n" + file.content +
            "\r\n" + "--" + kBoundary + "--\r\n";
 }
 
-bool CRequestUploadFileCSV::pvPostFileHTTP(const QString& sFilename) {
+bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     const UploadFile file = ReadFileForUpload(sFilename);
     QString address =
         Url + QStringLiteral("/operations/spreadsheet/v1/") + PlantID + QStringLiteral("/importfile");
@@ -128,7 +128,7 @@ QString SummarizeUploadResponse(const QString& response) {
 }
 
 QString UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path) {
-    CRequestUploadFileCSV request;
+    UploadFileRequest request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api"));
     request.PlantID = operationId;
     request.filepath = path;

@@ -27,7 +27,7 @@ struct UploadFile {
 //! Raises error 53 when the file cannot be read.
 UploadFile ReadFileForUpload(const QString& path);
 
-class CRequestUploadFileCSV {
+class UploadFileRequest {
 public:
     static const QByteArray kBoundary;
 

@@ -4,16 +4,16 @@
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextConversions.h"
+#include "core/TextLogger.h"
 #include "core/TimeUtilities.h"
-#include "core/VbConvert.h"
 #include "core/WallClock.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/RaisedError.h"
-#include "target/CommonLastRun.h"
-#include "target/CommonVarGatherer.h"
 
 namespace limsbridge {
 
@@ -29,7 +29,7 @@ const QString kFixEnd = QStringLiteral("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"
     throw RaisedError(13, QStringLiteral("Type mismatch"));
 }
 
-QORConfiguration& config() {
+ConfigStore& config() {
     if (!Config)
         throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
     return *Config;
@@ -55,7 +55,7 @@ bool configBoolean(const QString& key) {
         return true;
     if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
         return false;
-    if (const auto number = Vb::ToDouble(text))
+    if (const auto number = TextConversions::ToDouble(text))
         return *number != 0;
     typeMismatch();
 }
@@ -64,18 +64,18 @@ bool dialogSwitchedOff() {
     return config().item(kHideUi) == QLatin1String("TRUE");
 }
 
-CommonLastRun& lastRunOf(CommonVarGatherer& gatherer) {
+RunDates& lastRunOf(VariableGatherer& gatherer) {
     if (!gatherer.LookupLastRun)
         throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
     return *gatherer.LookupLastRun;
 }
 
-ImportDateRangeCollector collectorOf(const CommonVarGatherer& gatherer) {
+ImportDateRangeCollector collectorOf(const VariableGatherer& gatherer) {
     return {gatherer.CollectorTimeZoneID(), gatherer.CollectorTimeZoneOffset(),
             gatherer.InterfaceTimezoneOffset()};
 }
 
-bool takeDialogAnswer(CommonLastRun& lastRun, const DateRangeAnswer& answer) {
+bool takeDialogAnswer(RunDates& lastRun, const DateRangeAnswer& answer) {
     if (answer.WasCancelled) {
         LogActivity(QStringLiteral("Import cancelled by user."), 0);
         return false;
@@ -88,7 +88,7 @@ bool takeDialogAnswer(CommonLastRun& lastRun, const DateRangeAnswer& answer) {
     return true;
 }
 
-void takeFixedDates(CommonLastRun& lastRun) {
+void takeFixedDates(RunDates& lastRun) {
     const QDateTime start = configDate(kFixStart);
     const QDateTime end = configDate(kFixEnd);
     lastRun.setDefaultStart(start);
@@ -97,15 +97,15 @@ void takeFixedDates(CommonLastRun& lastRun) {
 
 } // namespace
 
-bool ChooseImportDateRange(CommonVarGatherer& gatherer) {
+bool ChooseImportDateRange(VariableGatherer& gatherer) {
     return ChooseImportDateRange(lastRunOf(gatherer), collectorOf(gatherer));
 }
 
-bool ChooseImportDateRangeUtc(CommonVarGatherer& gatherer) {
+bool ChooseImportDateRangeUtc(VariableGatherer& gatherer) {
     return ChooseImportDateRangeUtc(lastRunOf(gatherer), collectorOf(gatherer));
 }
 
-bool ChooseImportDateRange(CommonLastRun& lastRun, const ImportDateRangeCollector& collector) {
+bool ChooseImportDateRange(RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (configBoolean(kIndirectType))
         return ChooseImportDateRangeUtc(lastRun, collector);
 
@@ -123,7 +123,7 @@ bool ChooseImportDateRange(CommonLastRun& lastRun, const ImportDateRangeCollecto
     return takeDialogAnswer(lastRun, dateRangeQuestion().AskDateRange());
 }
 
-bool ChooseImportDateRangeUtc(CommonLastRun& lastRun, const ImportDateRangeCollector& collector) {
+bool ChooseImportDateRangeUtc(RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (ServiceMode) {
         const QDateTime start =
             WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);

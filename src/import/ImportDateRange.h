@@ -9,8 +9,8 @@
 
 namespace limsbridge {
 
-class CommonLastRun;
-class CommonVarGatherer;
+class RunDates;
+class VariableGatherer;
 
 //! The collector facts the UTC variant needs, as a gatherer carries them.
 struct ImportDateRangeCollector {
@@ -23,13 +23,13 @@ struct ImportDateRangeCollector {
 //! when the user cancelled the dialog: the import must not run. A date setting
 //! that is not a date, or a "ZURIVARU\G2_INDIRECT_TYPE" that is not a
 //! Boolean, raises error 13.
-bool ChooseImportDateRange(CommonVarGatherer& gatherer);
+bool ChooseImportDateRange(VariableGatherer& gatherer);
 //! The variant for collectors that store their dates in UTC.
-bool ChooseImportDateRangeUtc(CommonVarGatherer& gatherer);
+bool ChooseImportDateRangeUtc(VariableGatherer& gatherer);
 
 //! The same two routines over a last-run object and collector facts, so that
 //! every kind of gatherer shares one set of steps.
-bool ChooseImportDateRange(CommonLastRun& lastRun, const ImportDateRangeCollector& collector);
-bool ChooseImportDateRangeUtc(CommonLastRun& lastRun, const ImportDateRangeCollector& collector);
+bool ChooseImportDateRange(RunDates& lastRun, const ImportDateRangeCollector& collector);
+bool ChooseImportDateRangeUtc(RunDates& lastRun, const ImportDateRangeCollector& collector);
 
 } // namespace limsbridge

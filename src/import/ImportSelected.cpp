@@ -1,12 +1,12 @@
 #include "import/ImportSelected.h"
 
 #include "core/ActivityLog.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportWorkflows.h"
-#include "target/CommonVarGatherer.h"
+#include "plantdb/VariableGatherer.h"
 
 namespace limsbridge {
 
@@ -25,7 +25,7 @@ void ImportSelected(bool testMode) {
         LogActivity("Operation is not supported in NTSERVICE mode.", 0);
         return;
     }
-    std::unique_ptr<CommonVarGatherer> all = GatherVariablesForImport();
+    std::unique_ptr<VariableGatherer> all = GatherVariablesForImport();
     if (!all)
         return;
     if (all->TotalVariable() == 0) {
@@ -33,7 +33,7 @@ void ImportSelected(bool testMode) {
         return;
     }
     bool cancelled = true;
-    std::unique_ptr<CommonVarGatherer> chosen;
+    std::unique_ptr<VariableGatherer> chosen;
     if (g_picker)
         chosen = g_picker->PickVariables(*all, cancelled);
     if (cancelled) {

@@ -7,7 +7,7 @@
 
 namespace limsbridge {
 
-class CommonVarGatherer;
+class VariableGatherer;
 
 //! How the workflow asks the user to choose variables; the user interface
 //! implements it with its picker window.
@@ -19,7 +19,7 @@ public:
     //! wasCancelled; otherwise returns a gatherer of the chosen variables that
     //! shares the lookups and collector settings of the given one (null when
     //! nothing could be returned).
-    virtual std::unique_ptr<CommonVarGatherer> PickVariables(CommonVarGatherer& all, bool& wasCancelled) = 0;
+    virtual std::unique_ptr<VariableGatherer> PickVariables(VariableGatherer& all, bool& wasCancelled) = 0;
 };
 
 //! Installs the picker (not owned); null: nobody can choose, so the import is cancelled.

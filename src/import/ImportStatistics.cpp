@@ -2,15 +2,15 @@
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
 #include "core/RoundToDigits.h"
+#include "core/TextLogger.h"
 #include "import/WriteRules.h"
 #include "platform/DbValue.h"
-#include "source/CommonTypeLimsMatchRec.h"
-#include "source/CommonTypeVarRec.h"
+#include "source/LabResult.h"
+#include "source/VariableRecord.h"
 
 #include <algorithm>
 
@@ -42,13 +42,13 @@ void ImportStatistics::AddReadStatistics(double timerBefore, double timerAfter, 
     m_readRecords += recordCount;
 }
 
-QString ImportStatistics::LineHead(const QDateTime& writeTime, const CommonTypeVarRec& V) {
+QString ImportStatistics::LineHead(const QDateTime& writeTime, const VariableRecord& V) {
     return writeTime.toString(QStringLiteral("MM/dd/yyyy HH:mm")) + QStringLiteral("  ") + V.gFacilID() +
            QLatin1Char(':') + QString::number(V.gNumber()) + QLatin1Char('\t') + V.gName() +
            QLatin1Char('\t');
 }
 
-void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const CommonTypeVarRec& V,
+void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const VariableRecord& V,
                                         const QString& valueText, bool logicalWrite, bool physicalWrite,
                                         bool refusedWrite, qint16 ainfoLogicalWrites,
                                         qint16 ainfoPhysicalWrites) {
@@ -81,7 +81,7 @@ void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const Common
     }
 }
 
-void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const CommonTypeVarRec& V,
+void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const VariableRecord& V,
                                           const QString& comment, bool logicalWrite, bool physicalWrite,
                                           bool refusedWrite) {
     const QString line = QStringLiteral("Wrote Comment ") + LineHead(writeTime, V) + comment;
@@ -100,7 +100,7 @@ void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const Comm
     }
 }
 
-void ImportStatistics::ReportRejectedResult(const CommonTypeLimsMatchRec& record, const CommonTypeVarRec& V,
+void ImportStatistics::ReportRejectedResult(const LabResult& record, const VariableRecord& V,
                                             const QString& reason) {
     ++m_rejectedResults;
     LogActivity(QStringLiteral("Result rejected: sample '") + DbValue::textOf(record.LimsSampleIdentifier) +

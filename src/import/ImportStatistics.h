@@ -9,8 +9,8 @@
 
 namespace limsbridge {
 
-class CommonTypeLimsMatchRec;
-class CommonTypeVarRec;
+class LabResult;
+class VariableRecord;
 
 class ImportStatistics {
 public:
@@ -26,17 +26,16 @@ public:
     void AddTargetConnectionFailure() { ++m_targetConnectionFailures; }
 
     //! Counts and reports the value write the writer has just finished.
-    void ReportValueWrite(const QDateTime& writeTime, const CommonTypeVarRec& V, const QString& valueText,
+    void ReportValueWrite(const QDateTime& writeTime, const VariableRecord& V, const QString& valueText,
                           bool logicalWrite, bool physicalWrite, bool refusedWrite, qint16 ainfoLogicalWrites,
                           qint16 ainfoPhysicalWrites);
     //! Counts and reports the comment write the writer has just finished.
-    void ReportCommentWrite(const QDateTime& writeTime, const CommonTypeVarRec& V, const QString& comment,
+    void ReportCommentWrite(const QDateTime& writeTime, const VariableRecord& V, const QString& comment,
                             bool logicalWrite, bool physicalWrite, bool refusedWrite);
 
     //! Counts and reports a result that could not be stored for the variable
     //! although the plant database was reachable; the run goes on without it.
-    void ReportRejectedResult(const CommonTypeLimsMatchRec& record, const CommonTypeVarRec& V,
-                              const QString& reason);
+    void ReportRejectedResult(const LabResult& record, const VariableRecord& V, const QString& reason);
 
     //! The statistics block as of now: the title and nine counter lines, and
     //! a tenth naming the rejected results when there were any.
@@ -56,7 +55,7 @@ public:
 
 private:
     //! "mm/dd/yyyy HH:nn  FACILITY:number<TAB>name<TAB>".
-    static QString LineHead(const QDateTime& writeTime, const CommonTypeVarRec& V);
+    static QString LineHead(const QDateTime& writeTime, const VariableRecord& V);
 
     qint32 m_logicalWrites = 0;
     qint32 m_physicalWrites = 0;

@@ -3,24 +3,24 @@
 #include "VersionInfo.h"
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
+#include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
-#include "core/TargetConnectionOpen.h"
+#include "core/MessageBoxHandler.h"
+#include "core/PlantConnectionOpen.h"
+#include "core/TextLogger.h"
 #include "core/ValueConversions.h"
-#include "import/CommonImport.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportProgress.h"
+#include "import/ImportRun.h"
+#include "plantdb/AdditionalInfoMap.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
-#include "target/CommonAINFOnavigator.h"
-#include "target/CommonLastRun.h"
-#include "target/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
 
 #include <QCoreApplication>
 
@@ -70,7 +70,7 @@ void setCsvOutputRun(CsvOutputRun run) {
 }
 
 void ImportAll(bool testMode) {
-    std::unique_ptr<CommonVarGatherer> gatherer = GatherVariablesForImport();
+    std::unique_ptr<VariableGatherer> gatherer = GatherVariablesForImport();
     if (!gatherer)
         return;
     if (gatherer->TotalVariable() == 0) {
@@ -82,7 +82,7 @@ void ImportAll(bool testMode) {
     RunImportToTargetOrCsv(*gatherer, testMode);
 }
 
-void RunImportToTargetOrCsv(CommonVarGatherer& gatherer, bool testMode) {
+void RunImportToTargetOrCsv(VariableGatherer& gatherer, bool testMode) {
     if (!Csv.CsvOutputEnabled) {
         RunImportToTarget(gatherer, testMode);
         return;
@@ -97,7 +97,7 @@ void RunImportToTargetOrCsv(CommonVarGatherer& gatherer, bool testMode) {
             0);
 }
 
-std::unique_ptr<CommonVarGatherer> GatherVariablesForImport() {
+std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     if (Logger)
         Logger->LSM_Run();
     std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
@@ -118,7 +118,7 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport() {
     }
 
     const qint32 collectorId = configuredCollectorId();
-    auto gatherer = std::make_unique<CommonVarGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>();
     QString refusal;
     if (!gatherer->ReadAboutCollector(collectorId, *root)) {
         if (gatherer->CollectorID() != 0) {
@@ -173,9 +173,9 @@ std::unique_ptr<CommonVarGatherer> GatherVariablesForImport() {
     return gatherer;
 }
 
-bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode) {
+bool RunImportToTarget(VariableGatherer& gatherer, bool testMode) {
     LogActivity("Import started.", 0);
-    CommonImport engine;
+    ImportRun engine;
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);

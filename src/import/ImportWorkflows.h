@@ -10,7 +10,7 @@
 
 namespace limsbridge {
 
-class CommonVarGatherer;
+class VariableGatherer;
 class DbConnection;
 
 //! The super-user login of interactive imports, shown by the user interface.
@@ -24,7 +24,7 @@ public:
 void setSuperUserLogin(SuperUserLogin* login);
 
 //! The run that writes a CSV file instead of the plant database, when CSV output is on.
-using CsvOutputRun = std::function<void(CommonVarGatherer& gatherer, bool testMode)>;
+using CsvOutputRun = std::function<void(VariableGatherer& gatherer, bool testMode)>;
 void setCsvOutputRun(CsvOutputRun run);
 
 //! Configures a connection manager and opens a root connection, showing
@@ -34,11 +34,11 @@ std::unique_ptr<DbConnection> OpenRootConnectionWithMessages();
 
 void ImportAll(bool testMode);
 //! A filled gatherer, or null when the preparation stopped.
-std::unique_ptr<CommonVarGatherer> GatherVariablesForImport();
+std::unique_ptr<VariableGatherer> GatherVariablesForImport();
 //! Runs the prepared gatherer into the plant database, or into a CSV file when CSV output is on.
-void RunImportToTargetOrCsv(CommonVarGatherer& gatherer, bool testMode);
+void RunImportToTargetOrCsv(VariableGatherer& gatherer, bool testMode);
 //! True when the engine went through every facility and rejected no result.
-bool RunImportToTarget(CommonVarGatherer& gatherer, bool testMode);
+bool RunImportToTarget(VariableGatherer& gatherer, bool testMode);
 void ValidateCollectorVersion();
 void CheckCollectorVersion(const QString& collectorVersion);
 

@@ -1,9 +1,9 @@
 #include "import/RecoverySettings.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "core/SettingValues.h"
-#include "core/VbConvert.h"
+#include "core/TextConversions.h"
 #include "platform/StopRequest.h"
 
 #include <QCoreApplication>
@@ -40,7 +40,8 @@ RecoverySettings RecoverySettings::Read(const QString& branch) {
     const QString secondsText = Config ? Config->item(secondsKey) : QString();
     const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds);
     // The "Waiting for ..." line shows the text as configured, or the value used in its place.
-    const std::optional<double> given = Vb::IsNumeric(secondsText) ? Vb::ToDouble(secondsText) : std::nullopt;
+    const std::optional<double> given =
+        TextConversions::IsNumeric(secondsText) ? TextConversions::ToDouble(secondsText) : std::nullopt;
     settings.secondsText = given && *given == seconds ? secondsText : QString::number(seconds, 'g', 15);
     settings.waitMilliseconds = qint64(std::llround(seconds * 1000));
     return settings;

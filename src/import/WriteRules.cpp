@@ -1,11 +1,11 @@
 #include "import/WriteRules.h"
 
 #include "core/RoundToDigits.h"
-#include "core/VbConvert.h"
+#include "core/TextConversions.h"
+#include "plantdb/VariableTypeCode.h"
 #include "platform/DbValue.h"
-#include "source/CommonTypeVarRec.h"
-#include "source/CommonUnitConvert.h"
-#include "target/VarTypeFunctions.h"
+#include "source/UnitConverter.h"
+#include "source/VariableRecord.h"
 
 #include <optional>
 
@@ -30,8 +30,8 @@ qsizetype numberStart(const QString& text) {
 }
 
 // The rounding every stored number gets: none for "keep the decimals".
-double roundForVariable(double value, const CommonTypeVarRec& V) {
-    if (V.gDecPlaces() == CommonTypeVarRec::kKeepDecimals)
+double roundForVariable(double value, const VariableRecord& V) {
+    if (V.gDecPlaces() == VariableRecord::kKeepDecimals)
         return value;
     return RoundToDigits(value, V.gDecPlaces());
 }
@@ -61,7 +61,7 @@ QString SymbolPrefix(const QString& text) {
 }
 
 qint32 DecimalsToShow(const QVariant& result, qint32 decimalPlaces) {
-    if (decimalPlaces != CommonTypeVarRec::kKeepDecimals)
+    if (decimalPlaces != VariableRecord::kKeepDecimals)
         return decimalPlaces;
     // Blanks around a number are no digits: "10 " asks for two decimals, as "10" does.
     const QString text = ValueText(result).trimmed();
@@ -83,8 +83,8 @@ QString FormatValueText(const QVariant& value, qint32 decimals) {
     return text;
 }
 
-bool ApplySymbolRules(const QVariant& result, const CommonTypeVarRec& V, const QString& sourceUnits,
-                      const CommonUnitConvert& converter, double& number, QString& text, QVariant& comment) {
+bool ApplySymbolRules(const QVariant& result, const VariableRecord& V, const QString& sourceUnits,
+                      const UnitConverter& converter, double& number, QString& text, QVariant& comment) {
     number = 0;
     const QString resultText = ValueText(result);
     if (!V.gAllowSymbol()) {
@@ -120,11 +120,11 @@ bool ApplySymbolRules(const QVariant& result, const CommonTypeVarRec& V, const Q
             V.GetSymbolByIndex(k, symbol, allowNumeric, rule, factor);
             if (symbol != prefix)
                 continue;
-            if (!Vb::IsNumeric(rest) && allowNumeric)
+            if (!TextConversions::IsNumeric(rest) && allowNumeric)
                 break;
             // The symbol applies; a rest that is no number is an error that
             // leaves neither value nor comment.
-            const std::optional<double> parsed = Vb::ToDouble(rest);
+            const std::optional<double> parsed = TextConversions::ToDouble(rest);
             if (!parsed) {
                 comment = QVariant();
                 return false;
@@ -161,14 +161,14 @@ bool ApplySymbolRules(const QVariant& result, const CommonTypeVarRec& V, const Q
     return false;
 }
 
-ValueChoice ChooseValue(const QVariant& result, const CommonTypeVarRec& V, const QString& sourceUnits,
-                        const CommonUnitConvert& converter) {
+ValueChoice ChooseValue(const QVariant& result, const VariableRecord& V, const QString& sourceUnits,
+                        const UnitConverter& converter) {
     ValueChoice choice;
     const QString resultText = ValueText(result);
     if (resultText.trimmed().isEmpty())
         return choice;
 
-    if (VarTypeFunctions::IsTypeTextParameter(V.gVarType())) {
+    if (VariableTypeCode::IsTypeTextParameter(V.gVarType())) {
         const qint16 position = V.GetTextListHashIndex(resultText);
         // The list is only loaded for limited variables, so an unlimited
         // variable always stores 1 with its text.
@@ -185,7 +185,7 @@ ValueChoice ChooseValue(const QVariant& result, const CommonTypeVarRec& V, const
 
     const qint32 decimals = DecimalsToShow(result, V.gDecPlaces());
     if (const std::optional<double> parsed =
-            Vb::IsNumeric(resultText) ? Vb::ToDouble(resultText) : std::nullopt) {
+            TextConversions::IsNumeric(resultText) ? TextConversions::ToDouble(resultText) : std::nullopt) {
         double number = converter.GetConvertedResult(*parsed, sourceUnits, V.gUnits());
         number = roundForVariable(number, V);
         choice.writeValue = true;

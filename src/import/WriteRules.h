@@ -10,8 +10,8 @@
 
 namespace limsbridge {
 
-class CommonTypeVarRec;
-class CommonUnitConvert;
+class VariableRecord;
+class UnitConverter;
 
 namespace WriteRules {
 
@@ -42,8 +42,8 @@ QString FormatValueText(const QVariant& value, qint32 decimals);
 //! number and text when a symbol applies; false otherwise, with the trimmed
 //! result as comment, or with a null comment when a symbol applied but its
 //! number could not be read (which stops the run).
-bool ApplySymbolRules(const QVariant& result, const CommonTypeVarRec& V, const QString& sourceUnits,
-                      const CommonUnitConvert& converter, double& number, QString& text, QVariant& comment);
+bool ApplySymbolRules(const QVariant& result, const VariableRecord& V, const QString& sourceUnits,
+                      const UnitConverter& converter, double& number, QString& text, QVariant& comment);
 
 //! What the rules decided for one (result, variable) pair.
 struct ValueChoice {
@@ -57,8 +57,8 @@ struct ValueChoice {
 //! Text variables take the position of the result in the variable's list;
 //! other variables the converted and rounded number or a symbol's value.
 //! A blank result chooses nothing: writing it would clear a stored comment.
-ValueChoice ChooseValue(const QVariant& result, const CommonTypeVarRec& V, const QString& sourceUnits,
-                        const CommonUnitConvert& converter);
+ValueChoice ChooseValue(const QVariant& result, const VariableRecord& V, const QString& sourceUnits,
+                        const UnitConverter& converter);
 
 //! The comment part joined with the source's comment: "part; comment", either
 //! alone when the other is missing, null when both are.

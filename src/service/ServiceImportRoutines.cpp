@@ -1,7 +1,7 @@
 #include "service/ServiceImportRoutines.h"
 
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "service/ServiceSchedule.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "core/SettingValues.h"
-#include "core/VbConvert.h"
+#include "core/TextConversions.h"
 #include "core/WallClock.h"
 #include "platform/RaisedError.h"
 

@@ -1,8 +1,8 @@
 #include "ui/AdvancedSettingRules.h"
 
 #include "core/Globals.h"
-#include "core/QORmsgBoxHandler.h"
-#include "core/VbConvert.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextConversions.h"
 #include "platform/RaisedError.h"
 
 #include <array>
@@ -62,7 +62,7 @@ void validationMessage(const QString& prompt) {
 }
 
 qint16 wholeNumber(double value) {
-    const auto number = Vb::CInt(value);
+    const auto number = TextConversions::CInt(value);
     if (!number)
         throw RaisedError(6, "Overflow");
     return *number;
@@ -75,7 +75,7 @@ std::span<const AdvancedControl> AdvancedControls() {
 }
 
 QString LoadedNumber(const AdvancedControl& control, const QString& stored) {
-    const auto number = Vb::ToDouble(stored);
+    const auto number = TextConversions::ToDouble(stored);
     if (!number)
         return QString::number(control.fallback);
     if (control.loadMaximum > 0 && *number > control.loadMaximum)
@@ -96,7 +96,7 @@ bool LoadedSwitch(AdvancedRule rule, const QString& stored) {
 }
 
 std::optional<QString> AppliedNumber(const AdvancedControl& control, const QString& text) {
-    const auto number = Vb::ToDouble(text);
+    const auto number = TextConversions::ToDouble(text);
     if (!number) {
         validationMessage("Invalid value provided for '" + QLatin1String(control.key) +
                           "'. Will use previous value.");
@@ -111,7 +111,7 @@ std::optional<QString> AppliedNumber(const AdvancedControl& control, const QStri
 }
 
 std::optional<QString> AppliedPollWait(const QString& text) {
-    const auto number = Vb::ToDouble(text);
+    const auto number = TextConversions::ToDouble(text);
     if (!number) {
         validationMessage(
             "Invalid value provided for Artificial Wait between Source Polling. Will use previous value.");

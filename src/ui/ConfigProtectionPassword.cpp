@@ -1,7 +1,7 @@
 #include "ui/ConfigProtectionPassword.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 
 namespace limsbridge {
 

@@ -2,10 +2,10 @@
 
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextLogger.h"
+#include "plantdb/DefinitionUpload.h"
 #include "platform/RaisedError.h"
-#include "target/CommonDefUpload.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -43,7 +43,7 @@ void UploadDefinitionFromMenu(QWidget* owner) {
     DefinitionFileDialog question(owner);
     bool uploaded = false;
     try {
-        CommonDefUpload upload(question);
+        DefinitionUpload upload(question);
         uploaded = upload.UploadCurrentDefinition();
     } catch (const RaisedError& error) {
         // Connection settings that are no numbers raise before anything is stored.

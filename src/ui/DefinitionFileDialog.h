@@ -2,7 +2,7 @@
 // pointer while the upload works.
 #pragma once
 
-#include "target/DefinitionFileQuestion.h"
+#include "plantdb/DefinitionFileQuestion.h"
 
 class QWidget;
 

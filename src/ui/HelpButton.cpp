@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/HelpTopic.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
 
 namespace limsbridge {
 

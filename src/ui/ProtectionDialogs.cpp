@@ -1,18 +1,18 @@
 #include "ui/ProtectionDialogs.h"
 
-#include "ui/CommonAskForConfigPassword.h"
-#include "ui/CommonUISuperUserLogin.h"
+#include "ui/ConfigPasswordDialog.h"
+#include "ui/SuperUserLoginDialog.h"
 
 namespace limsbridge {
 
 bool ProtectionDialogs::askConfigPassword() {
-    CommonAskForConfigPassword dialog(m_owner);
+    ConfigPasswordDialog dialog(m_owner);
     dialog.exec();
     return !dialog.CancelPressed;
 }
 
 bool ProtectionDialogs::askCredentials(DbConnection& rootConnection, QString& userName) {
-    CommonUISuperUserLogin dialog(m_owner);
+    SuperUserLoginDialog dialog(m_owner);
     dialog.Con = &rootConnection;
     dialog.exec();
     if (dialog.CancelPressed)

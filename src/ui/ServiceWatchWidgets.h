@@ -2,7 +2,7 @@
 // text and its colour, and the read-only text box of the log's tail.
 #pragma once
 
-#include "service/QORntSvcWatcher.h"
+#include "service/ServiceWatcher.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

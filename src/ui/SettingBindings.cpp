@@ -1,7 +1,7 @@
 #include "ui/SettingBindings.h"
 
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

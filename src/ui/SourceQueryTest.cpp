@@ -2,7 +2,7 @@
 
 #include "core/DateText.h"
 #include "core/Globals.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
 #include "platform/DbRecordset.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "ui/VariablePickerDialogs.h"
 
-#include "target/CommonVarGatherer.h"
-#include "ui/CommonPickVariable.h"
+#include "plantdb/VariableGatherer.h"
+#include "ui/VariablePickerDialog.h"
 
 namespace limsbridge {
 
-std::unique_ptr<CommonVarGatherer> VariablePickerDialogs::PickVariables(CommonVarGatherer& all,
-                                                                        bool& wasCancelled) {
-    CommonPickVariable picker(m_owner);
+std::unique_ptr<VariableGatherer> VariablePickerDialogs::PickVariables(VariableGatherer& all,
+                                                                       bool& wasCancelled) {
+    VariablePickerDialog picker(m_owner);
     picker.PreLoadVariables(all);
     picker.exec();
     wasCancelled = picker.WasCancelled();

@@ -12,7 +12,7 @@ class VariablePickerDialogs : public VariablePickerQuestion {
 public:
     explicit VariablePickerDialogs(QWidget* owner) : m_owner(owner) {}
 
-    std::unique_ptr<CommonVarGatherer> PickVariables(CommonVarGatherer& all, bool& wasCancelled) override;
+    std::unique_ptr<VariableGatherer> PickVariables(VariableGatherer& all, bool& wasCancelled) override;
 
 private:
     QWidget* m_owner;

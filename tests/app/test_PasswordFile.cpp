@@ -1,6 +1,6 @@
 // The password file as the tools write it: for its owner only, and read back
 // by the connection manager.
-#include "target/ConnectionManager.h"
+#include "plantdb/ConnectionManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // lb-passwordfile, the administrator's way to put the plant-database password
 // into a home: the file it writes is private and reads back as the password.
-#include "target/ConnectionManager.h"
+#include "plantdb/ConnectionManager.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
 // The startup sequence, run in this process against a fresh home folder.
 #include "app/Main.h"
 #include "core/AppInfo.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
 #include "core/SecretKeys.h"
+#include "core/TextLogger.h"
 #include "platform/ProcessLocale.h"
 
 #include <QCoreApplication>

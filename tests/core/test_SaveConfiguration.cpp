@@ -1,11 +1,11 @@
 // Saving the configuration after changes: once per change, the encryption
 // switch, and the password protection through the password prompt.
 #include "core/ConfigPasswordPrompt.h"
+#include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
 #include "core/SaveConfiguration.h"
+#include "core/TextLogger.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -59,8 +59,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QORLoggerTXT m_logger;
-    QORConfiguration m_config;
+    TextLogger m_logger;
+    ConfigStore m_config;
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 // of range is replaced, and the log names the key, the value and the
 // replacement, so that a typing error neither stops the work nor hides.
 #include "core/Globals.h"
-#include "core/QORLoggerTXT.h"
 #include "core/SettingValues.h"
+#include "core/TextLogger.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@ struct Row {
 
 TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
     QTemporaryDir dir;
-    QORLoggerTXT logger;
+    TextLogger logger;
     logger.setLogPath(dir.path() + "/log");
     logger.setEnabled(true);
     logger.setBufferLength(1);

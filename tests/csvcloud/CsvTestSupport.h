@@ -4,7 +4,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
-#include "support/target/TestProcess.h"
+#include "support/plantdb/TestProcess.h"
 
 #include <QByteArray>
 #include <QFile>

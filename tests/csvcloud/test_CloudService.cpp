@@ -5,11 +5,11 @@
 #include "csvcloud/CsvTestSupport.h"
 
 #include "core/Globals.h"
-#include "core/MsgBoxPresenter.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
+#include "core/MessageBoxPresenter.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/CloudSignIn.h"
-#include "csvcloud/CommonFacilityWriterCSV.h"
+#include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvUpload.h"
 #include "platform/HttpClient.h"
 #include "support/cloud/CloudServiceSubstitute.h"
@@ -25,7 +25,7 @@ using Service = CloudServiceSubstitute;
 
 namespace {
 
-class BoxRecorder : public MsgBoxPresenter {
+class BoxRecorder : public MessageBoxPresenter {
 public:
     int show(const QString& prompt, int buttons, const QString& title, const QString&, int) override {
         boxes << (title.isEmpty() ? QString() : title + "|") + prompt;

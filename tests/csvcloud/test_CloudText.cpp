@@ -4,13 +4,13 @@
 #include "csvcloud/CsvTestSupport.h"
 
 #include "core/Globals.h"
-#include "core/MsgBoxPresenter.h"
-#include "core/QORmsgBoxHandler.h"
-#include "csvcloud/CFormUrlEncoderCSV.h"
-#include "csvcloud/CPlaxErrorCSV.h"
+#include "core/MessageBoxHandler.h"
+#include "core/MessageBoxPresenter.h"
+#include "csvcloud/CloudError.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/CsvUpload.h"
+#include "csvcloud/FormUrlEncoder.h"
 #include "platform/RaisedError.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ TEST(FormEncoding, KeepsLettersAndDigitsOnly) {
         {QString::fromUtf8("\u4e00"), "%3F"},
     };
     for (const auto& [input, output] : cases)
-        EXPECT_EQ(CFormUrlEncoderCSV::Encode(input), output) << input.toStdString();
-    EXPECT_EQ(CFormUrlEncoderCSV::EncodeAttribute("user name", "a b"), "user name=a+b");
+        EXPECT_EQ(FormUrlEncoder::Encode(input), output) << input.toStdString();
+    EXPECT_EQ(FormUrlEncoder::EncodeAttribute("user name", "a b"), "user name=a+b");
 }
 
 TEST(FormEncoding, TheTokenBodyHasItsSixFieldsInOrder) {
@@ -59,7 +59,7 @@ TEST(ErrorRecords, AreReadMemberByMemberWithTheWholeTextWhereAPieceFails) {
     };
     for (const Case& c : cases) {
         QStringList records;
-        for (const CPlaxErrorCSV& error : CPlaxErrorCSV::ParseText(c.text))
+        for (const CloudError& error : CloudError::ParseText(c.text))
             records << error.Code + "=" + error.Description;
         EXPECT_EQ(records, c.records) << c.text.toStdString();
     }
@@ -104,7 +104,7 @@ TEST(UploadBody, IsTheMultipartFormAroundTheFilesOwnBytes) {
     const UploadFile file = ReadFileForUpload(path);
     EXPECT_EQ(file.name, "results.csv");
     EXPECT_EQ(UploadRowCount, 3);
-    EXPECT_EQ(CRequestUploadFileCSV::MultipartBody(file),
+    EXPECT_EQ(UploadFileRequest::MultipartBody(file),
               "--6cab69a0-c4df-0423-76a8-bdf2dd05e961\r\n"
               "Content-Disposition: form-data; name=\"file\"; filename=\"results.csv\"\r\n"
               "Content-Type: text/csv\r\n\r\n" +
@@ -162,7 +162,7 @@ TEST(Operations, AreTheItemsUnderATopLevelLocationInAnswerOrder) {
 }
 
 TEST(Operations, AnAddressWithoutHyphenFailsTheLoadWithABox) {
-    class Recorder : public MsgBoxPresenter {
+    class Recorder : public MessageBoxPresenter {
     public:
         int show(const QString& prompt, int, const QString&, const QString&, int) override {
             boxes << prompt;

@@ -7,19 +7,19 @@
 #include "source/LimsFixture.h"
 
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "csvcloud/CommonFacilityWriterCSV.h"
-#include "csvcloud/CommonImportCSV.h"
-#include "csvcloud/CommonImportCSVFromCSV.h"
-#include "csvcloud/CommonVarGathererCSV.h"
+#include "csvcloud/CsvFacilityWriter.h"
+#include "csvcloud/CsvImportRun.h"
 #include "csvcloud/CsvImportWorkflows.h"
+#include "csvcloud/CsvListImportRun.h"
+#include "csvcloud/CsvVariableGatherer.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
-#include "source/CustomConfiguration.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonLastRun.h"
-#include "target/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
+#include "source/SourceSettings.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         LB_REQUIRE_PG();
         m_saved = Csv;
-        m_env = std::make_unique<TargetEnvironment>(2);
+        m_env = std::make_unique<PlantDbEnvironment>(2);
         ASSERT_TRUE(m_env->addFacility("Fac1", "Plant One"));
         ASSERT_TRUE(m_env->addFacility("Fac2", "Plant Two"));
         ASSERT_TRUE(m_env->plant().addTimeZone(1, "Eastern Standard Time"));
@@ -107,24 +107,24 @@ protected:
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        CommonVarGatherer gatherer;
+        VariableGatherer gatherer;
         EXPECT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         root.Close();
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        CommonImportCSV engine;
+        CsvImportRun engine;
         return engine.StartImport(gatherer, testMode);
     }
 
     // The variables of the CSV list into the CSV file.
     bool runFromList(const QByteArray& list, bool testMode = false) {
         writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        CommonVarGathererCSV gatherer;
+        CsvVariableGatherer gatherer;
         EXPECT_TRUE(gatherer.ReadZuriVARU());
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        CommonImportCSVFromCSV engine;
+        CsvListImportRun engine;
         return engine.StartImport(gatherer, testMode);
     }
 
@@ -132,7 +132,7 @@ protected:
     bool logged(const QString& text) const { return m_env->logLines().contains(text); }
 
     CsvSettings m_saved;
-    std::unique_ptr<TargetEnvironment> m_env;
+    std::unique_ptr<PlantDbEnvironment> m_env;
     std::unique_ptr<LimsFixture> m_lims;
     LineSink m_sink;
     int m_orders = 0;

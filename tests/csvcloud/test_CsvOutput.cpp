@@ -3,8 +3,8 @@
 #include "csvcloud/CsvTestSupport.h"
 
 #include "core/Globals.h"
-#include "csvcloud/CommonFacilityWriterCSV.h"
 #include "csvcloud/CsvDateTokens.h"
+#include "csvcloud/CsvFacilityWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
 
     // One writer, one facility, the given values written.
     void writeValues(const CsvOutputTarget& where, const QList<QStringList>& values) {
-        CommonFacilityWriterCSV writer(where);
+        CsvFacilityWriter writer(where);
         writer.setfacilID("FAC1");
         for (const QStringList& v : values)
             EXPECT_TRUE(
@@ -92,7 +92,7 @@ class CsvValueText : public CsvWriter, public ::testing::WithParamInterface<Valu
 TEST_P(CsvValueText, FollowsTheVariableType) {
     const ValueCase& c = GetParam();
     {
-        CommonFacilityWriterCSV writer(target());
+        CsvFacilityWriter writer(target());
         writer.setfacilID("FAC1");
         ASSERT_TRUE(writer.WriteToZuriVARU(c.vartype, 1, QDateTime(QDate(2024, 3, 5), QTime(0, 0)), c.number,
                                            QString::fromUtf8(c.text), 0, nullptr, "L", "T"));
@@ -128,7 +128,7 @@ TEST_F(CsvWriter, TheFolderIsAPlainPrefix) {
 }
 
 TEST_F(CsvWriter, WithoutAFacilityNothingIsWritten) {
-    CommonFacilityWriterCSV writer(target());
+    CsvFacilityWriter writer(target());
     writer.setfacilID("");
     EXPECT_FALSE(writer.WriteToZuriVARU("P", 1, kMarch5, 1, "1", 0, nullptr, "L", "T"));
     EXPECT_FALSE(writer.PerfromedLogicalWrite);
@@ -137,7 +137,7 @@ TEST_F(CsvWriter, WithoutAFacilityNothingIsWritten) {
 
 TEST_F(CsvWriter, AFileThatCannotBeOpenedIsNamedAndEveryWriteFails) {
     const QString missing = m_dir.path() + "/no/such/folder/out.csv";
-    CommonFacilityWriterCSV writer(CsvOutputTarget{missing, false});
+    CsvFacilityWriter writer(CsvOutputTarget{missing, false});
     writer.setfacilID("FAC1");
     EXPECT_FALSE(writer.FileCreated());
     ASSERT_FALSE(m_sink.lines.isEmpty());

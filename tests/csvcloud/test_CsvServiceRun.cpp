@@ -7,18 +7,18 @@
 #include "source/LimsFixture.h"
 
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "csvcloud/CommonFacilityWriterCSV.h"
+#include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvImportWorkflows.h"
 #include "import/ImportWorkflows.h"
+#include "plantdb/AdditionalInfoMap.h"
 #include "platform/HttpClient.h"
-#include "service/CommonNTSERVICE.h"
 #include "service/ServiceImportRoutines.h"
-#include "source/CustomConfiguration.h"
+#include "service/ServiceRunner.h"
+#include "source/SourceSettings.h"
 #include "support/cloud/CloudServiceSubstitute.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonAINFOnavigator.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ protected:
         m_saved = Csv;
         m_now = at(15, 10);
         Clock::setSource([this] { return m_now; });
-        m_env = std::make_unique<TargetEnvironment>(2);
-        m_navigator = std::make_unique<CommonAINFOnavigator>();
+        m_env = std::make_unique<PlantDbEnvironment>(2);
+        m_navigator = std::make_unique<AdditionalInfoMap>();
         AinfoNavigator = m_navigator.get();
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
         m_lims->useAsSource(DefaultSourceQuery(), 2);
@@ -94,7 +94,7 @@ protected:
 
         // As the startup sequence wires the service.
         setCsvOutputRun(RunImportToCsv);
-        m_form = std::make_unique<CommonNTSERVICE>();
+        m_form = std::make_unique<ServiceRunner>();
         ServiceImportRoutines routines = HeadlessServiceImportRoutines();
         routines.ImportAll = ImportAll;
         routines.ImportAllFromCsv = ImportAllFromCsv;
@@ -114,9 +114,9 @@ protected:
     }
 
     void tick() {
-        m_form->RunNTService();
+        m_form->RunService();
         if (lineCount("Import started. Output to CSV.") == 0)
-            m_form->SchedulerTimer_Timer();
+            m_form->onSchedulerTick();
     }
     int lineCount(const QString& line) { return int(m_env->logLines().count(line)); }
     QString lastRun() {
@@ -143,10 +143,10 @@ protected:
     CsvSettings m_saved;
     QDateTime m_now;
     std::unique_ptr<Service> m_service;
-    std::unique_ptr<TargetEnvironment> m_env;
-    std::unique_ptr<CommonAINFOnavigator> m_navigator;
+    std::unique_ptr<PlantDbEnvironment> m_env;
+    std::unique_ptr<AdditionalInfoMap> m_navigator;
     std::unique_ptr<LimsFixture> m_lims;
-    std::unique_ptr<CommonNTSERVICE> m_form;
+    std::unique_ptr<ServiceRunner> m_form;
 };
 
 TEST_F(CsvServiceRun, ATickWritesUploadsAndStoresTheListsLastRun) {

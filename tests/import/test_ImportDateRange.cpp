@@ -3,20 +3,20 @@
 // interface) or the fixed dates, and the UTC variant with its offsets; then
 // the per-facility starts from stored last-run rows and lock dates.
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "core/TimeUtilities.h"
 #include "import/DateRangeQuestion.h"
 #include "import/ImportDateRange.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "platform/SystemTimeZone.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonLastRun.h"
-#include "target/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,10 +96,10 @@ protected:
     void set(const char* key, const QString& value) { m_config.setItem(QString::fromUtf8(key), value); }
 
     QTemporaryDir m_home;
-    QORLoggerTXT m_logger;
-    QORConfiguration m_config;
+    TextLogger m_logger;
+    ConfigStore m_config;
     ScriptedDialogs m_dialogs;
-    CommonLastRun m_lastRun;
+    RunDates m_lastRun;
     const ImportDateRangeCollector m_collector{7, 60, -300};
 };
 
@@ -129,7 +129,7 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     };
     for (const auto& [stored, expected] : forms) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", stored);
-        CommonLastRun lastRun;
+        RunDates lastRun;
         ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector)) << stored;
         EXPECT_EQ(text(lastRun.StartDate("X")), expected) << stored;
     }
@@ -157,7 +157,7 @@ TEST_F(ImportDateRangeTest, TheIndirectSwitchIsReadAsABoolean) {
     };
     for (const auto& [value, start] : values) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", value);
-        CommonLastRun lastRun;
+        RunDates lastRun;
         ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector)) << value;
         EXPECT_EQ(text(lastRun.StartDate("X")), start) << value;
     }
@@ -178,7 +178,7 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
 
     // At verbosity 4 the line is not written.
     m_logger.setVerbosity(4);
-    CommonLastRun quiet;
+    RunDates quiet;
     ASSERT_TRUE(ChooseImportDateRangeUtc(quiet, m_collector));
     EXPECT_EQ(logLines().count("NT Service UTC Dates from: 2/29/2024 11:00:00 PM to 5/15/2024 4:00:00 PM"),
               1);
@@ -221,7 +221,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     const qsizetype linesBefore = logLines().size();
     for (const char* indirect : {"FALSE", "TRUE"}) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", indirect);
-        CommonLastRun lastRun;
+        RunDates lastRun;
         ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector));
         // The fixed dates are used as they are, without any zone shift.
         EXPECT_EQ(text(lastRun.StartDate("B")), "2024-04-02 01:02:03") << indirect;
@@ -268,7 +268,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
     Clock::setFixed(kNow);
     SystemTimeZone::setZone(QTimeZone("America/New_York"));
     {
-        TargetEnvironment env(2);
+        PlantDbEnvironment env(2);
         ASSERT_TRUE(env.addFacility("NORTH", "North plant"));
         ASSERT_TRUE(env.addFacility("SOUTH", "South plant"));
         ASSERT_TRUE(env.addFacility("EAST", "East plant"));
@@ -281,7 +281,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         ASSERT_TRUE(env.plant().setLockDate("EAST", at(2024, 5, 12)));
         env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-01-2024 00:00:00");
 
-        CommonVarGatherer gatherer;
+        VariableGatherer gatherer;
         {
             ConnectionManager manager;
             ASSERT_TRUE(ConfigureConnectionManager(manager));
@@ -294,7 +294,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         ASSERT_TRUE(gatherer.LookupLastRun->ReadZuriVARUFacilLockDates("NORTH~SOUTH~EAST"));
 
         ASSERT_TRUE(ChooseImportDateRange(gatherer));
-        CommonLastRun& lastRun = *gatherer.LookupLastRun;
+        RunDates& lastRun = *gatherer.LookupLastRun;
         EXPECT_EQ(text(lastRun.StartDate("NORTH")), "2024-05-01 00:00:00");
         EXPECT_EQ(text(lastRun.StartDate("SOUTH")), "2024-05-10 08:00:00");
         EXPECT_EQ(text(lastRun.StartDate("EAST")), "2024-05-12 00:00:00");

@@ -2,12 +2,12 @@
 // labels and rates, the per-write report lines, and the recovery pause that
 // keeps events flowing.
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
-#include "source/CommonTypeVarRec.h"
+#include "source/VariableRecord.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,9 +61,9 @@ protected:
     }
 
     QTemporaryDir m_home;
-    QORLoggerTXT m_logger;
-    QORConfiguration m_config;
-    CommonTypeVarRec m_variable;
+    TextLogger m_logger;
+    ConfigStore m_config;
+    VariableRecord m_variable;
 };
 
 TEST_F(Statistics, BlockHasTheExactLabelsAndRates) {

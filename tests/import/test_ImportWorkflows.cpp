@@ -2,14 +2,14 @@
 // variables and the version check, with their activity lines and message boxes;
 // and whole Import All runs, each ending with its own lines.
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
-#include "source/CustomConfiguration.h"
+#include "plantdb/VariableGatherer.h"
 #include "source/LimsFixture.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonVarGatherer.h"
+#include "source/SourceSettings.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class Workflows : public ::testing::TestWithParam<int> {};
 
 TEST_P(Workflows, MissingCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "42");
     EXPECT_FALSE(GatherVariablesForImport());
     const QString text =
@@ -48,7 +48,7 @@ TEST_P(Workflows, MissingCollectorStopsWithItsLines) {
 
 TEST_P(Workflows, DisabledCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
     ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
     ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone, {}, false), kCollector);
@@ -66,7 +66,7 @@ TEST_P(Workflows, DisabledCollectorStopsWithItsLines) {
 
 TEST_P(Workflows, GatheringReportsWhatWasFound) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
     ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
     ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone), kCollector);
@@ -94,7 +94,7 @@ TEST_P(Workflows, GatheringReportsWhatWasFound) {
 
 TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
     ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
     ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone), kCollector);
@@ -111,7 +111,7 @@ TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
 
 TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
     EXPECT_FALSE(GatherVariablesForImport());
     const QStringList lines = env.logLines();
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, Workflows, ::testing::Values(1, 2),
 
 TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns) {
     LB_REQUIRE_PG();
-    TargetEnvironment env;
+    PlantDbEnvironment env;
     CheckCollectorVersion("");
     CheckCollectorVersion("1.0.0");
     EXPECT_FALSE(std::any_of(env.logLines().begin(), env.logLines().end(),
@@ -152,7 +152,7 @@ QDateTime on(int day, int hour, int minute = 0) {
 
 struct RunRow {
     const char* name;
-    std::function<void(TargetEnvironment&, LimsFixture&)> arrange;
+    std::function<void(PlantDbEnvironment&, LimsFixture&)> arrange;
     QStringList lines;
     //! The stored "curvalue@status" of the variable, or empty for no row.
     QString stored;
@@ -162,7 +162,7 @@ struct RunRow {
 
 TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
     LB_REQUIRE_PG();
-    auto resultStatus = [](TargetEnvironment& env, LimsFixture& lims) {
+    auto resultStatus = [](PlantDbEnvironment& env, LimsFixture& lims) {
         QString query = DefaultSourceQuery();
         query.replace("ORDERS.STATUS ", "ORDERS.STATUS, '4' AS RESULTSTATUS ");
         lims.useAsSource(query, 2);
@@ -171,20 +171,20 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
     const RunRow rows[] = {
         {"plain run", {}, {"Import was successful."}, "7.5@0"},
         {"no variable linked to the collector",
-         [](TargetEnvironment& env, LimsFixture&) {
+         [](PlantDbEnvironment& env, LimsFixture&) {
              EXPECT_TRUE(env.plant().exec("update north.vardesc set g2_interface_id = 0"));
          },
          {"Nothing to import into at this time."},
          ""},
         {"facility skipped for its lock date",
-         [](TargetEnvironment& env, LimsFixture&) {
+         [](PlantDbEnvironment& env, LimsFixture&) {
              EXPECT_TRUE(env.plant().setLockDate("North", on(20, 0)));
          },
          {"Unable to import into 'North Plant' because selected date range violates Lock Date of 5/20/2024",
           "Import was successful."},
          ""},
         {"start date shifted by minutes",
-         [](TargetEnvironment& env, LimsFixture&) {
+         [](PlantDbEnvironment& env, LimsFixture&) {
              env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-90");
          },
          {"Date Range for import into NORTH is set to 05/13/2024 22:30:00 to 05/15/2024 10:00:00",
@@ -192,7 +192,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
          "7.5@0"},
         {"a result status sets the approval level", resultStatus, {"Import was successful."}, "7.5@4"},
         {"no attempt at the plant database",
-         [](TargetEnvironment& env, LimsFixture&) {
+         [](PlantDbEnvironment& env, LimsFixture&) {
              env.config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "0");
          },
          {"Unable to connect to Vell OXMO.", "Import terminated with error(s)."},
@@ -201,7 +201,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.name);
         Clock::setSource([] { return on(15, 10); });
-        TargetEnvironment env(2);
+        PlantDbEnvironment env(2);
         ASSERT_TRUE(env.addFacility("North", "North Plant"));
         ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
         ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone), kCollector);
@@ -220,7 +220,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
         lims.addProgram("IN", "INLET");
         lims.addOrder("S1", "2024-05-14 08:00:00", "IN", 1);
         lims.addResult("S1", "PH", "7.5", "", on(14, 9));
-        QORConfiguration& config = env.config();
+        ConfigStore& config = env.config();
         config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
         config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-14-2024 00:00:00");
         for (const char* side : {"SOURCE", "TARGET"}) {

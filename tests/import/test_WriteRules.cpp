@@ -1,10 +1,10 @@
 // The write rules on their own: what a result becomes for a variable (number,
 // text, comment), how many decimals its text shows and how symbols explain
 // texts such as "<5". No database: variables are built in memory.
-#include "core/QORConfiguration.h"
+#include "core/ConfigStore.h"
 #include "import/WriteRules.h"
-#include "source/CommonTypeVarRec.h"
-#include "source/CommonUnitConvert.h"
+#include "source/UnitConverter.h"
+#include "source/VariableRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatValueTextTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A variable as the matcher builds it.
-std::shared_ptr<CommonTypeVarRec> variable(const QString& vartype, qint16 decPlaces,
-                                           const QString& units = {}) {
-    auto V = std::make_shared<CommonTypeVarRec>();
+std::shared_ptr<VariableRecord> variable(const QString& vartype, qint16 decPlaces,
+                                         const QString& units = {}) {
+    auto V = std::make_shared<VariableRecord>();
     V->setVartype(vartype);
     V->setDecPlaces(decPlaces);
     V->setUnits(units);
@@ -101,15 +101,15 @@ std::shared_ptr<CommonTypeVarRec> variable(const QString& vartype, qint16 decPla
 }
 
 // The converter with the default table plus "src" -> "dst" by 0.55.
-const CommonUnitConvert& converter() {
-    static const CommonUnitConvert instance = [] {
-        QORConfiguration config;
-        CommonUnitConvert::DefineTree(config);
+const UnitConverter& converter() {
+    static const UnitConverter instance = [] {
+        ConfigStore config;
+        UnitConverter::DefineTree(config);
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\ENABLED", "TRUE");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FROMUNIT", "src");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FACTOR", "0.55");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\TOUNIT", "dst");
-        CommonUnitConvert converter;
+        UnitConverter converter;
         converter.Init(config);
         return converter;
     }();
@@ -131,7 +131,7 @@ struct ChoiceCase {
 
 class ChooseValueTest : public ::testing::TestWithParam<ChoiceCase> {
 protected:
-    static std::shared_ptr<CommonTypeVarRec> withRules(const ChoiceCase& c) {
+    static std::shared_ptr<VariableRecord> withRules(const ChoiceCase& c) {
         auto V = variable(c.vartype, c.decPlaces, c.targetUnits);
         if (c.vartype == "T") {
             V->setLimitToLIST(true);

@@ -2,16 +2,16 @@
 // database into the substitute plant database, each continuing where the last
 // one stopped, and a run that cannot reach the plant database changes nothing.
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
-#include "service/CommonNTSERVICE.h"
+#include "plantdb/AdditionalInfoMap.h"
 #include "service/ServiceImportRoutines.h"
-#include "source/CustomConfiguration.h"
+#include "service/ServiceRunner.h"
 #include "source/LimsFixture.h"
-#include "support/target/TargetEnvironment.h"
-#include "target/CommonAINFOnavigator.h"
+#include "source/SourceSettings.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include "support/TestApplication.h"
 
@@ -37,7 +37,7 @@ protected:
         application();
         m_now = at(15, 10);
         Clock::setSource([this] { return m_now; });
-        m_env = std::make_unique<TargetEnvironment>(2);
+        m_env = std::make_unique<PlantDbEnvironment>(2);
         PlantDb& plant = m_env->plant();
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
         ASSERT_TRUE(m_env->addFacility("South", "South Plant"));
@@ -56,7 +56,7 @@ protected:
             ASSERT_GT(m_varids.last(), 0);
         }
 
-        m_navigator = std::make_unique<CommonAINFOnavigator>();
+        m_navigator = std::make_unique<AdditionalInfoMap>();
         AinfoNavigator = m_navigator.get();
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
         m_lims->useAsSource(DefaultSourceQuery(), 2);
@@ -66,7 +66,7 @@ protected:
         addSample("S2", at(14, 12), "7.2");
         addSample("S3", at(15, 9), "7.3");
 
-        QORConfiguration& config = m_env->config();
+        ConfigStore& config = m_env->config();
         config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
         config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-13-2024 00:00:00");
         config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", "NO");
@@ -79,7 +79,7 @@ protected:
         config.setItem("TARGET\\RECOVERY\\SECONDS", "0");
         ASSERT_TRUE(config.SaveConfig());
 
-        m_form = std::make_unique<CommonNTSERVICE>();
+        m_form = std::make_unique<ServiceRunner>();
         ServiceImportRoutines routines = HeadlessServiceImportRoutines();
         routines.ImportAll = ImportAll;
         m_form->setImportRoutines(routines);
@@ -115,10 +115,10 @@ protected:
     int lineCount(const QString& line) { return int(m_env->logLines().count(line)); }
 
     QDateTime m_now;
-    std::unique_ptr<TargetEnvironment> m_env;
-    std::unique_ptr<CommonAINFOnavigator> m_navigator;
+    std::unique_ptr<PlantDbEnvironment> m_env;
+    std::unique_ptr<AdditionalInfoMap> m_navigator;
     std::unique_ptr<LimsFixture> m_lims;
-    std::unique_ptr<CommonNTSERVICE> m_form;
+    std::unique_ptr<ServiceRunner> m_form;
     QList<int> m_varids;
 };
 
@@ -126,9 +126,9 @@ protected:
 
 TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped) {
     // The first run imports from the default last run, but not before a lock date.
-    m_form->RunNTService();
+    m_form->RunService();
     if (lineCount("Import was successful.") == 0)
-        m_form->SchedulerTimer_Timer();
+        m_form->onSchedulerTick();
     ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
     EXPECT_EQ(rows("north"), QStringList({"2024-05-13=7.1", "2024-05-14=7.2", "2024-05-15=7.3"}));
     // South's result of the 14th is read (its range starts at the lock date, 06:00 that day) but
@@ -148,7 +148,7 @@ TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped) {
     m_lims->exec("UPDATE RESULTS SET FINAL = '9.9' WHERE ORDNO = 'S1'");
     addSample("S4", at(15, 10, 20), "7.4");
     m_now = at(15, 10, 30);
-    m_form->SchedulerTimer_Timer();
+    m_form->onSchedulerTick();
     ASSERT_EQ(lineCount("Import was successful."), 2);
     EXPECT_EQ(
         lineCount("Date Range for import into NORTH is set to 05/15/2024 10:00:00 to 05/15/2024 10:30:00"),
@@ -158,9 +158,9 @@ TEST_F(ServiceImport, RunsContinueWhereTheLastOneStopped) {
 }
 
 TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsScheduled) {
-    m_form->RunNTService();
+    m_form->RunService();
     if (lineCount("Import was successful.") == 0)
-        m_form->SchedulerTimer_Timer();
+        m_form->onSchedulerTick();
     ASSERT_EQ(lineCount("Import was successful."), 1);
     const QStringList before = lastRuns();
 
@@ -168,7 +168,7 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
     ASSERT_TRUE(m_env->config().SaveConfig());
     addSample("S4", at(15, 10, 20), "7.4");
     m_now = at(15, 10, 30);
-    m_form->SchedulerTimer_Timer();
+    m_form->onSchedulerTick();
     EXPECT_EQ(lineCount("Import was successful."), 1);
     EXPECT_EQ(lineCount("TITLE= Failed to connect to Vell OXMO"), 1);
     EXPECT_EQ(lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 11:00:00"), 1);
@@ -179,7 +179,7 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
     m_env->pointAt(testServer().host, testServer().port);
     ASSERT_TRUE(m_env->config().SaveConfig());
     m_now = at(15, 11);
-    m_form->SchedulerTimer_Timer();
+    m_form->onSchedulerTick();
     EXPECT_EQ(lineCount("Import was successful."), 2);
     EXPECT_EQ(rows("north").last(), "2024-05-15=7.4");
 }
@@ -190,9 +190,9 @@ TEST_F(ServiceImport, APlantDatabaseThatIsDownChangesNothingAndTheNextRunIsSched
 TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun) {
     m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO");
     ASSERT_TRUE(m_env->config().SaveConfig());
-    m_form->RunNTService();
+    m_form->RunService();
     if (lineCount("Import was successful.") == 0)
-        m_form->SchedulerTimer_Timer();
+        m_form->onSchedulerTick();
     ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
     EXPECT_EQ(
         lineCount(
@@ -209,7 +209,7 @@ TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun) {
     m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
     ASSERT_TRUE(m_env->config().SaveConfig());
     m_now = at(15, 10, 30);
-    m_form->SchedulerTimer_Timer();
+    m_form->onSchedulerTick();
     ASSERT_EQ(lineCount("Import was successful."), 2);
     EXPECT_EQ(rows("north"), QStringList({"2024-05-13=7.1", "2024-05-14=7.2", "2024-05-15=7.3"}));
     EXPECT_EQ(lastRuns(), QStringList({"NORTH=05-15 10:30", "SOUTH=05-15 10:30"}));
@@ -218,9 +218,9 @@ TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun) {
 // Until CSV files can be written, a run meant for one writes nothing at all.
 TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase) {
     Csv.CsvOutputEnabled = true;
-    m_form->RunNTService();
+    m_form->RunService();
     if (lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 10:30:00") == 0)
-        m_form->SchedulerTimer_Timer();
+        m_form->onSchedulerTick();
     Csv.CsvOutputEnabled = false;
     EXPECT_EQ(
         lineCount("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "

@@ -1,8 +1,8 @@
 // When the next scheduled import is due, for each schedule, at start and after a run.
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "platform/RaisedError.h"
 #include "service/ServiceSchedule.h"
 
@@ -65,7 +65,7 @@ protected:
         m_config.setItem(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + key, value);
     }
 
-    QORConfiguration m_config;
+    ConfigStore m_config;
 };
 
 } // namespace

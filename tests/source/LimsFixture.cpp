@@ -1,17 +1,17 @@
 #include "source/LimsFixture.h"
 
-#include "support/target/TargetEnvironment.h"
+#include "support/plantdb/PlantDbEnvironment.h"
 
 #include "core/AppInfo.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
-#include "source/CommonTypeGlobals.h"
-#include "source/CustomConfiguration.h"
-#include "target/CommonAINFOnavigator.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextLogger.h"
+#include "plantdb/AdditionalInfoMap.h"
+#include "source/MatchingSettings.h"
+#include "source/SourceSettings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -60,16 +60,16 @@ const char* limsDriverName(LimsDriver driver) {
 LimsFixture::LimsFixture(LimsDriver driver) : m_driver(driver) {
     App::setPath(m_home.path());
     m_process = std::make_unique<TestProcess>(m_home.path());
-    m_navigator = std::make_unique<CommonAINFOnavigator>();
+    m_navigator = std::make_unique<AdditionalInfoMap>();
     m_activeConfig = &m_process->config();
     m_activeLogger = &m_process->logger();
     AinfoNavigator = m_navigator.get();
     openDatabase();
 }
 
-LimsFixture::LimsFixture(LimsDriver driver, QORConfiguration& sharedConfig, QORLoggerTXT& sharedLogger)
+LimsFixture::LimsFixture(LimsDriver driver, ConfigStore& sharedConfig, TextLogger& sharedLogger)
     : m_driver(driver), m_activeConfig(&sharedConfig), m_activeLogger(&sharedLogger) {
-    m_navigator = std::make_unique<CommonAINFOnavigator>();
+    m_navigator = std::make_unique<AdditionalInfoMap>();
     AinfoNavigator = m_navigator.get();
     openDatabase();
 }
@@ -154,7 +154,7 @@ void LimsFixture::useAsSource(const QString& query, int kind) {
     m_activeConfig->setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", pg ? "PostgreSQL" : "SQLite");
     m_activeConfig->setItem("K52907\\DB_CONN_SOURCE", dataSource());
     m_activeConfig->setItem("K52907\\DB_CONN_NAME", QString::fromLatin1(kSchema));
-    if (TargetEnvironment::throughOdbc())
+    if (PlantDbEnvironment::throughOdbc())
         useOdbcDriver(kind);
     m_activeConfig->setItem("K52907\\DB_CONN_USERNAME", pg ? "lims" : "");
     m_activeConfig->setItem("K52907\\DB_CONN_PASSWORD", pg ? QString::fromLatin1(kPassword) : QString());
@@ -190,7 +190,7 @@ void LimsFixture::useOdbcDriver(int kind) {
 }
 
 void LimsFixture::pointAtNoSource() {
-    const bool odbc = TargetEnvironment::throughOdbc();
+    const bool odbc = PlantDbEnvironment::throughOdbc();
     if (m_driver == LimsDriver::Sqlite) {
         const QString missing = m_home.path() + "/missing/lims.sqlite";
         if (!odbc)

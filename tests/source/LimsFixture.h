@@ -6,7 +6,7 @@
 // navigator, and the source keys pointing at the database.
 #pragma once
 
-#include "support/target/TestProcess.h"
+#include "support/plantdb/TestProcess.h"
 
 #include "support/PgTestServer.h"
 
@@ -19,10 +19,10 @@
 #include <memory>
 
 namespace limsbridge {
-class CommonAINFOnavigator;
-class QORConfiguration;
-class QORLoggerTXT;
-class QORmsgBoxHandler;
+class AdditionalInfoMap;
+class ConfigStore;
+class TextLogger;
+class MessageBoxHandler;
 } // namespace limsbridge
 
 namespace limsbridge::testing {
@@ -44,15 +44,15 @@ public:
     //! Uses the process-wide logger and configuration a test has already set
     //! up (a target environment, for instance) instead of making its own; the
     //! application home stays as it is.
-    LimsFixture(LimsDriver driver, QORConfiguration& sharedConfig, QORLoggerTXT& sharedLogger);
+    LimsFixture(LimsDriver driver, ConfigStore& sharedConfig, TextLogger& sharedLogger);
     ~LimsFixture();
     LimsFixture(const LimsFixture&) = delete;
     LimsFixture& operator=(const LimsFixture&) = delete;
 
     LimsDriver driver() const { return m_driver; }
-    QORConfiguration& config() { return *m_activeConfig; }
-    QORLoggerTXT& logger() { return *m_activeLogger; }
-    CommonAINFOnavigator& navigator() { return *m_navigator; }
+    ConfigStore& config() { return *m_activeConfig; }
+    TextLogger& logger() { return *m_activeLogger; }
+    AdditionalInfoMap& navigator() { return *m_navigator; }
     QString home() const { return m_home.path(); }
     //! PostgreSQL: "host:port/database"; SQLite: the database file.
     QString dataSource() const;
@@ -61,7 +61,7 @@ public:
 
     //! Points the source keys at this database in the dialect of the given
     //! kind (1 Oracle, 2 SQL Server) and sets the source query. In the ODBC
-    //! runs of the tests (see TargetEnvironment::throughOdbc) the keys reach
+    //! runs of the tests (see PlantDbEnvironment::throughOdbc) the keys reach
     //! it through the SQLite ODBC driver or psqlODBC.
     void useAsSource(const QString& query, int kind = 2);
 
@@ -104,9 +104,9 @@ private:
     QString m_sqliteConnection;
     //! The process objects of a fixture that does not share a test's own.
     std::unique_ptr<TestProcess> m_process;
-    std::unique_ptr<CommonAINFOnavigator> m_navigator;
-    QORConfiguration* m_activeConfig = nullptr;
-    QORLoggerTXT* m_activeLogger = nullptr;
+    std::unique_ptr<AdditionalInfoMap> m_navigator;
+    ConfigStore* m_activeConfig = nullptr;
+    TextLogger* m_activeLogger = nullptr;
 };
 
 } // namespace limsbridge::testing

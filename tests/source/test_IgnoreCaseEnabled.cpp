@@ -1,7 +1,7 @@
 // The case-insensitive matching switch as the matcher reads it.
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "source/CommonTypeGlobals.h"
+#include "source/MatchingSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ protected:
 } // namespace
 
 TEST_F(IgnoreCase, OnlyTheExactUpperCaseWordSwitchesItOn) {
-    QORConfiguration config;
+    ConfigStore config;
     RegisterMatchingDefaults(config);
     Config = &config;
     struct Row {
@@ -35,14 +35,14 @@ TEST_F(IgnoreCase, OnlyTheExactUpperCaseWordSwitchesItOn) {
 }
 
 TEST_F(IgnoreCase, DefaultIsOff) {
-    QORConfiguration config;
+    ConfigStore config;
     RegisterMatchingDefaults(config);
     Config = &config;
     EXPECT_FALSE(IgnoreCaseEnabled());
 }
 
 TEST_F(IgnoreCase, OffWhenTheKeyOrTheConfigurationIsMissing) {
-    QORConfiguration config; // the key was never registered: reading it fails
+    ConfigStore config; // the key was never registered: reading it fails
     Config = &config;
     EXPECT_FALSE(IgnoreCaseEnabled());
     Config = nullptr;

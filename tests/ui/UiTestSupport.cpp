@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "core/Globals.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and answers from a queue, and a way to act on a modal window once it is up.
 #pragma once
 
-#include "core/MsgBoxPresenter.h"
+#include "core/MessageBoxPresenter.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,7 +25,7 @@ struct ShownBox {
     QString title;
 };
 
-class RecordingPresenter : public MsgBoxPresenter {
+class RecordingPresenter : public MessageBoxPresenter {
 public:
     //! Installs itself on the process's message-box handler, not silent.
     RecordingPresenter();

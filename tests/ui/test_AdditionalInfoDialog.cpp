@@ -1,16 +1,16 @@
 // The additional-info grid offscreen: its two checks (nothing stored when one
 // fails), what an apply stores, and the two pickers that fill its cells.
 #include "UiTestSupport.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/HashTable.h"
-#include "core/QORConfiguration.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/ProcessLocale.h"
-#include "support/target/TargetEnvironment.h"
-#include "support/target/TestProcess.h"
-#include "target/CommonVarGatherer.h"
-#include "ui/AInfoPickers.h"
-#include "ui/CommonConfigAInfo.h"
-#include "ui/CommonConfigAdvanced.h"
+#include "support/plantdb/PlantDbEnvironment.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/AdditionalInfoDialog.h"
+#include "ui/AdditionalInfoPickers.h"
+#include "ui/AdvancedConfigDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +50,7 @@ protected:
         std::map<QString, QString> values;
         for (const char* key : {"TARGET\\AINFO\\ENABLED", "TARGET\\AINFO\\LOGNUMBERWRITES"})
             values[key] = Config->item(key);
-        for (int n = 1; n <= CommonConfigAInfo::kRows; ++n) {
+        for (int n = 1; n <= AdditionalInfoDialog::kRows; ++n) {
             for (const char* field : {"ENABLED", "SOURCEID", "TARGETID"}) {
                 const QString key = QString("TARGET\\AINFO\\MAP%1\\%2").arg(n).arg(field);
                 values[key] = Config->item(key);
@@ -108,8 +108,8 @@ TEST_F(AdditionalInfoGrid, ChecksRunBeforeAnythingIsStored) {
         SCOPED_TRACE(row.name);
         const auto before = snapshot();
         RecordingPresenter presenter;
-        CommonConfigAInfo dialog;
-        dialog.Form_Load();
+        AdditionalInfoDialog dialog;
+        dialog.loadControls();
         dialog.show();
         dialog.findChild<QRadioButton*>("enTrue")->setChecked(true);
         dialog.findChild<QRadioButton*>("logEnable")->setChecked(true);
@@ -141,8 +141,8 @@ TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
     Config->setItem("TARGET\\AINFO\\MAP3\\ENABLED", "TRUE");
     Config->setItem("TARGET\\AINFO\\MAP4\\ENABLED", "True");
     Config->setItem("TARGET\\AINFO\\MAP3\\SOURCEID", " lab ");
-    CommonConfigAInfo dialog;
-    dialog.Form_Load();
+    AdditionalInfoDialog dialog;
+    dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("enFalse")->isChecked());
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("logEnable")->isChecked());
@@ -152,7 +152,7 @@ TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
 }
 
 TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
-    CommonVarGatherer gatherer;
+    VariableGatherer gatherer;
     gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
     gatherer.FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
     auto columns = std::make_shared<AinfoColumnTable>();
@@ -162,9 +162,9 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
     gatherer.FacilID2ainfoHash->setItem("EMPTY", std::make_shared<AinfoColumnTable>());
     gatherer.FacilID2FacilNameHash->setItem("FAC1", "North Plant");
 
-    CommonConfigAInfo dialog;
+    AdditionalInfoDialog dialog;
     dialog.varGatherer = &gatherer;
-    dialog.Form_Load();
+    dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     grid->item(0, 1)->setText("KEEP");
     grid->item(0, 2)->setText("KEEP.ME");
@@ -217,7 +217,7 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
 }
 
 TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
-    CommonConfigAInfoSRC picker;
+    SourceFieldPicker picker;
     auto* list = picker.findChild<QTreeWidget*>("lpVars");
     ASSERT_GT(list->topLevelItemCount(), 1) << "the catalogue fills the list";
     auto firstColumn = [list](int column) {
@@ -239,8 +239,8 @@ TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
 // The grid's context menu: "Clear Cell" on a field of a row empties that
 // cell only; the check-box column has no menu.
 TEST_F(AdditionalInfoGrid, ClearCellEmptiesTheCellRightClicked) {
-    CommonConfigAInfo dialog;
-    dialog.Form_Load();
+    AdditionalInfoDialog dialog;
+    dialog.loadControls();
     dialog.show();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     fill(grid, {{3, true, "LAB_ID", "NORTH.LAB_ID"}});
@@ -285,15 +285,15 @@ class AdditionalInfoFromPlant : public ::testing::TestWithParam<int> {};
 
 TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("NORTH", "North Plant"));
     ASSERT_TRUE(env.addFacility("SOUTH", "South Plant"));
     ASSERT_TRUE(env.plant().addInfoColumn("NORTH", "lab_id", "varchar", 12));
     ASSERT_TRUE(env.plant().exec("DROP TABLE south.datatbl_i"));
     ServiceMode = false;
     RecordingPresenter presenter;
-    CommonConfigAdvanced advanced;
-    advanced.Form_Load();
+    AdvancedConfigDialog advanced;
+    advanced.loadControls();
 
     QStringList offered;
     WhenModal([&offered](QWidget* grid) {
@@ -305,7 +305,7 @@ TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
             list->findItems("NORTH.LAB_ID", Qt::MatchExactly).value(0)->setSelected(true);
             TriggerToolbar(picker, "ok");
         });
-        static_cast<CommonConfigAInfo*>(grid)->PickForCell(0, 2);
+        static_cast<AdditionalInfoDialog*>(grid)->PickForCell(0, 2);
         auto* cells = grid->findChild<QTableWidget*>("sp");
         cells->item(0, 0)->setCheckState(Qt::Checked);
         cells->item(0, 1)->setText("LAB_ID");

@@ -3,16 +3,16 @@
 // save turns the chosen name into its id, a Load that failed keeps the stored
 // id, Test Connection signs in, and the window keeps painting meanwhile.
 #include "UiTestSupport.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/HttpClient.h"
 #include "platform/ProcessLocale.h"
 #include "support/cloud/CloudServiceSubstitute.h"
-#include "support/target/TestProcess.h"
-#include "ui/CommonConfigAdvanced.h"
-#include "ui/CommonUI.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/AdvancedConfigDialog.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +57,7 @@ protected:
         m_process = std::make_unique<TestProcess>(m_home.path());
         ServiceMode = false;
         Csv = CsvSettings();
-        CommonConfigAdvanced::cloudOperations() = CloudOperationList();
+        AdvancedConfigDialog::cloudOperations() = CloudOperationList();
         Config->setItem("CSV\\CSV_EXP_URL", Service::kConfiguredUrl);
         Config->setItem("CSV\\CSV_EXP_USER", Service::kUser);
         Config->setItem("CSV\\CSV_EXP_PWD", ScramblePassword(Service::kPassword));
@@ -79,7 +79,7 @@ protected:
     }
 
     //! Chooses the operation by its text and saves; the stored id.
-    static QString savedIdFor(CommonConfigAdvanced& dialog, const QString& operation) {
+    static QString savedIdFor(AdvancedConfigDialog& dialog, const QString& operation) {
         dialog.findChild<QComboBox*>("cboULOPlant")->setCurrentText(operation);
         EXPECT_TRUE(dialog.ApplySettings());
         return Config->item(kIdKey);
@@ -100,8 +100,8 @@ QStringList items(const QComboBox& combo) {
 
 TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
     RecordingPresenter presenter;
-    auto dialog = std::make_unique<CommonConfigAdvanced>();
-    dialog->Form_Load();
+    auto dialog = std::make_unique<AdvancedConfigDialog>();
+    dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant B"), "OP-STORED") << "before any Load the stored id stays";
 
     dialog->findChild<QPushButton*>("btnLoadTennant")->click();
@@ -120,8 +120,8 @@ TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
     EXPECT_EQ(savedIdFor(*dialog, "Plant Z"), "OP-2") << "a name not in the list keeps the id";
 
     // The list outlives the dialog: a new one still resolves the names.
-    dialog = std::make_unique<CommonConfigAdvanced>();
-    dialog->Form_Load();
+    dialog = std::make_unique<AdvancedConfigDialog>();
+    dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant A"), "OP-1");
 
     const QStringList paths = [] {
@@ -162,12 +162,12 @@ TEST_F(AdvancedCloud, ALoadThatFailedKeepsTheStoredId) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CommonConfigAdvanced::cloudOperations() = CloudOperationList();
+        AdvancedConfigDialog::cloudOperations() = CloudOperationList();
         g_service->setBehaviour(row.behaviour);
         Csv.CsvExpPassword = row.password;
         RecordingPresenter presenter;
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         dialog.findChild<QPushButton*>("btnLoadTennant")->click();
         QStringList prompts = presenter.prompts();
         for (QString& prompt : prompts)
@@ -181,8 +181,8 @@ TEST_F(AdvancedCloud, ALoadThatFailedKeepsTheStoredId) {
 
 TEST_F(AdvancedCloud, TestConnectionAppliesAndSignsIn) {
     RecordingPresenter presenter;
-    CommonConfigAdvanced dialog;
-    dialog.Form_Load();
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
     dialog.findChild<QLineEdit*>("txtULOPwd")->setText("wrong");
     dialog.findChild<QPushButton*>("btnTest")->click();
     EXPECT_EQ(UnscramblePassword(Config->item("CSV\\CSV_EXP_PWD")), "wrong") << "applied before signing in";
@@ -205,14 +205,14 @@ TEST_F(AdvancedCloud, TestConnectionAppliesAndSignsIn) {
 // window's timers go on while the service keeps the program waiting.
 TEST_F(AdvancedCloud, TheWindowKeepsRunningWhileTheServiceIsAsked) {
     RecordingPresenter presenter;
-    CommonUI window;
+    MainWindow window;
     g_service->setBehaviour(Service::Behaviour::Stall);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(50);
-    CommonConfigAdvanced dialog(&window);
-    dialog.Form_Load();
+    AdvancedConfigDialog dialog(&window);
+    dialog.loadControls();
     QElapsedTimer waited;
     waited.start();
     dialog.findChild<QPushButton*>("btnTest")->click();

@@ -3,14 +3,14 @@
 // changing no key, the protection switch with its password dialogs, and the
 // CSV and cloud values it refreshes.
 #include "UiTestSupport.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/ProcessLocale.h"
-#include "support/target/TestProcess.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/AdvancedConfigDialog.h"
 #include "ui/AdvancedSettingRules.h"
-#include "ui/CommonConfigAdvanced.h"
-#include "ui/CommonUI.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override { Csv = CsvSettings(); }
 
-    QORConfiguration& config() { return *Config; }
+    ConfigStore& config() { return *Config; }
     //! Every key the dialog may write, with its value.
     std::map<QString, QString> snapshot() const {
         std::map<QString, QString> values;
@@ -133,8 +133,8 @@ TEST_F(AdvancedDialog, ClampsAndTheirMessages) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, "15");
         RecordingPresenter presenter;
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         setText(dialog, row.control, row.typed);
         EXPECT_TRUE(dialog.ApplySettings());
         EXPECT_EQ(config().item(row.key), row.stored);
@@ -175,8 +175,8 @@ TEST_F(AdvancedDialog, LoadRules) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, row.stored);
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         QWidget* widget = dialog.findChild<QWidget*>(row.control);
         ASSERT_NE(widget, nullptr);
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -187,8 +187,8 @@ TEST_F(AdvancedDialog, LoadRules) {
 
     // The throttle switches the wait and the message frames with it.
     config().setItem("OPTIONS\\PERFORMANCE\\THROTTLE", "FALSE");
-    CommonConfigAdvanced dialog;
-    dialog.Form_Load();
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
     EXPECT_FALSE(child<QLineEdit>(dialog, "txtPollWait")->isEnabled());
     EXPECT_FALSE(child<QRadioButton>(dialog, "optMsgAfterDisabled")->isEnabled());
     child<QRadioButton>(dialog, "optThrottleEnabled")->setChecked(true);
@@ -218,8 +218,8 @@ TEST_F(AdvancedDialog, WhatCannotBeAppliedChangesNoKey) {
         SCOPED_TRACE(row.name);
         const auto before = snapshot();
         RecordingPresenter presenter;
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         // Earlier fields changed too: none of them may reach the store.
         child<QComboBox>(dialog, "o_log_level")->setCurrentText("7");
         setText(dialog, "o_ntservice_name", "other-service");
@@ -269,8 +269,8 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         child<QCheckBox>(dialog, "o_protect_change")->setChecked(row.check);
         WhenModal(row.answer);
         EXPECT_TRUE(dialog.ApplySettings());
@@ -283,8 +283,8 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
 TEST_F(AdvancedDialog, CsvAndCloudValuesReachTheModule) {
     config().setItem("CSV\\CSV_EXP_PLANT_ID", "twin-17");
     config().setItem("CSV\\CSV_EXP_PWD", ScramblePassword("old secret"));
-    CommonConfigAdvanced dialog;
-    dialog.Form_Load();
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
     EXPECT_EQ(child<QLineEdit>(dialog, "txtULOPwd")->text(), "old secret");
     child<QCheckBox>(dialog, "chkOutputCSV")->setChecked(true);
     child<QCheckBox>(dialog, "chkAutoUpload")->setChecked(true);
@@ -334,8 +334,8 @@ TEST_F(AdvancedDialog, ChoosersFillTheCsvPaths) {
         };
     };
     const auto cancel = [](QWidget* modal) { modal->close(); };
-    CommonConfigAdvanced dialog;
-    dialog.Form_Load();
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
     const auto text = [&dialog](const char* name) { return child<QLineEdit>(dialog, name)->text(); };
 
     WhenModal(choose(folder.path()));
@@ -363,8 +363,8 @@ TEST_F(AdvancedDialog, ChoosersFillTheCsvPaths) {
 
 TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
     RecordingPresenter presenter;
-    CommonUI window;
-    window.Form_Load();
+    MainWindow window;
+    window.prepareWindow();
     WhenModal([](QWidget* modal) {
         EXPECT_EQ(modal->objectName(), "CommonConfigAdvanced");
         child<QCheckBox>(*modal, "chkOutputCSV")->setChecked(true);

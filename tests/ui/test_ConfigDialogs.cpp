@@ -3,13 +3,13 @@
 // they store in the database.
 #include "UiTestSupport.h"
 #include "core/ActivityLog.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "platform/ProcessLocale.h"
-#include "support/target/TargetEnvironment.h"
-#include "ui/CommonConfigCollector.h"
-#include "ui/CommonConfigZuriVARU.h"
-#include "ui/CommonLastRunViewer.h"
+#include "support/plantdb/PlantDbEnvironment.h"
+#include "ui/CollectorDialog.h"
+#include "ui/LastRunDialog.h"
+#include "ui/PlantConnectionDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,20 +71,20 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TargetEnvironment env(GetParam());
+        PlantDbEnvironment env(GetParam());
         // Through ODBC the server's address is in the customization, which the Oracle dialect reads.
-        if (!row.dataSource.isEmpty() && TargetEnvironment::throughOdbc())
+        if (!row.dataSource.isEmpty() && PlantDbEnvironment::throughOdbc())
             env.pointAtNoServer();
         ServiceMode = false;
         RecordingPresenter presenter;
-        QORConfiguration& config = env.config();
+        ConfigStore& config = env.config();
         config.setItem(kTimeoutKey, "15");
         const QString dataSource = config.item(kDataSourceKey);
         // Through ODBC the customization names the driver and the server: what is typed keeps them.
         const QString customization = config.item(kCustomizationKey);
         const QString typed = customization.isEmpty() ? QStringLiteral("keep") : customization + ";keep";
-        CommonConfigZuriVARU dialog;
-        dialog.Form_Load();
+        PlantConnectionDialog dialog;
+        dialog.loadControls();
         field(dialog, "connection_timeout")->setText(row.connectionTimeout);
         field(dialog, "command_timeout")->setText("45");
         field(dialog, "customization")->setText("  " + typed + "  ");
@@ -110,17 +110,17 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
 
 TEST_P(ConnectionDialog, LoadsTheStoredSettingsAndTheTypeReplacesTheProvider) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     env.config().setItem(kCommandKey, "soon");
-    CommonConfigZuriVARU dialog;
-    dialog.Form_Load();
+    PlantConnectionDialog dialog;
+    dialog.loadControls();
     auto* type = dialog.findChild<QComboBox*>("dbType");
     EXPECT_EQ(type->currentText(), GetParam() == 1 ? "Oracle" : "Microsoft SQL Server");
     EXPECT_EQ(field(dialog, "command_timeout")->text(), "30");
     // The provider of the route in use: PostgreSQL, or the dialect's ODBC provider.
-    const char* storedProvider = !TargetEnvironment::throughOdbc() ? "PostgreSQL"
-                                 : GetParam() == 1                 ? "OraOLEDB.Oracle"
-                                                                   : "SQLNCLI11";
+    const char* storedProvider = !PlantDbEnvironment::throughOdbc() ? "PostgreSQL"
+                                 : GetParam() == 1                  ? "OraOLEDB.Oracle"
+                                                                    : "SQLNCLI11";
     EXPECT_EQ(field(dialog, "provider")->text(), storedProvider);
     type->setCurrentIndex(0);
     emit type->activated(0);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, ConnectionDialog, ::testing::Values(1, 2)
 
 TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(2);
+    PlantDbEnvironment env(2);
     ServiceMode = false;
     RecordingPresenter presenter;
     Lines lines;
@@ -146,8 +146,8 @@ TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
     ASSERT_TRUE(env.plant().exec("update qorroot.g2_server set lu_id = 1 where interface_id = 7"));
     ASSERT_EQ(env.plant().addCollector("Beta Link", 11, 0, "1.0.0"), 11);
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "11");
-    CommonConfigCollector dialog;
-    dialog.Form_Load();
+    CollectorDialog dialog;
+    dialog.loadControls();
     auto* list = dialog.findChild<QComboBox*>("dbCollector");
     QStringList items;
     for (int i = 0; i < list->count(); ++i)
@@ -166,12 +166,12 @@ TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
 
 TEST(CollectorDialog, WithoutCollectorsOnlyTheUnassignedEntryWhichStoresZero) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(1);
+    PlantDbEnvironment env(1);
     ServiceMode = false;
     RecordingPresenter presenter;
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "4");
-    CommonConfigCollector dialog;
-    dialog.Form_Load();
+    CollectorDialog dialog;
+    dialog.loadControls();
     auto* list = dialog.findChild<QComboBox*>("dbCollector");
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "{{{    Not yet assigned    }}}");
@@ -182,7 +182,7 @@ TEST(CollectorDialog, WithoutCollectorsOnlyTheUnassignedEntryWhichStoresZero) {
 
 TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShell) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(2);
+    PlantDbEnvironment env(2);
     ServiceMode = false;
     Lines lines;
     setActivitySink(&lines);
@@ -203,7 +203,7 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
         lines.clear();
         env.config().DefineTree("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
         env.config().setItem("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
-        CommonConfigCollector dialog;
+        CollectorDialog dialog;
         QStringList started;
         dialog.setProgramStarter([&started](const QString& path, const QStringList& arguments) {
             started << path + " " + arguments.join(' ');
@@ -223,7 +223,7 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
 
 TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(2);
+    PlantDbEnvironment env(2);
     ServiceMode = false;
     RecordingPresenter presenter;
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
@@ -241,13 +241,13 @@ TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     ASSERT_TRUE(env.plant().setLastRun(3, "WEST", QDateTime(QDate(2024, 5, 2), QTime(6, 0))));
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "3");
 
-    CommonLastRunViewer viewer;
-    viewer.Form_Load();
+    LastRunDialog viewer;
+    viewer.loadControls();
     QTableWidget* grid = viewer.grid();
     ASSERT_EQ(grid->rowCount(), 3);
     auto rowOf = [grid](const QString& file) {
         for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->item(row, CommonLastRunViewer::FileName)->text() == file)
+            if (grid->item(row, LastRunDialog::FileName)->text() == file)
                 return row;
         return -1;
     };
@@ -260,14 +260,14 @@ TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     const int west = rowOf("WEST");
     ASSERT_GE(south, 0);
     // Never imported: only its name and file name.
-    EXPECT_EQ(cell(south, CommonLastRunViewer::FacilityName), "South Plant");
-    for (int column = CommonLastRunViewer::LastRun; column < CommonLastRunViewer::ColumnCount; ++column)
+    EXPECT_EQ(cell(south, LastRunDialog::FacilityName), "South Plant");
+    for (int column = LastRunDialog::LastRun; column < LastRunDialog::ColumnCount; ++column)
         EXPECT_EQ(cell(south, column), "") << column;
-    EXPECT_FALSE(cell(north, CommonLastRunViewer::LastRun).isEmpty());
+    EXPECT_FALSE(cell(north, LastRunDialog::LastRun).isEmpty());
 
-    grid->item(north, CommonLastRunViewer::LastRun)->setText("");
-    grid->setItem(south, CommonLastRunViewer::LastRun, new QTableWidgetItem("5/20/2024 8:00:00 AM"));
-    grid->item(west, CommonLastRunViewer::LastRun)->setText("not a date");
+    grid->item(north, LastRunDialog::LastRun)->setText("");
+    grid->setItem(south, LastRunDialog::LastRun, new QTableWidgetItem("5/20/2024 8:00:00 AM"));
+    grid->item(west, LastRunDialog::LastRun)->setText("not a date");
     TriggerToolbar(&viewer, "save");
     EXPECT_EQ(presenter.prompts(), QStringList{"Unable to save last run dates"});
     auto stored = [&env](const char* file) {

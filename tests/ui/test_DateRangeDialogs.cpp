@@ -4,17 +4,17 @@
 #include "UiTestSupport.h"
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "import/ImportDateRange.h"
+#include "plantdb/RunDates.h"
 #include "platform/ProcessLocale.h"
 #include "platform/SystemTimeZone.h"
-#include "support/target/TargetEnvironment.h"
-#include "support/target/TestProcess.h"
-#include "target/CommonLastRun.h"
-#include "ui/CommonUIDatePicker.h"
-#include "ui/CommonUIDatePickerUTC.h"
+#include "support/plantdb/PlantDbEnvironment.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/DateRangeDialog.h"
 #include "ui/DateRangeDialogs.h"
+#include "ui/UtcDateRangeDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,8 +88,8 @@ TEST_F(DateDialogs, ShortcutsFillBothPickersFromTheClock) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shortcut);
         Clock::setFixed(row.now);
-        CommonUIDatePicker dialog;
-        dialog.Form_Load();
+        DateRangeDialog dialog;
+        dialog.loadControls();
         choose(dialog.findChild<QComboBox*>("cboRelDateSetting"), row.shortcut);
         EXPECT_EQ(text(dialog.startValue()), text(row.start));
         EXPECT_EQ(text(dialog.endValue()), text(row.end));
@@ -98,8 +98,8 @@ TEST_F(DateDialogs, ShortcutsFillBothPickersFromTheClock) {
 
 TEST_F(DateDialogs, OpensOnYesterdayAndTodayWithTheListInOrder) {
     Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
-    CommonUIDatePicker dialog;
-    dialog.Form_Load();
+    DateRangeDialog dialog;
+    dialog.loadControls();
     const auto* combo = dialog.findChild<QComboBox*>("cboRelDateSetting");
     ASSERT_EQ(combo->count(), 36);
     EXPECT_EQ(combo->currentIndex(), 3);
@@ -143,7 +143,7 @@ TEST_F(DateDialogs, ImportOrCancelOrTheFrameDecideTheRange) {
         DateRangeDialogs dialogs(&owner);
         setDateRangeQuestion(&dialogs);
         WhenModal(row.act);
-        CommonLastRun lastRun;
+        RunDates lastRun;
         EXPECT_EQ(ChooseImportDateRange(lastRun, ImportDateRangeCollector{}), row.chosen);
         setDateRangeQuestion(nullptr);
         EXPECT_EQ(m_lines.lines.value(0), "Waiting for user to select import date range ...");
@@ -159,15 +159,15 @@ class UtcDateDialog : public DateDialogs, public ::testing::WithParamInterface<i
 
 TEST_P(UtcDateDialog, ZoneListFromThePlantDatabaseAndUtcValues) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.plant().addTimeZone(5, "Central Europe Standard Time"));
     SystemTimeZone::setZone(QTimeZone("America/New_York"));
     RecordingPresenter presenter;
     Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
 
-    CommonUIDatePickerUTC dialog;
+    UtcDateRangeDialog dialog;
     dialog.Init(5, 60, 0);
-    dialog.Form_Load();
+    dialog.loadControls();
     const auto* zones = dialog.findChild<QComboBox*>("cboTimeZone");
     ASSERT_EQ(zones->count(), 3);
     EXPECT_EQ(zones->itemText(0), "UTC [Greenwich Mean Time]");
@@ -197,12 +197,12 @@ TEST_P(UtcDateDialog, ZoneListFromThePlantDatabaseAndUtcValues) {
 
 TEST_P(UtcDateDialog, AZoneNameThatCannotBeReadLeavesTheEntryEmptyAfterTheMessage) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
     RecordingPresenter presenter;
-    CommonUIDatePickerUTC dialog;
+    UtcDateRangeDialog dialog;
     dialog.Init(5, 60, 0);
-    dialog.Form_Load();
+    dialog.loadControls();
     EXPECT_EQ(dialog.findChild<QComboBox*>("cboTimeZone")->itemText(1), "Collector []");
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(presenter.boxes[0].title, "Failed to connect to Vell OXMO");

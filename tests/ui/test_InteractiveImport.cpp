@@ -3,16 +3,16 @@
 // and Import Selected through the real picker, with their lines and values.
 #include "UiTestSupport.h"
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "import/ImportSelected.h"
 #include "platform/ProcessLocale.h"
-#include "source/CustomConfiguration.h"
 #include "source/LimsFixture.h"
-#include "support/target/TargetEnvironment.h"
-#include "ui/CommonPickVariable.h"
-#include "ui/CommonUI.h"
+#include "source/SourceSettings.h"
+#include "support/plantdb/PlantDbEnvironment.h"
+#include "ui/MainWindow.h"
+#include "ui/VariablePickerDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@ QDateTime on(int day, int hour, int minute = 0) {
 // A plant with two facilities (one variable each, both measured in the
 // laboratory on 14 May) and a collector they are linked to.
 struct Plant {
-    TargetEnvironment env{2};
+    PlantDbEnvironment env{2};
     std::unique_ptr<LimsFixture> lims;
     int north = 0;
     int south = 0;
@@ -64,7 +64,7 @@ struct Plant {
         lims->addProgram("IN", "INLET");
         lims->addOrder("S1", "2024-05-14 08:00:00", "IN", 1);
         lims->addResult("S1", "PH", "7.5", "", on(14, 9));
-        QORConfiguration& config = env.config();
+        ConfigStore& config = env.config();
         config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
         for (const char* side : {"SOURCE", "TARGET"}) {
             config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
@@ -91,7 +91,7 @@ void chooseRange(QWidget* dialog) {
     TriggerToolbar(dialog, "wizard");
 }
 
-QStringList listLines(const CommonUI& window) {
+QStringList listLines(const MainWindow& window) {
     QStringList lines;
     for (int i = 0; i < window.lstActivityLog()->count(); ++i)
         lines << window.lstActivityLog()->item(i)->text();
@@ -105,8 +105,8 @@ TEST(InteractiveImport, MenuImportAllThroughTheDateDialogWritesAndStoresNoLastRu
     Plant plant;
     ASSERT_TRUE(plant.build());
     RecordingPresenter presenter;
-    CommonUI window;
-    window.Form_Load();
+    MainWindow window;
+    window.prepareWindow();
     WhenModal(chooseRange);
     window.action("mnuImportAll")->trigger();
     const QStringList lines = listLines(window);
@@ -124,8 +124,8 @@ TEST(InteractiveImport, TestImportAllWritesNothing) {
     Plant plant;
     ASSERT_TRUE(plant.build());
     RecordingPresenter presenter;
-    CommonUI window;
-    window.Form_Load();
+    MainWindow window;
+    window.prepareWindow();
     WhenModal(chooseRange);
     window.action("mnuTestImportAll")->trigger();
     EXPECT_TRUE(listLines(window).contains("Import was successful."));
@@ -138,13 +138,13 @@ TEST(InteractiveImport, ImportSelectedImportsOnlyThePickedRowsWithItsLines) {
     ASSERT_TRUE(plant.build());
     plant.env.logger().setVerbosity(1);
     RecordingPresenter presenter;
-    CommonUI window;
-    window.Form_Load();
+    MainWindow window;
+    window.prepareWindow();
     WhenModal([&](QWidget* picker) {
         auto* list = picker->findChild<QTableWidget*>("lpVars");
         ASSERT_EQ(list->rowCount(), 2);
         // Rows are sorted by facility name: North Plant first.
-        EXPECT_EQ(list->item(0, CommonPickVariable::FacilID)->text(), "NORTH");
+        EXPECT_EQ(list->item(0, VariablePickerDialog::FacilID)->text(), "NORTH");
         list->selectRow(1);
         WhenModal(chooseRange);
         TriggerToolbar(picker, "wizard");
@@ -177,8 +177,8 @@ TEST(InteractiveImport, ImportSelectedEndsWithItsOwnLines) {
         Plant plant;
         ASSERT_TRUE(plant.build());
         RecordingPresenter presenter;
-        CommonUI window;
-        window.Form_Load();
+        MainWindow window;
+        window.prepareWindow();
         WhenModal(row.act);
         window.action("mnuImportSelected")->trigger();
         EXPECT_EQ(listLines(window).last(), row.line);

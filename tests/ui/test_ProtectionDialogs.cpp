@@ -3,17 +3,17 @@
 // password and its change, and a protected save through the installed dialogs.
 #include "UiTestSupport.h"
 #include "core/ConfigPasswordPrompt.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
 #include "core/SaveConfiguration.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
 #include "platform/ProcessLocale.h"
-#include "support/target/TargetEnvironment.h"
-#include "ui/CommonAskForConfigPassword.h"
-#include "ui/CommonChangeConfigPassword.h"
-#include "ui/CommonUISuperUserLogin.h"
+#include "support/plantdb/PlantDbEnvironment.h"
+#include "ui/ChangeConfigPasswordDialog.h"
+#include "ui/ConfigPasswordDialog.h"
 #include "ui/ProtectionDialogs.h"
+#include "ui/SuperUserLoginDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,7 +72,7 @@ TEST(DecodeStoredPassword, Table) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(CommonUISuperUserLogin::DecodeStoredPassword(row.stored), row.decoded);
+        EXPECT_EQ(SuperUserLoginDialog::DecodeStoredPassword(row.stored), row.decoded);
     }
 }
 
@@ -80,7 +80,7 @@ class SuperUserLoginTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ServiceMode = false;
     PlantDb& plant = env.plant();
     auto addRow = [&plant](const QString& name, const QString& stored, const QString& type) {
@@ -125,7 +125,7 @@ TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingPresenter presenter;
-        CommonUISuperUserLogin dialog;
+        SuperUserLoginDialog dialog;
         dialog.Con = root.get();
         setText(dialog, "username", row.userName);
         setText(dialog, "password", row.password);
@@ -136,7 +136,7 @@ TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
 
 TEST_P(SuperUserLoginTest, TheInstalledLoginAnswersTheImport) {
     LB_REQUIRE_PG();
-    TargetEnvironment env(GetParam());
+    PlantDbEnvironment env(GetParam());
     ServiceMode = false;
     ASSERT_TRUE(env.plant().addUser("ALICE", "Secret1"));
     std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
@@ -174,10 +174,10 @@ class ConfigPasswordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LB_REQUIRE_PG();
-        m_env = std::make_unique<TargetEnvironment>(2);
+        m_env = std::make_unique<PlantDbEnvironment>(2);
         ServiceMode = false;
     }
-    std::unique_ptr<TargetEnvironment> m_env;
+    std::unique_ptr<PlantDbEnvironment> m_env;
 };
 
 TEST_F(ConfigPasswordTest, AskDialogTakesOnlyTheExactPassword) {
@@ -196,7 +196,7 @@ TEST_F(ConfigPasswordTest, AskDialogTakesOnlyTheExactPassword) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingPresenter presenter;
-        CommonAskForConfigPassword dialog;
+        ConfigPasswordDialog dialog;
         dialog.show();
         setText(dialog, "pOld", row.typed);
         click(&dialog, "btnOK");
@@ -232,7 +232,7 @@ TEST_F(ConfigPasswordTest, ChangeDialogChecksInOrder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingPresenter presenter;
-        CommonChangeConfigPassword dialog;
+        ChangeConfigPasswordDialog dialog;
         dialog.show();
         setText(dialog, "pOld", row.current);
         setText(dialog, "pNew1", row.new1);
@@ -264,7 +264,7 @@ TEST_F(ConfigPasswordTest, EveryWayOutButTheRightPasswordIsACancel) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {
-            CommonAskForConfigPassword ask;
+            ConfigPasswordDialog ask;
             WhenModal([&row](QWidget* modal) {
                 setText(*modal, "pOld", "58203");
                 row.act(modal);
@@ -273,7 +273,7 @@ TEST_F(ConfigPasswordTest, EveryWayOutButTheRightPasswordIsACancel) {
             EXPECT_TRUE(ask.CancelPressed);
         }
         {
-            CommonChangeConfigPassword change;
+            ChangeConfigPasswordDialog change;
             WhenModal([&row](QWidget* modal) {
                 setText(*modal, "pOld", "58203");
                 setText(*modal, "pNew1", "abcdef");
@@ -287,7 +287,7 @@ TEST_F(ConfigPasswordTest, EveryWayOutButTheRightPasswordIsACancel) {
 }
 
 TEST_F(ConfigPasswordTest, ProtectedConfigurationIsSavedOnlyAfterThePassword) {
-    QORConfiguration& config = m_env->config();
+    ConfigStore& config = m_env->config();
     config.setPath(m_env->home() + "/limsbridge.xml");
     config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG", "NO");
     ASSERT_TRUE(SaveConfigurationIfChanged());

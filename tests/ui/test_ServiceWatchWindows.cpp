@@ -5,16 +5,16 @@
 // service's log followed newest line first.
 #include "UiTestSupport.h"
 #include "core/AppInfo.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "platform/ProcessLocale.h"
-#include "service/QORTimer.h"
-#include "service/QORntSvcWatcher.h"
-#include "support/target/TestProcess.h"
-#include "ui/CommonNTActivity.h"
-#include "ui/CommonNTControl.h"
-#include "ui/CommonUI.h"
+#include "service/IntervalTimer.h"
+#include "service/ServiceWatcher.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/MainWindow.h"
+#include "ui/ServiceActivityWindow.h"
+#include "ui/ServiceControlDialog.h"
 #include "ui/ServiceWatchWidgets.h"
 
 #include <QAction>
@@ -68,7 +68,7 @@ protected:
         App::setPath(QString());
     }
 
-    QORConfiguration& config() { return m_process->config(); }
+    ConfigStore& config() { return m_process->config(); }
 
     //! A unit the stand-in knows, with extra Key=Value lines.
     void unit(const QString& active, const QStringList& extra = {}) {
@@ -102,8 +102,8 @@ protected:
     }
     //! A logger writing the current log of the home and its handle file, as
     //! service mode does.
-    std::unique_ptr<QORLoggerTXT> serviceLogger() {
-        auto logger = std::make_unique<QORLoggerTXT>();
+    std::unique_ptr<TextLogger> serviceLogger() {
+        auto logger = std::make_unique<TextLogger>();
         logger->setLogPath(m_home.path() + "/servicelog");
         logger->setEnabled(true);
         logger->setBufferLength(1);
@@ -156,7 +156,7 @@ bool processRuns(qint64 pid) {
 } // namespace
 
 TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
-    CommonNTControl control;
+    ServiceControlDialog control;
     EXPECT_EQ(control.windowTitle(), "NT Service Status and Control");
     EXPECT_EQ(toolbar(control), QStringList({
                                     "Start Service/add/Attempts to start service",
@@ -165,7 +165,7 @@ TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
                                     "Close/Close/Closes this form",
                                 }));
     EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
-    CommonNTActivity activity;
+    ServiceActivityWindow activity;
     EXPECT_EQ(toolbar(activity), QStringList({
                                      "Refresh/refresh/Manually refreshes log file view",
                                      "View Full Log/order/Opens full Log File",
@@ -187,8 +187,8 @@ TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting);
         config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", row.setting);
-        CommonNTControl dialog;
-        dialog.Form_Load();
+        ServiceControlDialog dialog;
+        dialog.startWatching();
         EXPECT_TRUE(dialog.watcher()->StatusTimer()->Enabled());
         EXPECT_EQ(dialog.watcher()->StatusTimer()->Interval(), row.milliseconds);
     }
@@ -196,8 +196,8 @@ TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
 
 TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
     unit("inactive");
-    CommonNTControl dialog;
-    dialog.Form_Load();
+    ServiceControlDialog dialog;
+    dialog.startWatching();
     auto* status = dialog.findChild<ServiceStatusWidget*>("UIsvcLabel");
     EXPECT_EQ(label(dialog, "Panel1"), "LIMS Bridge");
     const struct {
@@ -205,10 +205,10 @@ TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
         const char* caption;
         qint32 colour;
     } steps[] = {
-        {"", "Stopped", QORntSvcWatcher::Red},          {"add", "Start Pending", QORntSvcWatcher::Red},
-        {"tick", "Running", QORntSvcWatcher::Green},    {"refuse-stop", "Running", QORntSvcWatcher::Green},
-        {"stop", "Running", QORntSvcWatcher::Green},    {"normal", "Running", QORntSvcWatcher::Green},
-        {"Stop", "Stop Pending", QORntSvcWatcher::Red}, {"tick", "Stopped", QORntSvcWatcher::Red},
+        {"", "Stopped", ServiceWatcher::Red},          {"add", "Start Pending", ServiceWatcher::Red},
+        {"tick", "Running", ServiceWatcher::Green},    {"refuse-stop", "Running", ServiceWatcher::Green},
+        {"stop", "Running", ServiceWatcher::Green},    {"normal", "Running", ServiceWatcher::Green},
+        {"Stop", "Stop Pending", ServiceWatcher::Red}, {"tick", "Stopped", ServiceWatcher::Red},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
@@ -233,15 +233,15 @@ TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
 TEST_F(ServiceWindows, ASlowServiceManagerDoesNotFreezeTheWindow) {
     unit("active");
     mode("slow");
-    CommonUI window;
+    MainWindow window;
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(50);
-    CommonNTControl dialog(&window);
+    ServiceControlDialog dialog(&window);
     QElapsedTimer waited;
     waited.start();
-    dialog.Form_Load();
+    dialog.startWatching();
     EXPECT_GE(waited.elapsed(), 900);
     EXPECT_GE(ticks, 10) << "the event loop stood still for " << waited.elapsed() << " ms";
     EXPECT_EQ(dialog.findChild<ServiceStatusWidget*>("UIsvcLabel")->text(), "Running");
@@ -271,8 +271,8 @@ TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
         const QString expected = "for the following reason : " + kCrLf + row.why;
 
         m_presenter->boxes.clear();
-        CommonNTControl control;
-        control.Form_Load();
+        ServiceControlDialog control;
+        control.startWatching();
         EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
         EXPECT_EQ(m_presenter->boxes[0].buttons, 0);
         EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
@@ -280,8 +280,8 @@ TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
         EXPECT_FALSE(control.watcher()->StatusTimer()->Enabled());
 
         m_presenter->boxes.clear();
-        CommonNTActivity activity;
-        activity.Form_Load();
+        ServiceActivityWindow activity;
+        activity.startWatching();
         EXPECT_EQ(activity.windowTitle(), QString("NT Service Activity View for '") + row.serviceName + "'");
         EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
         EXPECT_FALSE(activity.watcher()->LogTimer()->Enabled());
@@ -303,8 +303,8 @@ TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
         SCOPED_TRACE(std::string(row.seconds) + " / " + row.bytes);
         config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", row.seconds);
         config().setItem("OPTIONS\\REFRESH_LOGSIZE", row.bytes);
-        CommonNTActivity window;
-        window.Form_Load();
+        ServiceActivityWindow window;
+        window.startWatching();
         EXPECT_TRUE(window.watcher()->LogTimer()->Enabled());
         EXPECT_EQ(window.watcher()->LogTimer()->Interval(), row.milliseconds);
         EXPECT_EQ(window.watcher()->TailSize(), row.tail);
@@ -317,13 +317,13 @@ TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile)
     auto logger = serviceLogger();
     logger->WriteLog("first line", 0);
     logger->WriteLog("second line", 0);
-    CommonNTActivity window;
+    ServiceActivityWindow window;
     QList<QUrl> opened;
     window.setFileOpener([&opened](const QUrl& url) {
         opened << url;
         return true;
     });
-    window.Form_Load();
+    window.startWatching();
     EXPECT_EQ(window.windowTitle(), "NT Service Activity View for 'LIMS Bridge'");
     EXPECT_EQ(label(window, "SBPanel1"), "LIMS Bridge");
     EXPECT_EQ(label(window, "SBPanel2"), "Running");
@@ -347,18 +347,18 @@ TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile)
 // the status dialog is modal and a close by its frame ends it.
 TEST_F(ServiceWindows, MenuEntriesOpenTheWindows) {
     unit("active");
-    CommonUI window;
+    MainWindow window;
     window.action("mnuActivityView")->trigger();
     window.action("tbsetup")->trigger();
-    const auto views = window.findChildren<CommonNTActivity*>();
+    const auto views = window.findChildren<ServiceActivityWindow*>();
     ASSERT_EQ(views.size(), 2);
     EXPECT_TRUE(views[0]->isVisible());
     EXPECT_TRUE(views[0]->isWindow());
     EXPECT_EQ(label(*views[1], "SBPanel2"), "Running");
-    QPointer<CommonNTActivity> closed = views[0];
+    QPointer<ServiceActivityWindow> closed = views[0];
     TriggerToolbar(closed, "close");
     EXPECT_TRUE(eventually([&] { return closed.isNull(); }, 5000));
-    EXPECT_EQ(window.findChildren<CommonNTActivity*>().size(), 1);
+    EXPECT_EQ(window.findChildren<ServiceActivityWindow*>().size(), 1);
 
     QString shown;
     WhenModal([&](QWidget* modal) {
@@ -383,8 +383,8 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
     // The status is refreshed only where the test says so.
     config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
 
-    CommonNTControl control;
-    control.Form_Load();
+    ServiceControlDialog control;
+    control.startWatching();
     EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
     TriggerToolbar(&control, "add");
     EXPECT_EQ(label(control, "UIsvcLabel"), "Start Pending");
@@ -395,9 +395,9 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
     EXPECT_EQ(label(control, "UIsvcLabel"), "Running");
 
     // The service names its log in the handle file once it has started.
-    CommonNTActivity activity;
+    ServiceActivityWindow activity;
     ASSERT_TRUE(eventually([&] { return !activity.watcher()->LastLogFilePath().isEmpty(); }));
-    activity.Form_Load();
+    activity.startWatching();
     EXPECT_EQ(label(activity, "SBPanel2"), "Running");
     const QString logPath = activity.watcher()->LastLogFilePath();
     auto lastLineOnDisk = [&logPath] {

@@ -4,17 +4,17 @@
 // and stepping through the records of a read.
 #include "UiTestSupport.h"
 #include "core/ConfigPasswordPrompt.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
-#include "core/QORmsgBoxHandler.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextLogger.h"
 #include "platform/ProcessLocale.h"
 #include "source/LimsFixture.h"
-#include "ui/CommonConfigUnits.h"
-#include "ui/CommonTestSource.h"
-#include "ui/CommonUI.h"
-#include "ui/CommonUIDatePicker.h"
-#include "ui/CustomConfig.h"
+#include "ui/DateRangeDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/SourceConfigDialog.h"
+#include "ui/SourceReadTestDialog.h"
+#include "ui/UnitConversionDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,14 +128,14 @@ TEST_P(SourceDialogs, QueryTestShowsTheGridAndTheVerdict) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingPresenter presenter;
-        CustomConfig dialog;
-        dialog.Form_Load();
+        SourceConfigDialog dialog;
+        dialog.loadControls();
         dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText(row.query);
         auto* verdict = dialog.findChild<QLineEdit*>("txtTestResults");
         verdict->setText(earlier);
         // Cancelled or not, the dialog's range is taken.
         WhenModal([](QWidget* modal) {
-            auto* picker = qobject_cast<CommonUIDatePicker*>(modal);
+            auto* picker = qobject_cast<DateRangeDialog*>(modal);
             ASSERT_NE(picker, nullptr);
             picker->setStartValue(kStart);
             picker->setEndValue(kEnd);
@@ -155,8 +155,8 @@ TEST_P(SourceDialogs, QueryTestShowsTheGridAndTheVerdict) {
 
 TEST_P(SourceDialogs, QueryErrorIsShownAndTold) {
     RecordingPresenter presenter;
-    CustomConfig dialog;
-    dialog.Form_Load();
+    SourceConfigDialog dialog;
+    dialog.loadControls();
     dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText("SELECT nothing FROM nowhere");
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     click(dialog, "btnTestQuery");
@@ -169,8 +169,8 @@ TEST_P(SourceDialogs, QueryErrorIsShownAndTold) {
 TEST_P(SourceDialogs, ConnectionTestEndsWithItsOutcomeInTheStatusBar) {
     m_lims->logger().setVerbosity(9);
     RecordingPresenter presenter;
-    CustomConfig dialog;
-    dialog.Form_Load();
+    SourceConfigDialog dialog;
+    dialog.loadControls();
     auto* status = dialog.findChild<QStatusBar*>("StatusBar1");
     click(dialog, "btnTestConnection");
     EXPECT_EQ(status->currentMessage(), "Connected!");
@@ -190,8 +190,8 @@ TEST_P(SourceDialogs, ReadTestStepsThroughTheRecords) {
                         "results.units FROM orders, results WHERE orders.ordno = results.ordno AND "
                         "dateenter >= #SD# AND dateenter < #ED# ORDER BY results.analyte DESC");
     RecordingPresenter presenter;
-    CommonTestSource dialog;
-    dialog.Form_Load();
+    SourceReadTestDialog dialog;
+    dialog.loadControls();
     dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(kStart);
     dialog.findChild<QDateTimeEdit*>("dateE")->setDateTime(kEnd);
     auto* position = dialog.findChild<QGroupBox*>("fraPosition");
@@ -219,8 +219,8 @@ TEST_P(SourceDialogs, ReadTestStepsThroughTheRecords) {
 TEST_P(SourceDialogs, ReadTestFailureHidesThePosition) {
     m_lims->useAsSource("SELECT nothing FROM nowhere WHERE x >= #SD#");
     RecordingPresenter presenter;
-    CommonTestSource dialog;
-    dialog.Form_Load();
+    SourceReadTestDialog dialog;
+    dialog.loadControls();
     click(dialog, "Command1");
     EXPECT_EQ(presenter.prompts(), QStringList{"Execution error occured"});
     EXPECT_TRUE(dialog.findChild<QGroupBox*>("fraPosition")->isHidden());
@@ -236,7 +236,7 @@ protected:
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite);
         ServiceMode = false;
     }
-    QORConfiguration& config() { return m_lims->config(); }
+    ConfigStore& config() { return m_lims->config(); }
     std::unique_ptr<LimsFixture> m_lims;
 };
 
@@ -258,8 +258,8 @@ TEST_F(SourceSettings, LoadRulesCompareExactly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, row.stored);
-        CustomConfig dialog;
-        dialog.Form_Load();
+        SourceConfigDialog dialog;
+        dialog.loadControls();
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(row.checkedOption)->isChecked());
         // An apply without edits writes the canonical form of what was loaded.
         ASSERT_TRUE(dialog.ApplySettings());
@@ -274,8 +274,8 @@ TEST_F(SourceSettings, LoadRulesCompareExactly) {
 TEST_F(SourceSettings, ApplyStoresTheControls) {
     config().setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", "MyProvider");
     config().setItem("K52907\\DB_CONN_DBMS_TYPE", "1");
-    CustomConfig dialog;
-    dialog.Form_Load();
+    SourceConfigDialog dialog;
+    dialog.loadControls();
     auto* provider = dialog.findChild<QLineEdit*>("provider");
     EXPECT_EQ(provider->text(), "MyProvider") << "the stored provider wins over the type's";
     auto* dbType = dialog.findChild<QComboBox*>("dbType");
@@ -292,8 +292,8 @@ TEST_F(SourceSettings, ApplyStoresTheControls) {
     EXPECT_EQ(config().item("K52907\\SOURCE_QUERY"), "SELECT final FROM results WHERE 1 = 1");
 
     // Reopened, the dialog shows the stored provider again.
-    CustomConfig again;
-    again.Form_Load();
+    SourceConfigDialog again;
+    again.loadControls();
     EXPECT_EQ(again.findChild<QLineEdit*>("provider")->text(), "SQLNCLI");
 }
 
@@ -324,8 +324,8 @@ TEST_F(SourceSettings, ViewConnectionStringMasksThePasswordUnlessAskedNotTo) {
             presenter.answers = {*row.answer};
         else
             MsgBoxHandler->setSilentOperation(true);
-        CustomConfig dialog;
-        dialog.Form_Load();
+        SourceConfigDialog dialog;
+        dialog.loadControls();
         dialog.findChild<QLineEdit*>("txtPassword")->setText("Unsaved#2");
         dialog.findChild<QLineEdit*>("datasource")->setText("elsewhere");
         QString shown;
@@ -355,8 +355,8 @@ TEST_F(SourceSettings, ViewConnectionStringMasksThePasswordUnlessAskedNotTo) {
 TEST_F(SourceSettings, TemplatesFillTheConnectionFields) {
     config().setItem("K52907\\TEMPLATE1\\DB_CONN_SOURCE", "lab-server");
     config().setItem("K52907\\TEMPLATE1\\DB_CONN_DBMS_TYPE", "2");
-    CustomConfig dialog;
-    dialog.Form_Load();
+    SourceConfigDialog dialog;
+    dialog.loadControls();
     auto* templates = dialog.findChild<QComboBox*>("cboTemplates");
     EXPECT_EQ(templates->itemText(0), "User Defined");
     EXPECT_EQ(templates->count(), 1 + config().item("K52907\\TEMPLATE_COUNT").toInt());
@@ -380,8 +380,8 @@ TEST_F(SourceSettings, UnitTableLoadsAndStoresItsRows) {
     config().setItem(key(3, "ENABLED"), "TRUE");
     config().setItem(key(3, "FROMUNIT"), "g/L");
     config().setItem(key(3, "TOUNIT"), " mg/L ");
-    CommonConfigUnits dialog;
-    dialog.Form_Load();
+    UnitConversionDialog dialog;
+    dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     auto kind = [grid](int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 2)); };
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("enFalse")->isChecked()) << "only TRUE exactly enables";
@@ -421,8 +421,8 @@ TEST_F(SourceSettings, UnitTableLoadsAndStoresItsRows) {
 TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
     RecordingPresenter presenter;
     {
-        CommonUI window;
-        window.Form_Load();
+        MainWindow window;
+        window.prepareWindow();
         EXPECT_NE(configPasswordPrompt(), nullptr) << "the protected save has a dialog to ask with";
         for (const char* entry : {"mnuSourceConfig", "mnuSourceReadTest"}) {
             SCOPED_TRACE(entry);

@@ -7,7 +7,7 @@
 // standard input (its first line); on a terminal it is asked for twice
 // without echo. Run as root, the file is given to the owner of its folder, so
 // that the service user of an installed home can read it.
-#include "target/ConnectionManager.h"
+#include "plantdb/ConnectionManager.h"
 
 #include <QDir>
 #include <QFile>

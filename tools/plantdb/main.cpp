@@ -29,8 +29,8 @@
 //
 // A variable line prints "variable <facility> <name> <varid>".
 
+#include "plantdb/ConnectionManager.h"
 #include "support/PlantDb.h"
-#include "target/ConnectionManager.h"
 
 #include <QCoreApplication>
 #include <QFile>

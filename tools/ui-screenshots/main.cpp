@@ -8,33 +8,33 @@
 // its log into the same home.
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/QORConfiguration.h"
-#include "core/QORLoggerTXT.h"
+#include "core/TextLogger.h"
 #include "core/TimeUtilities.h"
 #include "import/ImportProgress.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
-#include "support/target/TestProcess.h"
-#include "target/CommonVarGatherer.h"
-#include "target/ConnectionManager.h"
-#include "ui/CommonAskForConfigPassword.h"
-#include "ui/CommonChangeConfigPassword.h"
-#include "ui/CommonConfigAInfo.h"
-#include "ui/CommonConfigAdvanced.h"
-#include "ui/CommonConfigCollector.h"
-#include "ui/CommonConfigNTSvc.h"
-#include "ui/CommonConfigUnits.h"
-#include "ui/CommonConfigZuriVARU.h"
-#include "ui/CommonLastRunViewer.h"
-#include "ui/CommonNTActivity.h"
-#include "ui/CommonNTControl.h"
-#include "ui/CommonPickVariable.h"
-#include "ui/CommonTestSource.h"
-#include "ui/CommonUI.h"
-#include "ui/CommonUIDatePicker.h"
-#include "ui/CommonUIDatePickerUTC.h"
-#include "ui/CommonUISuperUserLogin.h"
-#include "ui/CustomConfig.h"
+#include "support/plantdb/TestProcess.h"
+#include "ui/AdditionalInfoDialog.h"
+#include "ui/AdvancedConfigDialog.h"
+#include "ui/AutomatedImportDialog.h"
+#include "ui/ChangeConfigPasswordDialog.h"
+#include "ui/CollectorDialog.h"
+#include "ui/ConfigPasswordDialog.h"
+#include "ui/DateRangeDialog.h"
+#include "ui/LastRunDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PlantConnectionDialog.h"
+#include "ui/ServiceActivityWindow.h"
+#include "ui/ServiceControlDialog.h"
+#include "ui/SourceConfigDialog.h"
+#include "ui/SourceReadTestDialog.h"
+#include "ui/SuperUserLoginDialog.h"
+#include "ui/UnitConversionDialog.h"
+#include "ui/UtcDateRangeDialog.h"
+#include "ui/VariablePickerDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +86,7 @@ void whenModal(const QString& name, std::function<void(QWidget*)> act) {
 // first facility's records.
 class PicturingProgress : public ImportProgress {
 public:
-    explicit PicturingProgress(CommonUI& window) : m_window(window) {}
+    explicit PicturingProgress(MainWindow& window) : m_window(window) {}
     void facilityStarted(int index, int count, const QString& facility, const QString& name) override {
         m_window.facilityStarted(index, count, facility, name);
     }
@@ -100,18 +100,18 @@ public:
     void runEnded() override { m_window.runEnded(); }
 
 private:
-    CommonUI& m_window;
+    MainWindow& m_window;
     bool m_taken = false;
 };
 
-std::unique_ptr<CommonVarGatherer> gatherDemoVariables() {
+std::unique_ptr<VariableGatherer> gatherDemoVariables() {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<CommonVarGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>();
     const qint32 collector = Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID").toInt();
     if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
         return nullptr;
@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
 
     {
         // The main window during a real import, and the date dialog that starts it.
-        CommonUI window;
+        MainWindow window;
         window.setWindowTitle("LIMS Bridge - Interactive Mode");
-        window.Form_Load();
+        window.prepareWindow();
         window.show();
         PicturingProgress progress(window);
         setImportProgress(&progress);
@@ -150,57 +150,57 @@ int main(int argc, char** argv) {
         setImportProgress(nullptr);
     }
     {
-        CommonUIDatePickerUTC dialog;
+        UtcDateRangeDialog dialog;
         dialog.Init(5, 60, double(UtcOffsetSeconds()) / 60);
-        dialog.Form_Load();
+        dialog.loadControls();
         save(dialog, "CommonUIDatePickerUTC");
     }
     if (auto gatherer = gatherDemoVariables()) {
-        CommonPickVariable picker;
+        VariablePickerDialog picker;
         picker.PreLoadVariables(*gatherer);
         for (int row = 0; row < picker.lpVars()->rowCount(); row += 2)
             picker.lpVars()->selectRow(row);
         save(picker, "CommonPickVariable");
     }
     {
-        CommonConfigZuriVARU dialog;
-        dialog.Form_Load();
+        PlantConnectionDialog dialog;
+        dialog.loadControls();
         save(dialog, "CommonConfigZuriVARU");
     }
     {
-        CommonConfigCollector dialog;
-        dialog.Form_Load();
+        CollectorDialog dialog;
+        dialog.loadControls();
         save(dialog, "CommonConfigCollector");
     }
     {
-        CommonLastRunViewer viewer;
-        viewer.Form_Load();
+        LastRunDialog viewer;
+        viewer.loadControls();
         save(viewer, "CommonLastRunViewer");
     }
     {
-        CommonConfigNTSvc dialog;
-        dialog.Form_Load();
+        AutomatedImportDialog dialog;
+        dialog.loadControls();
         save(dialog, "CommonConfigNTSvc");
     }
     {
-        CommonNTControl dialog;
-        dialog.Form_Load();
+        ServiceControlDialog dialog;
+        dialog.startWatching();
         save(dialog, "CommonNTControl");
     }
     {
-        CommonNTActivity window;
-        window.Form_Load();
+        ServiceActivityWindow window;
+        window.startWatching();
         save(window, "CommonNTActivity");
     }
     const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
     {
         // The source configuration after a query test over yesterday and today.
-        CustomConfig dialog;
-        dialog.Form_Load();
+        SourceConfigDialog dialog;
+        dialog.loadControls();
         dialog.show();
         dialog.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
         whenModal("CustomConfig-DateRange", [yesterday](QWidget* modal) {
-            auto* picker = qobject_cast<CommonUIDatePicker*>(modal);
+            auto* picker = qobject_cast<DateRangeDialog*>(modal);
             picker->setStartValue(yesterday);
             picker->setEndValue(QDateTime::currentDateTime());
             picker->reject();
@@ -209,21 +209,21 @@ int main(int argc, char** argv) {
         save(dialog, "CustomConfig");
     }
     {
-        CommonTestSource dialog;
-        dialog.Form_Load();
+        SourceReadTestDialog dialog;
+        dialog.loadControls();
         dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(yesterday);
         dialog.findChild<QPushButton*>("Command1")->click();
         dialog.findChild<QPushButton*>("Command2")->click();
         save(dialog, "CommonTestSource");
     }
     {
-        CommonConfigUnits dialog;
-        dialog.Form_Load();
+        UnitConversionDialog dialog;
+        dialog.loadControls();
         save(dialog, "CommonConfigUnits");
     }
     {
-        CommonConfigAdvanced dialog;
-        dialog.Form_Load();
+        AdvancedConfigDialog dialog;
+        dialog.loadControls();
         auto* tabs = dialog.findChild<QTabWidget*>("tabs");
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
@@ -233,21 +233,21 @@ int main(int argc, char** argv) {
     {
         // The additional-info grid, with each of its pickers open over it.
         auto gatherer = gatherDemoVariables();
-        CommonConfigAInfo dialog;
+        AdditionalInfoDialog dialog;
         dialog.varGatherer = gatherer.get();
-        dialog.Form_Load();
+        dialog.loadControls();
         save(dialog, "CommonConfigAInfo");
         whenModal("CommonConfigAInfoSRC", [](QWidget* modal) { modal->close(); });
-        dialog.PickForCell(0, CommonConfigAInfo::SourceId);
+        dialog.PickForCell(0, AdditionalInfoDialog::SourceId);
         whenModal("CommonConfigAInfoOXMO", [](QWidget* modal) { modal->close(); });
-        dialog.PickForCell(0, CommonConfigAInfo::TargetId);
+        dialog.PickForCell(0, AdditionalInfoDialog::TargetId);
     }
     {
-        CommonAskForConfigPassword ask;
+        ConfigPasswordDialog ask;
         save(ask, "CommonAskForConfigPassword");
-        CommonChangeConfigPassword change;
+        ChangeConfigPasswordDialog change;
         save(change, "CommonChangeConfigPassword");
-        CommonUISuperUserLogin login;
+        SuperUserLoginDialog login;
         save(login, "CommonUISuperUserLogin");
     }
     QTextStream out(stdout);

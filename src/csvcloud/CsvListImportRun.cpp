@@ -1,0 +1,156 @@
+#include "csvcloud/CsvListImportRun.h"
+
+#include "core/ActivityLog.h"
+#include "core/RoundToDigits.h"
+#include "core/TextConversions.h"
+#include "csvcloud/CsvVariableGatherer.h"
+#include "import/WriteRules.h"
+#include "plantdb/AuditUser.h"
+#include "plantdb/VariableTypeCode.h"
+#include "platform/DbValue.h"
+#include "source/LabResult.h"
+#include "source/LabSourceReader.h"
+#include "source/VariableRecord.h"
+
+namespace limsbridge {
+
+namespace {
+
+enum CsvField { Location = 0, Test = 1, UserDefined1 = 2, DecimalPlaces = 3, TypeCode = 4 };
+
+// A database null never matches; a value the source does not deliver at all
+// (no such column) is the empty text.
+bool sameKey(const QVariant& recordValue, const QString& listValue) {
+    if (recordValue.isValid() && recordValue.isNull())
+        return false;
+    return DbValue::textOf(recordValue).trimmed().toUpper() == listValue.trimmed().toUpper();
+}
+
+bool sameKey(const QString& recordValue, const QString& listValue) {
+    return recordValue.trimmed().toUpper() == listValue.trimmed().toUpper();
+}
+
+// A status of 1 or none leaves the result as approved as it comes.
+bool isDefaultStatus(const QVariant& status) {
+    const QString text = DbValue::textOf(status);
+    if (text.isEmpty())
+        return true;
+    const std::optional<double> number =
+        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
+    return number && *number == 1;
+}
+
+} // namespace
+
+qint32 CsvListImportRun::FindCsvVariableRow(const LabResult& record) {
+    for (size_t row = 1; row < CsvVariableTable.size(); ++row) {
+        const CsvVariableRow& fields = CsvVariableTable[row];
+        if (sameKey(record.LimsLocation, fields[Location]) && sameKey(record.LimsTest, fields[Test]) &&
+            sameKey(record.LimsUD1, fields[UserDefined1]))
+            return qint32(row);
+    }
+    return 0;
+}
+
+QVariant CsvListImportRun::NormalizeCsvResult(const QVariant& result) {
+    if (DbValue::isNull(result))
+        return QVariant();
+    if (TextConversions::IsNumeric(result))
+        return result;
+    if (DbValue::textOf(result).isEmpty())
+        return QVariant();
+    return result;
+}
+
+bool CsvListImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
+    // The list is the matcher: nothing to read, and no units to convert.
+    Q_UNUSED(aVarGatgerer);
+    return true;
+}
+
+bool CsvListImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) {
+    const std::shared_ptr<LabResult> record = source().Get_LimsRec();
+    if (!record)
+        return true;
+    const qint32 row = FindCsvVariableRow(*record);
+    runReport().CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
+                          record->LimsLocation, record->LimsTest, row >= 1);
+    if (row < 1) {
+        if (ActivityLevelWanted(9))
+            LogActivity(QStringLiteral("Variable or logbook not found for source record #") +
+                            QString::number(recordNumber),
+                        9);
+        return true;
+    }
+    if (ActivityLevelWanted(3))
+        LogActivity(QStringLiteral("Found ") + QString::number(source().RecordCount()) +
+                        QStringLiteral(" variables matching source record ."),
+                    3);
+    if (StopRequestedAt(facility)) {
+        stopRun = true;
+        return false;
+    }
+    setCurrentRecord(record.get());
+    if (!WriteCsvRow(*record, row)) {
+        stopRun = true;
+        return false;
+    }
+    return true;
+}
+
+bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
+    const QVariant result = NormalizeCsvResult(record.LimsResult);
+    if (result.isNull())
+        return true;
+    const CsvVariableRow& fields = CsvVariableTable[size_t(row)];
+    const QString typeCode = fields[TypeCode];
+    const QDateTime stamp = VariableTypeCode::SlotStart(record.LimsCollectedDate, typeCode);
+    if (isDefaultStatus(record.LimsResultStatus)) {
+        const QString auditUser = DbValue::textOf(record.LimsAuditUser);
+        if (!auditUser.isEmpty())
+            WriteAsUser = auditUser;
+    }
+
+    bool whole = false;
+    const qint32 decimalPlaces = fields[DecimalPlaces].trimmed().toInt(&whole);
+    if (!whole) {
+        LogActivity(QStringLiteral("Line ") + QString::number(row) +
+                        QStringLiteral(" of the CSV variable list cannot be used: its decimal places '") +
+                        fields[DecimalPlaces] + QStringLiteral("' are not a whole number."),
+                    0);
+        return false;
+    }
+
+    const QString units = DbValue::textOf(record.LimsUnits);
+    double number = 0;
+    QString text;
+    if (VariableTypeCode::IsTypeTextParameter(typeCode)) {
+        text = WriteRules::ValueText(result);
+    } else {
+        const std::optional<double> value = TextConversions::IsNumeric(result)
+                                                ? TextConversions::ToDouble(DbValue::textOf(result))
+                                                : std::nullopt;
+        if (!value) {
+            LogActivity(QStringLiteral("The result '") + WriteRules::ValueText(result) +
+                            QStringLiteral("' of ") + record.LimsLocation + QLatin1Char('~') +
+                            record.LimsTest + QStringLiteral(" is not a number; the import stops here."),
+                        0);
+            return false;
+        }
+        number = decimalPlaces == VariableRecord::kKeepDecimals
+                     ? *value
+                     : RoundToDigits(*value, qint16(decimalPlaces));
+        text = WriteRules::FormatValueText(number, WriteRules::DecimalsToShow(result, decimalPlaces));
+    }
+
+    // The statistics line names the list row the way it names a plant variable.
+    VariableRecord rowVariable;
+    rowVariable.setFacilID(CsvVariableGatherer::kFacility);
+    rowVariable.setNumber(row);
+    rowVariable.setName(record.LimsLocation + QLatin1Char('~') + record.LimsTest);
+    rowVariable.setUnits(units);
+    rowVariable.setVartype(typeCode);
+    return WriteCsvValue(rowVariable, stamp, number, text, 0, record.LimsLocation, record.LimsTest);
+}
+
+} // namespace limsbridge

@@ -1,0 +1,33 @@
+// An import run whose variables come from the CSV variable list instead of
+// the plant database, writing a CSV file. A result matches the first list
+// line with its location, test and user-defined value (blanks and case
+// ignored); its value is rounded to the line's decimal places and written
+// with the result's own location and test. No cross-references, no unit
+// conversion, no comments.
+#pragma once
+
+#include "csvcloud/CsvImportRun.h"
+
+#include <QVariant>
+
+namespace limsbridge {
+
+class LabResult;
+
+class CsvListImportRun : public CsvImportRun {
+public:
+    //! The first row (from 1) of CsvVariableTable that the record matches; 0 for none.
+    static qint32 FindCsvVariableRow(const LabResult& record);
+    //! A number passes unchanged, an empty text becomes null, any other text passes.
+    static QVariant NormalizeCsvResult(const QVariant& result);
+
+protected:
+    bool PrepareMatching(VariableGatherer& aVarGatgerer) override;
+    bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) override;
+
+private:
+    //! Writes the record's value as the row says; false ends the run.
+    bool WriteCsvRow(const LabResult& record, qint32 row);
+};
+
+} // namespace limsbridge

@@ -1,0 +1,84 @@
+#include "csvcloud/CsvVariableGatherer.h"
+
+#include "core/ActivityLog.h"
+#include "core/AnsiCodePage.h"
+#include "core/Globals.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace limsbridge {
+
+std::vector<CsvVariableRow> CsvVariableTable;
+
+const QString CsvVariableGatherer::kFacility = QStringLiteral("CSVLIMS");
+
+CsvVariableGatherer::CsvVariableGatherer() {
+    // A list has no additional-info columns.
+    FacilID2ainfoHash.reset();
+}
+
+bool CsvVariableGatherer::ReadZuriVARU() {
+    FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
+    const QString path = Csv.CsvInPath + Csv.CsvInFileName;
+    if (!QFileInfo(path).isFile()) {
+        LogActivity(QStringLiteral("Importfile '") + path + QStringLiteral("' Does not exist!"), 0);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = Ansi::toUnicode(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    // Lists saved on Linux end their lines with LF alone.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() < 2) {
+        LogActivity(
+            QStringLiteral("Importfile '") + path + QStringLiteral("' does not contain any variables!"), 0);
+        return false;
+    }
+
+    FacilID2FacilNameHash->Add(kFacility, kFacility);
+    CsvVariableTable.assign(1, CsvVariableRow());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        QString entry = lines[i];
+        entry.replace(QLatin1Char(','), QLatin1Char(';'));
+        const QStringList fields = entry.split(QLatin1Char(';'));
+        if (fields.size() > int(CsvVariableRow().size()))
+            return false;
+        if (!ADHOCAddVariable(kFacility, entry))
+            return false;
+        CsvVariableTable.resize(size_t(i) + 1);
+        for (qsizetype j = 0; j < fields.size(); ++j)
+            CsvVariableTable[size_t(i)][size_t(j)] = fields[j];
+    }
+    return true;
+}
+
+bool CsvVariableGatherer::ListHasVariable(const QString& VarData, const QString& list) {
+    return list.contains(VarData + QLatin1Char(','));
+}
+
+bool CsvVariableGatherer::ADHOCAddVariable(const QString& facility, const QString& VarData) {
+    if (!m_entries.empty() && ListHasVariable(VarData, m_list))
+        return true;
+    m_list += QLatin1Char(',') + VarData;
+    m_entries.push_back(VarData);
+    return VariableGatherer::ADHOCAddVariable(facility.toUpper(), qint32(m_entries.size()) - 1);
+}
+
+QString CsvVariableGatherer::Current_Variable() const {
+    return m_entries.at(size_t(VariableGatherer::Current_Variable()));
+}
+
+bool CsvVariableGatherer::ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN) {
+    Q_UNUSED(interface_id);
+    Q_UNUSED(aRootCNN);
+    return true;
+}
+
+} // namespace limsbridge

@@ -1,0 +1,53 @@
+// The variables of a run that takes its list from a CSV file instead of the
+// plant database: every line after the header names a sample location, an
+// analyte, a user-defined value, the decimal places and the variable type.
+// All lines belong to the one pseudo-facility "CSVLIMS"; the gatherer walks
+// them like the plant gatherer walks its variables, and the lines themselves
+// go to CsvVariableTable, where the run matches results against them.
+#pragma once
+
+#include "plantdb/VariableGatherer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace limsbridge {
+
+//! The fields of one list line: location, test, user-defined value 1,
+//! decimal places, variable type code.
+using CsvVariableRow = std::array<QString, 5>;
+//! The lines of the list read last, indexed by their line number after the
+//! header (row 0 stays empty, and so does the row of an empty line).
+extern std::vector<CsvVariableRow> CsvVariableTable;
+
+class CsvVariableGatherer : public VariableGatherer {
+public:
+    //! The key and name of the one pseudo-facility.
+    static const QString kFacility;
+
+    CsvVariableGatherer();
+
+    //! Reads the list named by the configured input folder and file name.
+    //! False (with an activity line) when the file is missing or holds no
+    //! line after the header; false without one for a line of more than five
+    //! fields or a read error. Lines may end with CR LF or LF.
+    bool ReadZuriVARU();
+    //! Adds a list entry (a line with ";" separators) to the facility.
+    bool ADHOCAddVariable(const QString& facility, const QString& VarData);
+    //! The entry under the variable cursor.
+    QString Current_Variable() const;
+    //! Nothing to read for a list: true.
+    bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
+
+private:
+    //! A plain text search: the entry followed by "," anywhere in the list.
+    static bool ListHasVariable(const QString& VarData, const QString& list);
+
+    std::vector<QString> m_entries;
+    QString m_list;
+};
+
+} // namespace limsbridge

@@ -1,0 +1,49 @@
+#include "csvcloud/HttpRequest.h"
+
+#include "core/AnsiCodePage.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "platform/HttpClient.h"
+
+namespace limsbridge {
+
+namespace {
+constexpr int kCriticalIcon = 16;
+}
+
+HttpRequest::HttpRequest() : m_proxy(Csv.CsvExpProxy) {}
+
+void HttpRequest::SetRequestHeader(const QString& headerKey, const QString& headerValue) {
+    m_headers.push_back({headerKey, headerValue});
+}
+
+std::shared_ptr<HttpResponse> HttpRequest::GetResponse() {
+    HttpClient::Request request;
+    request.verb = Verb.toLatin1();
+    request.url = Url;
+    for (const HttpRequestHeader& header : m_headers)
+        request.headers.append({Ansi::fromUnicode(header.Key), Ansi::fromUnicode(header.Value)});
+    if (body.typeId() == QMetaType::QByteArray)
+        request.body = body.toByteArray();
+    else if (!body.isNull())
+        request.body = Ansi::fromUnicode(body.toString());
+    request.proxy = m_proxy.isEmpty() ? HttpClient::Proxy::Direct : HttpClient::Proxy::Named;
+    request.proxyServer = m_proxy;
+
+    HttpClient::Response answer;
+    HttpClient::Failure failure;
+    if (!HttpClient::Exchange(request, answer, failure)) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox(QStringLiteral("Error ") + QString::number(failure.number) +
+                                         QStringLiteral(" occured!\r\n") + failure.description,
+                                     kCriticalIcon, QStringLiteral("WinHTTP Request"));
+        return nullptr;
+    }
+    auto response = std::make_shared<HttpResponse>();
+    response->Status = qint16(answer.status);
+    response->StatusText = QString::fromLatin1(answer.statusText);
+    response->ResponseText = QString::fromUtf8(answer.body);
+    return response;
+}
+
+} // namespace limsbridge

@@ -1,0 +1,299 @@
+#include "import/ImportRun.h"
+#include "import/ImportProgress.h"
+
+#include "core/ActivityLog.h"
+#include "core/Clock.h"
+#include "core/ConfigStore.h"
+#include "core/DateText.h"
+#include "core/Globals.h"
+#include "core/SettingValues.h"
+#include "core/TextConversions.h"
+#include "core/TextLogger.h"
+#include "core/ValueConversions.h"
+#include "plantdb/AuditUser.h"
+#include "plantdb/FacilityWriter.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
+#include "plantdb/VariableTypeCode.h"
+#include "platform/DbValue.h"
+#include "platform/RaisedError.h"
+#include "platform/StopRequest.h"
+#include "source/LabResult.h"
+#include "source/LabSourceReader.h"
+#include "source/ResultMatchFinder.h"
+#include "source/UnitConverter.h"
+#include "source/VariableMatcher.h"
+#include "source/VariableRecord.h"
+
+#include <cmath>
+#include <utility>
+
+namespace limsbridge {
+
+bool DontOverwrite = false;
+
+namespace {
+
+// A result status of 1 (or none) means "approved as the variable says".
+bool isDefaultStatus(const QVariant& status) {
+    if (DbValue::isNull(status))
+        return true;
+    const QString text = DbValue::textOf(status);
+    if (text.isEmpty())
+        return true;
+    const std::optional<double> number =
+        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
+    return number && *number == 1;
+}
+
+} // namespace
+
+ImportRun::ImportRun() : ImportRun(true) {}
+
+ImportRun::ImportRun(bool overwriteProtection) {
+    if (!overwriteProtection) {
+        DontOverwrite = false;
+        return;
+    }
+    DontOverwrite =
+        Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
+    if (DontOverwrite)
+        LogActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
+}
+
+ImportRun::~ImportRun() = default;
+
+bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer, bool TestMode) {
+    // Each run tells its own log which settings it could not use.
+    SettingValues::ForgetTold();
+    m_matcher = std::make_unique<VariableMatcher>();
+    m_gatherer = &aVarGatgerer;
+    m_source = std::make_unique<LabSourceReader>();
+    m_testMode = TestMode;
+
+    if (!PrepareMatching(aVarGatgerer))
+        return false;
+
+    WriteAsUser = aVarGatgerer.CollectorWriteAsUser().trimmed();
+    m_runStart = Clock::now();
+    m_statistics.Start();
+    m_report = ImportRunReport();
+    return true;
+}
+
+bool ImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
+    m_logbookIds.clear();
+    m_logbookFacilities.clear();
+    m_logbookCrossReferences.clear();
+    if (!m_matcher->ReadZuriVARU(aVarGatgerer, m_logbookIds, m_logbookFacilities, m_logbookCrossReferences))
+        return false;
+    m_unitConverter = std::make_unique<UnitConverter>();
+    m_unitConverter->Init();
+    return true;
+}
+
+bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
+    if (!PrepareRun(aVarGatgerer, TestMode))
+        return false;
+
+    int facilityIndex = 0;
+    for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
+        if (StopRequestedAt(aVarGatgerer.Current_Facility()))
+            return false;
+        ReportFacilityProgress(++facilityIndex, aVarGatgerer.TotalFacility(), aVarGatgerer.Current_Facility(),
+                               aVarGatgerer.FacilID2FacilNameHash
+                                   ? aVarGatgerer.FacilID2FacilNameHash->Item(aVarGatgerer.Current_Facility())
+                                   : QString());
+        bool stopRun = false;
+        ImportFacility(aVarGatgerer.Current_Facility(), stopRun);
+        CloseFacilityWriter();
+        if (stopRun)
+            return false;
+    }
+
+    FinishSource();
+    LogRunStatistics();
+    m_report.Log(m_testMode);
+    return true;
+}
+
+bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
+    RunDates& lastRun = *m_gatherer->LookupLastRun;
+    const QDateTime runEnd = lastRun.enddate(facility);
+    const QString facilityName =
+        m_gatherer->FacilID2FacilNameHash ? m_gatherer->FacilID2FacilNameHash->Item(facility) : QString();
+    m_report.BeginFacility(facility);
+    LogActivity(QStringLiteral("Processing facility '") + facilityName + QStringLiteral("' (") + facility +
+                    QLatin1Char(')'),
+                0);
+
+    if (lastRun.ViolatesLockDate(facility)) {
+        LogActivity(QStringLiteral("Unable to import into '") + facilityName +
+                        QStringLiteral("' because selected date range violates Lock Date of ") +
+                        DateText::General(lastRun.LockDate(facility)),
+                    0);
+        return false;
+    }
+
+    QDateTime start = lastRun.StartDate(facility);
+    const QDateTime end = lastRun.enddate(facility);
+    // At most a day either way, as the service settings allow; no number: no shift.
+    constexpr NumberRule kShift{0, -86400, 86400, -86400};
+    const qint32 shift = qint32(std::nearbyint(
+        SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
+    if (shift != 0)
+        start = start.addSecs(qint64(shift) * 60);
+
+    m_source->PrepareForNextFacility(facility);
+    LogActivity(QStringLiteral("Date Range for import into ") + facility + QStringLiteral(" is set to ") +
+                    DateText::Activity(start) + QStringLiteral(" to ") + DateText::Activity(end),
+                0);
+
+    OpenFacilityWriter(facility, lastRun.LockDate(facility));
+    m_source->setStartDate(start);
+    m_source->setenddate(end);
+
+    LogActivity(QStringLiteral("Loading records from source ..."), 0);
+    if (!ReadSourceWithRecovery(*m_source)) {
+        stopRun = StopRequestedAt(facility);
+        return false;
+    }
+    LogActivity(QStringLiteral("Loaded ") + QString::number(m_source->RecordCount()) +
+                    QStringLiteral(" record(s) from source."),
+                0);
+
+    for (qint32 recordNumber = 1; !m_source->EOF_LimsRec(); ++recordNumber) {
+        ReportRecordProgress(recordNumber, m_source->RecordCount());
+        if (!WriteRecordMatches(facility, recordNumber, stopRun))
+            return false;
+        m_source->MoveNext_LimsRec();
+    }
+
+    // A test run stores nothing, its last-run dates included.
+    if (!m_source->HoldLastRundate() && ServiceMode && !m_testMode) {
+        if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
+            LogActivity(
+                QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
+    }
+    return true;
+}
+
+bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) {
+    const std::shared_ptr<LabResult> record = m_source->Get_LimsRec();
+    if (!record)
+        return true;
+
+    ResultMatchFinder finder;
+    const bool matched = finder.MatchExists(*m_matcher, record, facility);
+    m_report.CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
+                       record->LimsLocation, record->LimsTest, matched);
+    if (!matched) {
+        QString logBookId;
+        finder.MatchExistsLogbook(logBookId, record, facility, m_logbookIds, m_logbookFacilities,
+                                  m_logbookCrossReferences);
+        if (ActivityLevelWanted(9))
+            LogActivity(QStringLiteral("Variable or logbook not found for source record #") +
+                            QString::number(recordNumber),
+                        9);
+        return true;
+    }
+
+    if (ActivityLevelWanted(3))
+        LogActivity(QStringLiteral("Found ") + QString::number(finder.RecordCound()) +
+                        QStringLiteral(" variables matching source record #") + QString::number(recordNumber),
+                    3);
+    m_record = record.get();
+    for (; !finder.EOF_(); finder.MoveNext()) {
+        // Each match is a write of its own: a stop request ends the run
+        // between two of them, never in the middle of one.
+        if (StopRequestedAt(facility)) {
+            stopRun = true;
+            return false;
+        }
+        const std::shared_ptr<VariableRecord> V = finder.CurrentTypeVarRec();
+        if (!V)
+            continue;
+        const QVariant result = finder.getCustomResult();
+        const QDateTime slot = VariableTypeCode::SlotStart(record->LimsCollectedDate, V->gVarType());
+        qint32 approvalLevel = 0;
+        if (isDefaultStatus(record->LimsResultStatus)) {
+            approvalLevel = V->gDataApproval();
+            const QString auditUser = DbValue::textOf(record->LimsAuditUser);
+            if (!auditUser.isEmpty())
+                WriteAsUser = auditUser;
+        } else {
+            try {
+                approvalLevel = ValueConversions::toLong(record->LimsResultStatus);
+            } catch (const RaisedError& error) {
+                RejectResult(*V, QString::number(error.number()) + QStringLiteral(" - ") +
+                                     error.description() + QStringLiteral(" (result status '") +
+                                     DbValue::textOf(record->LimsResultStatus) + QStringLiteral("')"));
+                continue;
+            }
+        }
+        if (!WriteResult(result, record->LIMSResultComment, *V, slot, DbValue::textOf(record->LimsUnits),
+                         record->LimsAINFO, approvalLevel, record->LimsCollectedDate)) {
+            stopRun = true;
+            StopRequestedAt(facility);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ImportRun::RejectResult(const VariableRecord& V, const QString& reason) {
+    m_report.CountRejected();
+    if (m_record)
+        m_statistics.ReportRejectedResult(*m_record, V, reason);
+}
+
+ImportRunReport::Outcome ImportRun::writerOutcome() const {
+    if (m_writer->PerfromedLogicalWrite)
+        return ImportRunReport::Outcome::Written;
+    if (m_writer->LockDateDisabledWrite)
+        return ImportRunReport::Outcome::LockDate;
+    if (m_writer->ApprovalLevelDisabledWrite)
+        return ImportRunReport::Outcome::Approval;
+    return ImportRunReport::Outcome::NotWritten;
+}
+
+bool ImportRun::StopRequestedAt(const QString& facility) {
+    if (!StopRequested())
+        return false;
+    if (!std::exchange(m_stopReported, true))
+        LogActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") +
+                        facility + QStringLiteral("' keeps its last-run date."),
+                    0);
+    return true;
+}
+
+void ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
+    m_writer = std::make_unique<FacilityWriter>();
+    m_writer->setfacilID(facility);
+    m_writer->setLockDate(lockDate);
+    m_writer->setTestMode(m_testMode);
+}
+
+void ImportRun::CloseFacilityWriter() {
+    m_writer.reset();
+}
+
+void ImportRun::FinishSource() {
+    try {
+        if (m_source)
+            m_source->FinishRun_CleanUp();
+    } catch (const std::exception&) {
+        if (Logger)
+            Logger->WriteLog(QStringLiteral("Error after all facilities processed data in Cleaning Up"), 1);
+    }
+}
+
+void ImportRun::AddReadStatistics(double timerBefore, double timerAfter, qint32 recordCount) {
+    m_statistics.AddReadStatistics(timerBefore, timerAfter, recordCount);
+}
+
+void ImportRun::LogRunStatistics() {
+    m_statistics.LogRunStatistics();
+}
+
+} // namespace limsbridge

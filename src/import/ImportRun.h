@@ -1,0 +1,148 @@
+// One import run: for every facility of a prepared variable gatherer it works
+// out the facility's date range, reads the laboratory results of that range,
+// finds the plant variables each result belongs to and writes value, comment
+// and additional-info fields through a facility writer, with bounded
+// reconnection to the source and to the plant database, and closes with a
+// statistics block. One object serves one StartImport call.
+#pragma once
+
+#include "core/HashTable.h"
+#include "import/ImportRunReport.h"
+#include "import/ImportStatistics.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace limsbridge {
+
+class FacilityWriter;
+class LabResult;
+class VariableMatcher;
+class VariableRecord;
+class UnitConverter;
+class VariableGatherer;
+class LabSourceReader;
+
+//! When on, a value is not written for a day that already holds one. Set by
+//! each ImportRun at construction from "OPTIONS\DONT_OVERWRITE_OXMO".
+extern bool DontOverwrite;
+
+class ImportRun {
+public:
+    //! Reads the overwrite protection switch.
+    ImportRun();
+    virtual ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    //! Runs the import over every facility of the gatherer, whose
+    //! LookupLastRun must be filled. True when the run went through all
+    //! facilities; false when the variables could not be read, a write failed
+    //! for good or the program was asked to end (StopRequested). A result the
+    //! plant database refuses, or whose status or symbol number cannot be
+    //! read, is reported, counted as rejected and passed over.
+    bool StartImport(VariableGatherer& aVarGatgerer, bool TestMode);
+
+    //! The run's counters (all 0 before StartImport).
+    const ImportStatistics& statistics() const { return m_statistics; }
+    //! What became of each facility's results.
+    const ImportRunReport& report() const { return m_report; }
+
+protected:
+    //! For runs that write elsewhere than the plant database: without the
+    //! overwrite protection, the switch is neither read nor reported.
+    explicit ImportRun(bool overwriteProtection);
+
+    // The steps of a run, reachable by a derived class so that the write
+    // rules can be exercised on their own, and the ones a run with another
+    // output or another variable list replaces.
+
+    //! Steps 1 to 4 of a run: matcher, audit user, unit converter, counters.
+    //! False when the variables cannot be read.
+    bool PrepareRun(VariableGatherer& aVarGatgerer, bool TestMode);
+    //! Loads the variables' cross-references and the unit converter. False
+    //! when the variables cannot be read.
+    virtual bool PrepareMatching(VariableGatherer& aVarGatgerer);
+    //! A fresh facility writer for the facility.
+    virtual void OpenFacilityWriter(const QString& facility, const QDateTime& lockDate);
+    virtual void CloseFacilityWriter();
+    //! Writes every match of the current source record; false ends the facility
+    //! (stopRun: and the run).
+    virtual bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun);
+
+    bool ReadSourceWithRecovery(LabSourceReader& source);
+    virtual bool WriteResult(const QVariant& result, const QString& comment, const VariableRecord& V,
+                             QDateTime slot, const QString& sourceUnits,
+                             const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
+                             const QDateTime& collectionDate);
+    //! True when the variable holds a value for the slot's day; the slot is
+    //! replaced by the day (daily) or the slot start (sub-daily).
+    bool IsDataWritten(const VariableRecord& V, QDateTime& slot);
+    void AddReadStatistics(double timerBefore, double timerAfter, qint32 recordCount);
+    void LogRunStatistics();
+
+    LabSourceReader& source() { return *m_source; }
+    FacilityWriter* writer() { return m_writer.get(); }
+    bool testMode() const { return m_testMode; }
+    const UnitConverter& unitConverter() const { return *m_unitConverter; }
+    ImportStatistics& runStatistics() { return m_statistics; }
+    ImportRunReport& runReport() { return m_report; }
+    //! The record whose matches are being written, for rejection lines.
+    void setCurrentRecord(const LabResult* record) { m_record = record; }
+    //! Reports the current record as rejected for the variable.
+    void RejectResult(const VariableRecord& V, const QString& reason);
+    //! True when the program was asked to end; says once where the run stopped.
+    bool StopRequestedAt(const QString& facility);
+
+private:
+    // How a write with reconnection ended.
+    enum class WriteOutcome {
+        Written,
+        //! The write failed on a connection that still answers: the result
+        //! itself cannot be stored, and trying again would fail again.
+        Rejected,
+        //! The reconnection attempts were used up.
+        Failed,
+        //! The program was asked to end while the write waited to reconnect.
+        Stopped,
+    };
+
+    bool ImportFacility(const QString& facility, bool& stopRun);
+    //! Repeats the write after dropping the writer's connection until it
+    //! succeeds or the configured attempts are used up; a failure on a
+    //! connection that still answers the probe is not repeated.
+    WriteOutcome WriteWithRecovery(const std::function<bool()>& write);
+    //! Rejects the current record with the writer's error; the run goes on (true).
+    bool rejectedByDatabase(const VariableRecord& V);
+    //! What the writer's status members say of its last write.
+    ImportRunReport::Outcome writerOutcome() const;
+    //! The record's additional info as the facility's column table, or null.
+    std::shared_ptr<HashTable<QString>>
+    TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
+                         const VariableRecord& V) const;
+    void FinishSource();
+
+    std::unique_ptr<VariableMatcher> m_matcher;
+    VariableGatherer* m_gatherer = nullptr;
+    bool m_testMode = false;
+    QDateTime m_runStart;
+    std::unique_ptr<LabSourceReader> m_source;
+    std::unique_ptr<FacilityWriter> m_writer;
+    std::unique_ptr<UnitConverter> m_unitConverter;
+    ImportStatistics m_statistics;
+    ImportRunReport m_report;
+    // The record whose matches are being written, for rejection lines.
+    const LabResult* m_record = nullptr;
+    bool m_stopReported = false;
+    // The logbook cross-references the matcher reads with the variables.
+    QStringList m_logbookIds;
+    QStringList m_logbookFacilities;
+    QStringList m_logbookCrossReferences;
+};
+
+} // namespace limsbridge

@@ -1,0 +1,154 @@
+// The part of ImportRun that writes one matched result: the overwrite
+// check, the value and comment the write rules choose, and their report.
+#include "import/ImportRun.h"
+
+#include "core/Globals.h"
+#include "core/SqlDateLiteral.h"
+#include "core/TextLogger.h"
+#include "import/WriteRules.h"
+#include "plantdb/AdditionalInfoMap.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/FacilityWriter.h"
+#include "plantdb/VariableGatherer.h"
+#include "plantdb/VariableTypeCode.h"
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/RaisedError.h"
+#include "source/MatchingSettings.h"
+#include "source/UnitConverter.h"
+#include "source/VariableRecord.h"
+
+namespace limsbridge {
+
+namespace {
+
+QDateTime dayOf(const QDateTime& value) {
+    return QDateTime(value.date(), QTime(0, 0));
+}
+
+} // namespace
+
+bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
+    try {
+        ConnectionManager manager;
+        if (!ConfigureConnectionManager(manager))
+            return false;
+        DbConnection connection;
+        manager.ConfigCnn4FACILITY(connection, V.gFacilID());
+        connection.Open();
+
+        const QString code = V.gVarType();
+        const QString table = VariableTypeCode::DataTableName(code);
+        QString sql = QStringLiteral("Select VARID from ") + table + QStringLiteral(" WHERE VARID = ") +
+                      QString::number(V.gID());
+        if (VariableTypeCode::IsFrequencyDay(code)) {
+            slot = dayOf(slot);
+            sql += QStringLiteral(" AND DATESTAMP= ") + SqlDateLiteral(slot);
+        } else {
+            // Sub-daily rows are stamped with their time within the day, so
+            // the slot is looked for as the interval it covers; comparing with
+            // midnight would protect the first slot of the day only.
+            slot = VariableTypeCode::SlotStart(slot, code);
+            const qint64 slotSeconds = 86400 / qMax<qint32>(1, VariableTypeCode::IntervalsPerDay(code));
+            sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) +
+                   QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds));
+        }
+        DbRecordset recordset(sql, connection, DbLockType::Optimistic);
+        const bool written = !recordset.Eof();
+        recordset.Close();
+        connection.Close();
+        return written;
+    } catch (const RaisedError& error) {
+        if (Logger)
+            Logger->WriteLog(QStringLiteral("IsDataWritten: ") + QString::number(error.number()) +
+                                 QLatin1Char('-') + error.description(),
+                             9);
+        return false;
+    }
+}
+
+std::shared_ptr<HashTable<QString>>
+ImportRun::TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
+                                const VariableRecord& V) const {
+    if (!AinfoNavigator || AinfoNavigator->Count_Map() <= 0 || !additionalInfo || additionalInfo->Count() < 1)
+        return nullptr;
+    if (!m_gatherer || !m_gatherer->FacilID2ainfoHash)
+        return nullptr;
+    return AinfoNavigator->TransposeSource2Result(additionalInfo, V.gFacilID(),
+                                                  *m_gatherer->FacilID2ainfoHash);
+}
+
+bool ImportRun::WriteResult(const QVariant& result, const QString& comment, const VariableRecord& V,
+                            QDateTime slot, const QString& sourceUnits,
+                            const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
+                            const QDateTime& collectionDate) {
+    if (DontOverwrite && IsDataWritten(V, slot)) {
+        if (Logger)
+            Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) +
+                                 QStringLiteral("' for ") + SqlDateLiteral(dayOf(slot)) +
+                                 QStringLiteral("was not written as it was previously written"),
+                             9);
+        m_report.CountOverwriteProtected();
+        return true;
+    }
+
+    bool chosen = false;
+    const WriteRules::ValueChoice choice = WriteRules::ChooseValue(result, V, sourceUnits, *m_unitConverter);
+    if (choice.writeValue) {
+        const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
+        const WriteOutcome outcome = WriteWithRecovery([&] {
+            return m_writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text,
+                                             approvalLevel, targetInfo.get(), collectionDate);
+        });
+        if (outcome == WriteOutcome::Rejected)
+            return rejectedByDatabase(V);
+        if (outcome != WriteOutcome::Written)
+            return false;
+        m_report.CountValue(writerOutcome());
+        m_statistics.ReportValueWrite(
+            m_writer->PerfromedWriteDateStamp, V, choice.text, m_writer->PerfromedLogicalWrite,
+            m_writer->PerfromedPhysicalWrite, m_writer->ApprovalLevelDisabledWrite,
+            m_writer->PerformedAINFOfieldsLogicalWrite, m_writer->PerformedAINFOfieldsPhysicalWrite);
+        chosen = true;
+    }
+
+    const QVariant commentPart = WriteRules::AssembleComment(choice.commentPart, comment);
+    if (!commentPart.isNull()) {
+        chosen = true;
+        if (CommentWriterEnabled) {
+            const QString commentText = commentPart.toString();
+            const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
+            const WriteOutcome outcome = WriteWithRecovery([&] {
+                return m_writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText,
+                                                    targetInfo.get());
+            });
+            if (outcome == WriteOutcome::Rejected)
+                return rejectedByDatabase(V);
+            if (outcome != WriteOutcome::Written)
+                return false;
+            m_report.CountComment(writerOutcome());
+            m_statistics.ReportCommentWrite(m_writer->PerfromedWriteDateStamp, V, commentText,
+                                            m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
+                                            m_writer->ApprovalLevelDisabledWrite);
+        }
+    }
+
+    // A blank result with no comment has nothing to store; it is passed over
+    // instead of stopping the run.
+    if (!chosen && WriteRules::ValueText(result).trimmed().isEmpty() && comment.trimmed().isEmpty())
+        return true;
+    // Neither value nor comment: a symbol applied but the number after it
+    // cannot be read. That result can never be stored; the others can.
+    if (!chosen)
+        RejectResult(V, QStringLiteral("13 - Type mismatch (no number can be read after the symbol of '") +
+                            WriteRules::ValueText(result) + QStringLiteral("')"));
+    return true;
+}
+
+bool ImportRun::rejectedByDatabase(const VariableRecord& V) {
+    const QString reason = m_writer->LastWriteError;
+    RejectResult(V, reason.isEmpty() ? QStringLiteral("the plant database refused it") : reason);
+    return true;
+}
+
+} // namespace limsbridge

@@ -1,0 +1,29 @@
+// The service control of the interactive program: the state of the service
+// that runs service mode, as the status texts the service dialogs show, and
+// the requests to start, stop, pause and continue it. The service is named
+// as "OPTIONS\INSTANCE_SERVICE_NAME" holds it and reached through the
+// system's service manager. The four requests report nothing: whether they
+// took shows in the next status.
+#pragma once
+
+#include <QString>
+
+namespace limsbridge {
+
+class ServiceControl {
+public:
+    //! "Stopped", "Start Pending", "Stop Pending", "Running", "Paused", an
+    //! empty text for another state, or one of the "ERROR: ..." texts.
+    //! `computer` empty means this computer, the only one that can be reached.
+    QString ServiceStatus(const QString& computer, const QString& serviceName) const;
+    void vbPauseService(const QString& computer, const QString& serviceName) const;
+    void vbContinueService(const QString& computer, const QString& serviceName) const;
+    void vbStartService(const QString& computer, const QString& serviceName) const;
+    void vbStopService(const QString& computer, const QString& serviceName) const;
+
+    static const QString kUnableToGetStatus;
+    static const QString kServiceNotFound;
+    static const QString kNoServiceManager;
+};
+
+} // namespace limsbridge

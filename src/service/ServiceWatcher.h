@@ -1,0 +1,87 @@
+// Watches the service for a dialog: shows its state on a coloured label and
+// the tail of its current log, newest line first, each refreshed on a timer,
+// and starts or stops it on request. The label and the log view are small
+// interfaces that the dialogs implement with their widgets, so that the
+// watcher itself needs no display.
+#pragma once
+
+#include "service/ServiceControl.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace limsbridge {
+
+class IntervalTimer;
+
+//! Where the watcher shows the service's state.
+class ServiceStatusLabel {
+public:
+    virtual ~ServiceStatusLabel() = default;
+    virtual void setCaption(const QString& caption) = 0;
+    //! An RGB colour as a 24-bit integer (255 red, 65280 green).
+    virtual void setBackColor(qint32 rgb) = 0;
+};
+
+//! Where the watcher shows the tail of the service's log.
+class ServiceLogView {
+public:
+    virtual ~ServiceLogView() = default;
+    virtual void setText(const QString& text) = 0;
+    virtual QString text() const = 0;
+};
+
+class ServiceWatcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint32 Red = 255;
+    static constexpr qint32 Green = 65280;
+
+    explicit ServiceWatcher(QObject* parent = nullptr);
+    ~ServiceWatcher() override;
+
+    //! The service's current log file as its ".log_handle" names it; empty
+    //! when there is none.
+    QString LastLogFilePath() const;
+    //! Shows the tail of the current log, newest line first; clears the view
+    //! when there is no log, keeps it when the log cannot be read.
+    void RefreshLog();
+    bool InitLogView(ServiceLogView* view, QString& errorMessage);
+    bool InitServiceControl(const QString& serviceName, ServiceStatusLabel* label, QString& errorMessage);
+    QString NTserviceNAME() const { return m_serviceName; }
+    bool Init(QObject* window);
+    void EnableStatusAutoRefresh(qint32 seconds);
+    void EnableLogAutoRefresh(qint32 seconds, qint32 tailBytes);
+    void StartNTservice();
+    void StopNTservice();
+
+    //! The tail of a log as the view shows it: split at line ends (a carriage
+    //! return before a line feed dropped), newest line first, the possibly
+    //! cut first line of the tail last.
+    static QString NewestFirst(const QByteArray& tail);
+    //! The last `tailBytes` bytes of the file (all of it when shorter).
+    static bool ReadTail(const QString& path, qint32 tailBytes, QByteArray& tail);
+
+    IntervalTimer* StatusTimer() const { return m_statusTimer.get(); }
+    IntervalTimer* LogTimer() const { return m_logTimer.get(); }
+    qint32 TailSize() const { return m_tailSize; }
+
+private:
+    void ShowStatus(const QString& status);
+    void statusTick();
+    void logTick();
+
+    QObject* m_window = nullptr;
+    QString m_serviceName;
+    std::unique_ptr<ServiceControl> m_serviceManager;
+    ServiceStatusLabel* m_label = nullptr;
+    ServiceLogView* m_logView = nullptr;
+    qint32 m_tailSize = 1024;
+    bool m_initialised = false;
+    std::unique_ptr<IntervalTimer> m_statusTimer;
+    std::unique_ptr<IntervalTimer> m_logTimer;
+};
+
+} // namespace limsbridge

@@ -1,0 +1,56 @@
+// The two pickers of the additional-info grid: a source field identifier from
+// the source field catalogue (or typed), and a facility additional-info column
+// of the plant database. Each ends with boolCancel and ReturnValue for its
+// opener; a frame close is a cancel.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QTreeWidget;
+
+namespace limsbridge {
+
+class VariableGatherer;
+
+//! Lets a click on a column heading sort the list by that column, ascending,
+//! then descending, with the first column as the second key.
+void SortByHeadingClicks(QTreeWidget* list);
+
+class SourceFieldPicker : public QDialog {
+    Q_OBJECT
+public:
+    explicit SourceFieldPicker(QWidget* parent = nullptr);
+
+    void FillSourceList();
+
+    QString ReturnValue;
+    bool boolCancel = false;
+
+    void done(int result) override;
+
+private:
+    QTreeWidget* m_list = nullptr;
+    QLineEdit* m_fieldId = nullptr;
+};
+
+class PlantColumnPicker : public QDialog {
+    Q_OBJECT
+public:
+    explicit PlantColumnPicker(QWidget* parent = nullptr);
+
+    //! Fills the list from varGatherer (nothing without one).
+    void FillTargetList();
+
+    VariableGatherer* varGatherer = nullptr;
+    QString ReturnValue;
+    bool boolCancel = false;
+
+    void done(int result) override;
+
+private:
+    QTreeWidget* m_list = nullptr;
+};
+
+} // namespace limsbridge

@@ -1,0 +1,51 @@
+// The advanced configuration dialog: logging, monitoring refresh, protection,
+// reconnection, the performance throttle, the CSV output and input, the cloud
+// upload and the overwrite protection. The controls are the rows of
+// AdvancedControls(); an apply validates and clamps every value first and
+// then writes them all, or none.
+#pragma once
+
+#include "ui/AdvancedSettingRules.h"
+#include "ui/SettingBindings.h"
+
+#include <QDialog>
+
+namespace limsbridge {
+
+class CloudOperationList;
+
+class AdvancedConfigDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdvancedConfigDialog(QWidget* parent = nullptr);
+
+    void loadControls();
+    bool LoadSettings();
+    bool ApplySettings();
+
+    //! The operations the last Load found. They belong to the program's run,
+    //! not to one opening of the dialog: a save after the dialog was closed
+    //! and opened again still turns the chosen name into its id.
+    static CloudOperationList& cloudOperations();
+
+private:
+    QWidget* buildLoggingPage();
+    QWidget* buildProtectionPage();
+    QWidget* buildPerformancePage();
+    QWidget* buildCsvPage();
+    QWidget* buildCloudPage();
+    void throttleChosen(bool enabled);
+    void browseOutputFolder();
+    void browseInputFile();
+    void openAdditionalInfo();
+    void openUnitConversion();
+    void testCloudConnection();
+    void loadOperations();
+    //! The protection keys to store, after the password dialog where one is due;
+    //! false when that dialog was cancelled (then the switch stays as it was).
+    bool protectionValues(const AdvancedControl& control, SettingValuesToStore& values);
+    QString textOf(const char* control) const;
+    void setTextOf(const char* control, const QString& text);
+};
+
+} // namespace limsbridge

@@ -1,0 +1,152 @@
+#include "ui/CollectorDialog.h"
+
+#include "VersionInfo.h"
+#include "core/ActivityLog.h"
+#include "core/AppInfo.h"
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextConversions.h"
+#include "core/TextLogger.h"
+#include "import/ImportWorkflows.h"
+#include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
+#include "platform/DbValue.h"
+#include "ui/ConfigDialogToolBar.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace limsbridge {
+
+namespace {
+
+const QString kCollectorKey = QStringLiteral("ZURIVARU\\G2_SERVER_INTERFACE_ID");
+const QString kProgramKey = QStringLiteral("COLLECTOR_OPTIONS\\COLLECTOR_ID");
+
+} // namespace
+
+CollectorDialog::CollectorDialog(QWidget* parent)
+    : QDialog(parent), m_startProgram([](const QString& program, const QStringList& arguments) {
+          return QProcess::startDetached(program, arguments);
+      }) {
+    setObjectName("CommonConfigCollector");
+    setWindowTitle("Collector Configuration");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeConfigDialogToolBar(
+        this,
+        [this] {
+            ApplyCollector();
+            LogActivity("This Collector is now designated as : " + m_collectors->currentText(), 0);
+            return true;
+        },
+        "12042"));
+    auto* frame = new QGroupBox("Which Vell OXMO G2 Interface Am I ?", this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    m_collectors = new QComboBox(frame);
+    m_collectors->setObjectName("dbCollector");
+    frameLayout->addWidget(m_collectors);
+    layout->addWidget(frame);
+
+    m_launchFrame = new QGroupBox(this);
+    m_launchFrame->setObjectName("fraLaunch");
+    auto* launchLayout = new QHBoxLayout(m_launchFrame);
+    auto* launch = new QPushButton("Launch Collector", m_launchFrame);
+    launch->setObjectName("btnLaunch");
+    auto* settings = new QPushButton("Collector Configuration Settings", m_launchFrame);
+    settings->setObjectName("btnConfigureCollector");
+    launchLayout->addWidget(launch);
+    launchLayout->addWidget(settings);
+    layout->addWidget(m_launchFrame);
+    m_launchFrame->hide();
+    layout->addStretch();
+    connect(launch, &QPushButton::clicked, this, [this] { LaunchCollector(); });
+    resize(420, 140);
+}
+
+void CollectorDialog::loadControls() {
+    try {
+        m_collectors->clear();
+        m_versions.clear();
+        m_collectors->addItem("{{{    Not yet assigned    }}}", 0);
+        m_versions << QString();
+        m_collectors->setCurrentIndex(0);
+        FillCollectorList();
+        SelectConfiguredCollector();
+        if (Config->ItemExists(kProgramKey) && !Config->item(kProgramKey).isEmpty()) {
+            m_launchFrame->show();
+            resize(width(), 180);
+        }
+    } catch (const std::exception&) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox("Failed to refresh UI from CONFIG", 0);
+    }
+}
+
+void CollectorDialog::FillCollectorList() {
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+    if (!root)
+        return;
+    DbRecordset rows("select interface_id, name, lu_version from g2_server where lu_id=" +
+                         QString::fromLatin1(VersionInfo::ProductName) + " order by lower(name)",
+                     *root);
+    for (; !rows.Eof(); rows.MoveNext()) {
+        m_collectors->addItem(DbValue::textOf(rows.Field(1)), rows.Field(0).toInt());
+        m_versions << DbValue::textOf(rows.Field(2));
+    }
+}
+
+void CollectorDialog::SelectConfiguredCollector() {
+    const auto configured = TextConversions::CInt(Config->item(kCollectorKey));
+    if (!configured)
+        return;
+    const int index = m_collectors->findData(int(*configured));
+    if (index >= 0)
+        m_collectors->setCurrentIndex(index);
+}
+
+bool CollectorDialog::ApplyCollector() {
+    const int index = m_collectors->currentIndex();
+    Config->setItem(kCollectorKey, QString::number(m_collectors->currentData().toInt()));
+    if (index > 0)
+        CheckCollectorVersion(m_versions.value(index));
+    return true;
+}
+
+bool CollectorDialog::IsPlainProgramName(const QString& collectorId) {
+    return !collectorId.isEmpty() && !collectorId.contains('/') && !collectorId.contains('\\') &&
+           !collectorId.contains("..");
+}
+
+QString CollectorDialog::CollectorProgramPath(const QString& collectorId) {
+    return App::Path() + "/collector/k" + collectorId + ".exe";
+}
+
+bool CollectorDialog::ProgramExists(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists() && Logger && !file.dir().exists())
+        Logger->WriteLog("Collector folder not found: " + file.absolutePath(), 1);
+    return file.isFile();
+}
+
+void CollectorDialog::LaunchCollector() {
+    LogActivity("Starting Collector", 1);
+    const QString id = Config->item(kProgramKey);
+    // The id becomes part of a path: anything but a plain name could reach
+    // a program outside the collector folder.
+    const QString path = CollectorProgramPath(IsPlainProgramName(id) ? id : QString());
+    if (IsPlainProgramName(id) && ProgramExists(path) && m_startProgram(path, {"VISIBLE"}))
+        return;
+    LogActivity("Unable to launch " + path + ", program not available", 0);
+}
+
+} // namespace limsbridge

@@ -1,0 +1,47 @@
+// The dialog that says which registered collector of the plant database this
+// installation is, with the version check of the chosen collector and, where
+// a collector program is configured, the button that starts it.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+
+namespace limsbridge {
+
+class CollectorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CollectorDialog(QWidget* parent = nullptr);
+
+    void loadControls();
+    //! Adds one entry per collector of this product, ordered by name.
+    void FillCollectorList();
+    //! Selects the configured collector; the first entry when none matches.
+    void SelectConfiguredCollector();
+    //! Stores the selected collector's id and checks its version.
+    bool ApplyCollector();
+    //! The collector program's path: home + "/collector/k" + id + ".exe".
+    static QString CollectorProgramPath(const QString& collectorId);
+    //! True for an id that can name a file of the collector folder and no other.
+    static bool IsPlainProgramName(const QString& collectorId);
+    static bool ProgramExists(const QString& path);
+    void LaunchCollector();
+
+    //! How the program is started (detached, without a shell, by default).
+    void setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter) {
+        m_startProgram = std::move(starter);
+    }
+
+private:
+    QComboBox* m_collectors = nullptr;
+    QGroupBox* m_launchFrame = nullptr;
+    QStringList m_versions;
+    std::function<bool(const QString&, const QStringList&)> m_startProgram;
+};
+
+} // namespace limsbridge

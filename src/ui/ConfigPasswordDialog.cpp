@@ -1,0 +1,42 @@
+#include "ui/ConfigPasswordDialog.h"
+
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "ui/ConfigProtectionPassword.h"
+#include "ui/DialogButtonRow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace limsbridge {
+
+ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("CommonAskForConfigPassword");
+    setWindowTitle("Configuration is password protected");
+    auto* layout = new QVBoxLayout(this);
+    m_current = AddFramedLineEdit(this, layout, "pOld", "Current Password");
+    m_current->setEchoMode(QLineEdit::Password);
+    auto* note = new QLabel(
+        "You must provide current password in order to save any changes to the current configuration.", this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    AddOkCancelHelpButtons(
+        this, layout, [this] { okPressed(); }, "12056");
+}
+
+void ConfigPasswordDialog::okPressed() {
+    if (IsConfigProtectionPassword(m_current->text())) {
+        accept();
+        return;
+    }
+    if (MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox("Provided Current Password is invalid", 48, "Invalid Password");
+}
+
+void ConfigPasswordDialog::done(int result) {
+    CancelPressed = result != QDialog::Accepted;
+    QDialog::done(result);
+}
+
+} // namespace limsbridge

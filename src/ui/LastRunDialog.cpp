@@ -1,0 +1,168 @@
+#include "ui/LastRunDialog.h"
+
+#include "core/ConfigStore.h"
+#include "core/DateText.h"
+#include "core/Globals.h"
+#include "core/HelpTopic.h"
+#include "core/MessageBoxHandler.h"
+#include "core/PlantConnectionOpen.h"
+#include "core/ValueConversions.h"
+#include "plantdb/ConnectionManager.h"
+#include "plantdb/RunDates.h"
+#include "plantdb/VariableGatherer.h"
+#include "platform/DbConnection.h"
+#include "platform/RaisedError.h"
+#include "ui/HelpButton.h"
+#include "ui/UiIcons.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace limsbridge {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+void message(const QString& prompt, int buttons) {
+    if (MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox(prompt, buttons);
+}
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString cellText(const QTableWidget& grid, int row, int column) {
+    const QTableWidgetItem* item = grid.item(row, column);
+    return item ? item->text().trimmed() : QString();
+}
+
+// Opens a root connection with the configured settings, without a window.
+std::unique_ptr<DbConnection> openRoot(ConnectionManager& manager) {
+    auto connection = std::make_unique<DbConnection>();
+    manager.ConfigCnn4QORROOT(*connection);
+    connection->Open();
+    return connection;
+}
+
+} // namespace
+
+LastRunDialog::LastRunDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("CommonLastRunViewer");
+    setWindowTitle("Last Run Dates");
+    auto* layout = new QVBoxLayout(this);
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName("myToolBar");
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QAction* save = toolBar->addAction(UiIcon("save"), "Save");
+    save->setObjectName("save");
+    save->setToolTip("Saves the last run dates to Vell OXMO");
+    QAction* help = toolBar->addAction(UiIcon("help"), "Help");
+    help->setObjectName("help");
+    QAction* close = toolBar->addAction(UiIcon("close"), "Close");
+    close->setObjectName("close");
+    layout->addWidget(toolBar);
+
+    m_grid = new QTableWidget(0, ColumnCount, this);
+    m_grid->setObjectName("fpSpread");
+    m_grid->setHorizontalHeaderLabels({"Facility", "File Name", "Last Run", "Audit User", "Workstation",
+                                       "Network User", "IP", "Local Path"});
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_grid);
+
+    connect(save, &QAction::triggered, this, [this] {
+        if (SaveLastRuns())
+            message("Saved successfully", 64);
+        else
+            message("Unable to save last run dates", 48);
+    });
+    connect(help, &QAction::triggered, this, [] { ShowHelpOrSay("12213"); });
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    resize(820, 360);
+}
+
+void LastRunDialog::loadControls() {
+    LoadLastRuns();
+}
+
+void LastRunDialog::LoadLastRuns() {
+    BusyCursor busy;
+    m_grid->setRowCount(0);
+    try {
+        ConnectionManager manager;
+        if (!ConfigureConnectionManager(manager))
+            return;
+        std::unique_ptr<DbConnection> root = openRoot(manager);
+        m_lastRuns.setInterfaceID(ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
+        VariableGatherer gatherer;
+        if (!gatherer.ReadZuriVARU(m_lastRuns.InterfaceID(), *root))
+            return;
+        m_grid->setRowCount(gatherer.TotalFacility());
+        int row = 0;
+        for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility(), ++row) {
+            const QString facility = gatherer.Current_Facility();
+            auto set = [this, row](int column, const QString& text) {
+                m_grid->setItem(row, column, new QTableWidgetItem(text));
+            };
+            set(FacilityName, gatherer.FacilID2FacilNameHash->Item(facility));
+            set(FileName, facility);
+            QDateTime lastRun;
+            if (m_lastRuns.ReadLastRunInfo(facility, *root, lastRun)) {
+                set(LastRun, m_lastRuns.LastRun());
+                set(AuditUser, m_lastRuns.AuditUser());
+                set(WorkStation, m_lastRuns.WorkStation());
+                set(NetUser, m_lastRuns.NetUser());
+                set(IP, m_lastRuns.IP());
+                set(LocalPath, m_lastRuns.LocalPath());
+            }
+        }
+        if (m_grid->rowCount() > 0)
+            m_grid->setCurrentCell(0, LastRun);
+        m_grid->resizeColumnsToContents();
+    } catch (const RaisedError& error) {
+        m_grid->setRowCount(0);
+        message("Unable to read last run dates from Vell OXMO" + kCrLf + QString::number(error.number()) +
+                    " - " + error.description(),
+                48);
+    } catch (const std::exception& error) {
+        m_grid->setRowCount(0);
+        message("Unable to read last run dates from Vell OXMO" + kCrLf + "0 - " +
+                    QString::fromUtf8(error.what()),
+                48);
+    }
+}
+
+bool LastRunDialog::SaveLastRuns() {
+    if (m_grid->rowCount() == 0)
+        return false;
+    try {
+        ConnectionManager manager;
+        if (!ConfigureConnectionManager(manager))
+            return false;
+        std::unique_ptr<DbConnection> root = openRoot(manager);
+        bool saved = true;
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            const QString text = cellText(*m_grid, row, LastRun);
+            if (text.isEmpty())
+                continue;
+            const QDateTime date = DateText::Read(text);
+            if (!date.isValid()) {
+                saved = false;
+                continue;
+            }
+            saved = m_lastRuns.SetLastRunDate(cellText(*m_grid, row, FileName), date, *root) && saved;
+        }
+        return saved;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace limsbridge

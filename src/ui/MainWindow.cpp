@@ -1,0 +1,334 @@
+#include "ui/MainWindow.h"
+
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
+#include "core/HelpTopic.h"
+#include "core/TextConversions.h"
+#include "csvcloud/CsvImportWorkflows.h"
+#include "import/DateRangeQuestion.h"
+#include "import/ImportSelected.h"
+#include "import/ImportWorkflows.h"
+#include "platform/StopRequest.h"
+#include "ui/DateRangeDialogs.h"
+#include "ui/DefinitionFileDialog.h"
+#include "ui/HelpButton.h"
+#include "ui/OffWindowThread.h"
+#include "ui/ProtectionDialogs.h"
+#include "ui/UiIcons.h"
+#include "ui/VariablePickerDialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <array>
+
+namespace limsbridge {
+
+namespace {
+
+struct HelpChapter {
+    const char* caption;
+    const char* topic;
+};
+
+constexpr std::array<HelpChapter, 5> kChapters = {{
+    {"Step-by-step Configuration Instructions", "12069"},
+    {"Introduction", "2T2S2V"},
+    {"How To's", "4A6A5S"},
+    {"Main Menu", "2B1I3K"},
+    {"Interface Specific Topics", "7Q7F2O"},
+}};
+
+constexpr std::array<HelpChapter, 3> kReleaseNoteChapters = {{
+    {"Interface", "13622"},
+    {"Type", "12322"},
+    {"Platform", "12033"},
+}};
+
+// The entries that CSV input switches off: with the variables coming from a
+// file, nothing about the plant database's variables or collectors applies.
+constexpr std::array<const char*, 6> kCsvOffEntries = {
+    "mnuImportSelected", "mnuConnection",         "mnuCollector",
+    "mnuTestConnection", "mnuTestImportSelected", "mnuUpload",
+};
+
+} // namespace
+
+MainWindowImports DefaultMainWindowImports() {
+    MainWindowImports imports;
+    imports.ImportAll = ImportAll;
+    imports.ImportSelected = ImportSelected;
+    imports.ImportAllFromCsv = ImportAllFromCsv;
+    return imports;
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_imports(DefaultMainWindowImports()),
+      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    m_activityLog = new QListWidget(this);
+    m_activityLog->setObjectName("lstActivityLog");
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_activityLog->setFont(fixed);
+    m_activityLog->setUniformItemSizes(true);
+    setCentralWidget(m_activityLog);
+    // While the cloud service or the service manager is asked, the window keeps painting.
+    InstallOffWindowThreadWaiting();
+    statusBar()->setObjectName("StatusBar1");
+    m_progress = new QLabel(this);
+    m_progress->setObjectName("lblProgress");
+    statusBar()->addPermanentWidget(m_progress);
+    connect(m_activityLog, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { statusBar()->showMessage(item->text()); });
+    setWindowIcon(UiIcon("voxmo"));
+    buildMenus();
+    buildToolBar();
+    resize(900, 600);
+}
+
+MainWindow::~MainWindow() {
+    if (activitySink() == this)
+        setActivitySink(nullptr);
+    if (importProgress() == this)
+        setImportProgress(nullptr);
+    if (m_dateDialogs && &dateRangeQuestion() == m_dateDialogs.get())
+        setDateRangeQuestion(nullptr);
+    if (m_picker)
+        setVariablePickerQuestion(nullptr);
+    if (m_protection) {
+        if (configPasswordPrompt() == m_protection.get())
+            setConfigPasswordPrompt(nullptr);
+        setSuperUserLogin(nullptr);
+    }
+}
+
+void MainWindow::prepareWindow() {
+    m_dateDialogs = std::make_unique<DateRangeDialogs>(this);
+    m_picker = std::make_unique<VariablePickerDialogs>(this);
+    setDateRangeQuestion(m_dateDialogs.get());
+    setVariablePickerQuestion(m_picker.get());
+    m_protection = std::make_unique<ProtectionDialogs>(this);
+    setConfigPasswordPrompt(m_protection.get());
+    setSuperUserLogin(m_protection.get());
+    setImportProgress(this);
+    setActivitySink(this);
+    clear();
+    LogActivity("Configuration loaded from " + Config->path(), 0);
+    const auto interfaceId = TextConversions::ToDouble(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
+    if (!interfaceId || *interfaceId == 0) {
+        appendLine("WARNING : No designation has been made for this collector instance. Use "
+                   "'Configuration\\Collector Configuration' to set it.");
+        appendLine("Go to 'Help\\Chapters\\Step-by-step Configuration Instructions' for configuration help");
+    }
+    ApplyCsvInputMode();
+}
+
+void MainWindow::ApplyCsvInputMode() {
+    const bool csvInput = Csv.CsvInputEnabled;
+    action("tbselectvar")->setEnabled(!csvInput);
+    for (const char* name : kCsvOffEntries)
+        action(name)->setEnabled(!csvInput);
+    if (!csvInput) {
+        action("tbsetup")->setEnabled(true);
+        action("mnuServiceConfig")->setEnabled(true);
+        m_automatedMenu->setEnabled(true);
+    }
+}
+
+QAction* MainWindow::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+QAction* MainWindow::addEntry(QMenu* menu, const QString& caption, const QString& name,
+                              std::function<void()> handler) {
+    QAction* entry = menu->addAction(caption);
+    entry->setObjectName(name);
+    if (handler)
+        connect(entry, &QAction::triggered, this, [this, handler] { runHandler(handler); });
+    return entry;
+}
+
+void MainWindow::buildMenus() {
+    // Entries whose dialogs this version does not have yet are listed, so the
+    // menus keep their order, and do nothing.
+    QMenu* file = menuBar()->addMenu("&File");
+    addEntry(file, "Import &All", "mnuImportAll", [this] { runImport(m_imports.ImportAll, false); });
+    addEntry(file, "Import For Selected &Variables", "mnuImportSelected",
+             [this] { runImport(m_imports.ImportSelected, false); });
+    file->addSeparator();
+    addEntry(file, "E&xit", "mnuExit", [this] { close(); });
+
+    QMenu* configuration = menuBar()->addMenu("&Configuration");
+    addEntry(configuration, "&Connection to Vell OXMO", "mnuConnection", [this] { OpenConnectionDialog(); });
+    addEntry(configuration, "Co&llector Configuration", "mnuCollector", [this] { OpenCollectorDialog(); });
+    addEntry(configuration, "&Source Configuration", "mnuSourceConfig", [this] { OpenSourceConfigDialog(); });
+    addEntry(configuration, "Automated &Import Configuration", "mnuServiceConfig",
+             [this] { OpenServiceConfigDialog(); });
+    addEntry(configuration, "&Advanced Configuration", "mnuAdvanced", [this] {
+        OpenAdvancedDialog();
+        ApplyCsvInputMode();
+    });
+    configuration->addSeparator();
+    addEntry(configuration, "Sa&ve All Configuration", "mnuSaveAll", [this] { SaveAllConfiguration(); });
+
+    m_automatedMenu = menuBar()->addMenu("&Automated Import");
+    m_automatedMenu->setObjectName("mnuAutomatedImport");
+    addEntry(m_automatedMenu, "&Activity Log View", "mnuActivityView", [this] { OpenActivityView(); });
+    addEntry(m_automatedMenu, "&Status And Control", "mnuStatusControl", [this] { OpenServiceControl(); });
+    addEntry(m_automatedMenu, "&Last Run Dates", "mnuLastRun", [this] { OpenLastRunViewer(); });
+
+    QMenu* test = menuBar()->addMenu("&Test");
+    addEntry(test, "&Source Read Test", "mnuSourceReadTest", [this] { OpenSourceReadTest(); });
+    test->addSeparator();
+    addEntry(test, "Test Connection to Vell OXMO", "mnuTestConnection", [this] { TestConnectionToTarget(); });
+    addEntry(test, "Test Import All", "mnuTestImportAll", [this] { runImport(m_imports.ImportAll, true); });
+    addEntry(test, "Test Import For Selected &Variables", "mnuTestImportSelected",
+             [this] { runImport(m_imports.ImportSelected, true); });
+
+    QMenu* utilities = menuBar()->addMenu("&Utilities");
+    addEntry(utilities, "Upload definition file to Vell OXMO", "mnuUpload",
+             [this] { UploadDefinitionFromMenu(this); });
+
+    QMenu* support = menuBar()->addMenu("&Support");
+    addEntry(support, "Latest &Release Notes on the LIMS Bridge Web Site", "mnuReleaseNotes",
+             [this] { OpenSupportPage(false); });
+    addEntry(support, "Check for &Updates on the LIMS Bridge Web Site", "mnuUpdates",
+             [this] { OpenSupportPage(true); });
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    addEntry(help, "&Contents", "mnuHelpContents", [] { ShowHelpOrSay("12036"); });
+    QMenu* chapters = help->addMenu("Cha&pters");
+    auto addChapter = [this](QMenu* menu, const HelpChapter& chapter) {
+        const QString topic = QString::fromLatin1(chapter.topic);
+        addEntry(menu, QString::fromUtf8(chapter.caption), "mnuHelp" + topic,
+                 [topic] { ShowHelpOrSay(topic); });
+    };
+    for (size_t i = 0; i < kChapters.size(); ++i) {
+        if (i == kChapters.size() - 1) {
+            QMenu* notes = chapters->addMenu("Release Notes");
+            for (const HelpChapter& chapter : kReleaseNoteChapters)
+                addChapter(notes, chapter);
+        }
+        addChapter(chapters, kChapters[i]);
+    }
+    help->addSeparator();
+    addEntry(help, "&About", "mnuAbout", [this] { ShowAbout(); });
+}
+
+void MainWindow::buildToolBar() {
+    QToolBar* toolBar = addToolBar("myToolBar");
+    toolBar->setObjectName("myToolBar");
+    toolBar->setMovable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Button {
+        const char* caption;
+        const char* key;
+        const char* tip;
+        std::function<void()> handler;
+    };
+    const Button buttons[] = {
+        {"Import All", "wizard", "Imports Data For a Specified Date Range",
+         [this] {
+             runImport(Csv.CsvInputEnabled ? m_imports.ImportAllFromCsv : m_imports.ImportAll, false);
+         }},
+        {"Import For Vars", "selectvar", "Imports Data For a Set of Variables",
+         [this] {
+             if (!Csv.CsvInputEnabled)
+                 runImport(m_imports.ImportSelected, false);
+         }},
+        {"Activity Log View", "setup", "", [this] { OpenActivityView(); }},
+        {"Help", "help", "Displays Interface Documentation and Help", [] { ShowHelpOrSay("12036"); }},
+        {"About ...", "voxmo", "Displays Information about this interface version", [this] { ShowAbout(); }},
+        {"Exit", "exit", "Exists Application", [this] { close(); }},
+    };
+    bool first = true;
+    for (const Button& button : buttons) {
+        if (!first)
+            toolBar->addSeparator();
+        first = false;
+        QAction* entry = toolBar->addAction(UiIcon(button.key), button.caption);
+        entry->setObjectName(QString("tb") + button.key);
+        entry->setToolTip(button.tip);
+        if (button.handler)
+            connect(entry, &QAction::triggered, this,
+                    [this, handler = button.handler] { runHandler(handler); });
+    }
+}
+
+void MainWindow::runImport(const std::function<void(bool)>& import, bool testMode) {
+    // The workflows let pending events run, so a second import started from a
+    // menu would run inside the first one; it is refused instead.
+    if (m_importRunning) {
+        LogActivity("An import is already running: wait for it to end before starting another one.", 0);
+        return;
+    }
+    if (!import)
+        return;
+    m_importRunning = true;
+    struct Reset {
+        MainWindow* window;
+        ~Reset() {
+            window->m_importRunning = false;
+            window->runEnded();
+        }
+    } reset{this};
+    import(testMode);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_importRunning) {
+        // The run ends after its current write; the window closes when it has.
+        if (!m_closeRequested)
+            LogActivity("Closing: the import stops after its current write.", 0);
+        m_closeRequested = true;
+        RequestStop();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+QString MainWindow::progressText() const {
+    return m_progress->text();
+}
+
+void MainWindow::facilityStarted(int index, int count, const QString& facility, const QString& name) {
+    m_facilityProgress =
+        QString("Facility %1 of %2: %3").arg(index).arg(count).arg(name.isEmpty() ? facility : name);
+    m_progress->setText(m_facilityProgress);
+}
+
+void MainWindow::recordReached(int record, int count) {
+    m_progress->setText(QString("%1, record %2 of %3").arg(m_facilityProgress).arg(record).arg(count));
+}
+
+void MainWindow::runEnded() {
+    m_facilityProgress.clear();
+    m_progress->clear();
+    if (m_closeRequested && !m_importRunning)
+        QMetaObject::invokeMethod(this, &MainWindow::close, Qt::QueuedConnection);
+}
+
+int MainWindow::lineCount() const {
+    return m_activityLog->count();
+}
+
+void MainWindow::appendLine(const QString& text) {
+    m_activityLog->addItem(text);
+    m_activityLog->setCurrentRow(m_activityLog->count() - 1);
+}
+
+void MainWindow::clear() {
+    m_activityLog->clear();
+}
+
+} // namespace limsbridge

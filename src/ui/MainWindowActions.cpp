@@ -1,0 +1,177 @@
+// The main window's own actions: the connection test, saving the
+// configuration, the support pages, the about box, opening the dialogs, and
+// the trap that keeps an unhandled error from ending the program.
+#include "ui/MainWindow.h"
+
+#include "VersionInfo.h"
+#include "core/ActivityLog.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "core/PlantConnectionOpen.h"
+#include "plantdb/AdditionalInfoMap.h"
+#include "plantdb/ConnectionManager.h"
+#include "platform/DbConnection.h"
+#include "platform/RaisedError.h"
+#include "ui/AdvancedConfigDialog.h"
+#include "ui/AutomatedImportDialog.h"
+#include "ui/CollectorDialog.h"
+#include "ui/ConfigDialogToolBar.h"
+#include "ui/LastRunDialog.h"
+#include "ui/PlantConnectionDialog.h"
+#include "ui/ServiceActivityWindow.h"
+#include "ui/ServiceControlDialog.h"
+#include "ui/SourceConfigDialog.h"
+#include "ui/SourceReadTestDialog.h"
+#include "ui/UiIcons.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace limsbridge {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// The project's own pages; nothing is sent to them beyond the request itself.
+const QString kReleaseNotesUrl = QStringLiteral("https://limsbridge.example.org/release-notes/13622");
+const QString kUpdatesUrl =
+    QStringLiteral("https://limsbridge.example.org/support/") + VersionInfo::ProductName;
+const QString kProject = QStringLiteral("the LIMS Bridge project");
+
+int messageBox(const QString& prompt, int buttons, const QString& title = QString()) {
+    return MsgBoxHandler ? MsgBoxHandler->QorMsgBox(prompt, buttons, title) : 1;
+}
+
+} // namespace
+
+void MainWindow::runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const RaisedError& error) {
+        LogActivity("Error " + QString::number(error.number()) + " - " + error.description(), 0);
+        messageBox("Error " + QString::number(error.number()) + " - " + error.description(), 48);
+    } catch (const std::exception& error) {
+        LogActivity(QString("Error - ") + error.what(), 0);
+        messageBox(QString("Error - ") + error.what(), 48);
+    }
+}
+
+void MainWindow::TestConnectionToTarget() {
+    ConnectionManager manager;
+    if (!ConfigureConnectionManager(manager)) {
+        messageBox("Unable to init Vell OXMO Connection Manager", 48);
+        return;
+    }
+    DbConnection connection;
+    manager.ConfigCnn4QORROOT(connection);
+    QString errorText;
+    if (!OpenTargetConnection(connection, errorText, false, nullptr)) {
+        messageBox("Error :" + kCrLf + errorText, 48, "Failed to connect to Vell OXMO");
+        return;
+    }
+    connection.Close();
+}
+
+void MainWindow::SaveAllConfiguration() {
+    SaveConfigurationWithMessage();
+}
+
+void MainWindow::OpenSupportPage(bool updates) {
+    const QString notice =
+        updates ? "After OK you are taken to the support area of the LIMS Bridge web site, to check for new "
+                  "update packages for this interface." +
+                      kCrLf + kCrLf + "Note : No information will be transmitted to or from " + kProject
+                : "After OK you are taken to the LIMS Bridge web site, to the latest release notes of this "
+                  "interface." +
+                      kCrLf + kCrLf + "Note : No information will be transmitted to or from " + kProject;
+    const QString title = updates ? "Check New Update Packages" : "Latest Release Notes";
+    if (messageBox(notice, 33, title) == 2)
+        return;
+    m_openUrl(QUrl(updates ? kUpdatesUrl : kReleaseNotesUrl));
+}
+
+void MainWindow::ShowAbout() {
+    QDialog about(this);
+    about.setObjectName("AboutBox");
+    about.setWindowTitle("About " + QString::fromUtf8(VersionInfo::Title));
+    auto* layout = new QVBoxLayout(&about);
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(UiIcon("voxmo").pixmap(48, 48));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(&about);
+    text->setAlignment(Qt::AlignCenter);
+    text->setText(QString("<b>%1</b><br>%2<br>Version %3.%4.%5 (revision %6)<br>Product %7")
+                      .arg(VersionInfo::Title, VersionInfo::Comments)
+                      .arg(VersionInfo::Major)
+                      .arg(VersionInfo::Minor)
+                      .arg(VersionInfo::Revision)
+                      .arg(VersionInfo::FileDescription, VersionInfo::ProductName));
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void MainWindow::OpenConnectionDialog() {
+    PlantConnectionDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenSourceConfigDialog() {
+    SourceConfigDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenAdvancedDialog() {
+    AdvancedConfigDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenSourceReadTest() {
+    // The read test shows the additional info of the map as it is configured now.
+    if (AinfoNavigator)
+        AinfoNavigator->LoadMap();
+    SourceReadTestDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenCollectorDialog() {
+    CollectorDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenLastRunViewer() {
+    LastRunDialog viewer(this);
+    viewer.loadControls();
+    viewer.exec();
+}
+
+void MainWindow::OpenServiceConfigDialog() {
+    AutomatedImportDialog dialog(this);
+    dialog.loadControls();
+    dialog.exec();
+}
+
+void MainWindow::OpenServiceControl() {
+    ServiceControlDialog dialog(this);
+    dialog.startWatching();
+    dialog.exec();
+}
+
+void MainWindow::OpenActivityView() {
+    auto* window = new ServiceActivityWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->startWatching();
+}
+
+} // namespace limsbridge

@@ -1,0 +1,113 @@
+#include "ui/ServiceActivityWindow.h"
+
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "core/SettingValues.h"
+#include "service/ServiceWatcher.h"
+#include "ui/DialogToolBar.h"
+#include "ui/HelpButton.h"
+#include "ui/ServiceWatchWidgets.h"
+#include "ui/UiIcons.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cmath>
+
+namespace limsbridge {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kServiceNameKey = QStringLiteral("OPTIONS\\INSTANCE_SERVICE_NAME");
+
+void failure(const QString& what, const QString& why) {
+    if (MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox(what + " for the following reason : " + kCrLf + why, 0);
+}
+
+} // namespace
+
+ServiceActivityWindow::ServiceActivityWindow(QWidget* parent)
+    : QMainWindow(parent), m_openFile([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setObjectName("CommonNTActivity");
+    setWindowIcon(UiIcon("voxmo"));
+    QToolBar* toolBar = MakeDialogToolBar(this,
+                                          {{"refresh", "Refresh", "Manually refreshes log file view"},
+                                           {"order", "View Full Log", "Opens full Log File"},
+                                           {"help", "Help", "Displays Help Article"},
+                                           {"close", "Close", "Closes this form"}},
+                                          [this](const QString& key) { onToolBar(key); });
+    toolBar->setMovable(false);
+    addToolBar(toolBar);
+    m_log = new ServiceLogTextView(this);
+    m_log->setObjectName("UI_logview");
+    setCentralWidget(m_log);
+    // The watcher's status label; what it shows is copied to the status bar.
+    m_hiddenStatus = new ServiceStatusWidget("Hidden Label", this);
+    m_hiddenStatus->setObjectName("HiddenStatus");
+    m_hiddenStatus->hide();
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("SB");
+    m_serviceName = new QLabel(bar);
+    m_serviceName->setObjectName("SBPanel1");
+    m_serviceStatus = new QLabel(bar);
+    m_serviceStatus->setObjectName("SBPanel2");
+    bar->addWidget(m_serviceName, 1);
+    bar->addWidget(m_serviceStatus, 1);
+    setStatusBar(bar);
+    connect(m_hiddenStatus, &ServiceStatusWidget::captionChanged, m_serviceStatus, &QLabel::setText);
+    m_watcher = std::make_unique<ServiceWatcher>();
+    resize(640, 420);
+}
+
+ServiceActivityWindow::~ServiceActivityWindow() = default;
+
+qint32 ServiceActivityWindow::LogRefreshSeconds() {
+    return qint32(std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOG_SECONDS", {30, 1, 86400, 1})));
+}
+
+qint32 ServiceActivityWindow::LogTailBytes() {
+    return qint32(
+        std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOGSIZE", {4096, 1, 16 * 1024 * 1024, 4096})));
+}
+
+void ServiceActivityWindow::startWatching() {
+    const QString serviceName = Config->item(kServiceNameKey);
+    setWindowTitle("NT Service Activity View for '" + serviceName + "'");
+    m_watcher = std::make_unique<ServiceWatcher>();
+    if (!m_watcher->Init(this))
+        return;
+    QString why;
+    if (!m_watcher->InitServiceControl(serviceName, m_hiddenStatus, why)) {
+        failure("Failed to Initialize Service Control", why);
+        return;
+    }
+    m_serviceName->setText(m_watcher->NTserviceNAME());
+    m_serviceStatus->setText(m_hiddenStatus->text());
+    if (!m_watcher->InitLogView(m_log, why)) {
+        failure("Failed to Initialize Log View", why);
+        return;
+    }
+    m_watcher->EnableLogAutoRefresh(LogRefreshSeconds(), LogTailBytes());
+}
+
+void ServiceActivityWindow::onToolBar(const QString& key) {
+    if (key == "refresh") {
+        m_watcher->RefreshLog();
+    } else if (key == "order") {
+        const QString path = m_watcher->LastLogFilePath();
+        if (!path.isEmpty())
+            m_openFile(QUrl::fromLocalFile(path));
+    } else if (key == "help") {
+        ShowHelpOrSay("12049");
+    } else if (key == "close") {
+        close();
+    }
+}
+
+} // namespace limsbridge

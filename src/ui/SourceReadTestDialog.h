@@ -1,0 +1,47 @@
+// The source read test: reads the laboratory source for a date range exactly
+// as an import run does and steps through the resulting records one by one.
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+
+#include <memory>
+
+class QDateTimeEdit;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+
+namespace limsbridge {
+
+class LabSourceReader;
+template <typename T> class HashTable;
+
+class SourceReadTestDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SourceReadTestDialog(QWidget* parent = nullptr);
+    ~SourceReadTestDialog() override;
+
+    void loadControls();
+    //! "Query Source": reads the range of the two pickers.
+    void QuerySource();
+    //! "Next Record": beeps at the end and keeps the last record on screen.
+    void NextRecord();
+    //! The 1-based number of the record shown.
+    int recordNumber() const { return m_recordNumber; }
+
+private:
+    void ShowCurrentRecord();
+    static void ShowRecordField(QLineEdit* box, const QVariant& value);
+    void ShowAdditionalInfo(const std::shared_ptr<HashTable<QString>>& fields);
+
+    QDateTimeEdit* m_start = nullptr;
+    QDateTimeEdit* m_end = nullptr;
+    QGroupBox* m_position = nullptr;
+    QListWidget* m_additionalInfo = nullptr;
+    std::unique_ptr<LabSourceReader> m_source;
+    int m_recordNumber = 0;
+};
+
+} // namespace limsbridge

@@ -1,0 +1,150 @@
+#include "ui/UnitConversionDialog.h"
+
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "core/TextConversions.h"
+#include "ui/HelpButton.h"
+#include "ui/KeyToolBar.h"
+#include "ui/SettingBindings.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+#include <exception>
+
+namespace limsbridge {
+
+namespace {
+
+const QString kMultiplication = QStringLiteral("Multiplication");
+const QString kFahrenheitToCelsius = QStringLiteral("Degrees F to C");
+const QString kCelsiusToFahrenheit = QStringLiteral("Degrees C to F");
+
+constexpr std::array<SettingBinding, 1> kSwitch = {{
+    {"TARGET\\UNITCONVERT\\ENABLED", "enTrue", BindingKind::Switch, "TRUE", "FALSE", "enFalse"},
+}};
+
+QString entryKey(int row, const char* name) {
+    return "TARGET\\UNITCONVERT\\UNIT" + QString::number(row + 1) + "\\" + QLatin1String(name);
+}
+
+} // namespace
+
+UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("CommonConfigUnits");
+    setWindowTitle("Advanced Configuration : Unit Conversion");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeKeyToolBar(this, {{"check", "Apply"}, {"help", "Help"}, {"close", "Close"}},
+                                     [this](const QString& key) {
+                                         if (key == "check") {
+                                             if (!ApplySettings() && MsgBoxHandler)
+                                                 MsgBoxHandler->QorMsgBox("Unable to apply settings", 48);
+                                             reject();
+                                         } else if (key == "help") {
+                                             ShowHelpOrSay("12132");
+                                         } else if (key == "close") {
+                                             reject();
+                                         }
+                                     }));
+
+    auto* frame = new QGroupBox("Convert Result from Source Unit to Vell OXMO Unit", this);
+    auto* frameLayout = new QHBoxLayout(frame);
+    for (auto [name, caption] : {std::pair{"enTrue", "Enabled"}, std::pair{"enFalse", "Disabled"}}) {
+        auto* option = new QRadioButton(caption, frame);
+        option->setObjectName(name);
+        frameLayout->addWidget(option);
+    }
+    frameLayout->addStretch();
+    layout->addWidget(frame);
+
+    m_grid = new QTableWidget(kRows, 5, this);
+    m_grid->setObjectName("sp");
+    m_grid->setHorizontalHeaderLabels({"Enabled", "Source Unit", "Conversion", "Factor", "Vell OXMO Unit"});
+    for (int row = 0; row < kRows; ++row) {
+        auto* check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        check->setCheckState(Qt::Unchecked);
+        m_grid->setItem(row, Enabled, check);
+        for (int column : {FromUnit, Factor, ToUnit})
+            m_grid->setItem(row, column, new QTableWidgetItem);
+        auto* kinds = new QComboBox(m_grid);
+        kinds->addItems({kMultiplication, kFahrenheitToCelsius, kCelsiusToFahrenheit});
+        m_grid->setCellWidget(row, Kind, kinds);
+    }
+    m_grid->horizontalHeader()->setSectionResizeMode(Kind, QHeaderView::ResizeToContents);
+    layout->addWidget(m_grid);
+    resize(640, 520);
+}
+
+void UnitConversionDialog::setKind(int row, const QString& kind) {
+    qobject_cast<QComboBox*>(m_grid->cellWidget(row, Kind))->setCurrentText(kind);
+}
+
+QString UnitConversionDialog::kind(int row) const {
+    return qobject_cast<QComboBox*>(m_grid->cellWidget(row, Kind))->currentText();
+}
+
+void UnitConversionDialog::loadControls() {
+    if (!LoadSettings() && MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox("Failed to refresh UI from CONFIG", 0);
+}
+
+bool UnitConversionDialog::LoadSettings() {
+    try {
+        LoadSettingBindings(this, kSwitch);
+        for (int row = 0; row < kRows; ++row) {
+            m_grid->item(row, Enabled)
+                ->setCheckState(Config->item(entryKey(row, "ENABLED")) == "TRUE" ? Qt::Checked
+                                                                                 : Qt::Unchecked);
+            m_grid->item(row, FromUnit)->setText(Config->item(entryKey(row, "FROMUNIT")));
+            const QString factor = Config->item(entryKey(row, "FACTOR"));
+            if (factor == "-1" || factor == "-2") {
+                setKind(row, factor == "-1" ? kFahrenheitToCelsius : kCelsiusToFahrenheit);
+                m_grid->item(row, Factor)->setText("1");
+            } else {
+                setKind(row, kMultiplication);
+                const auto number = TextConversions::ToDouble(factor);
+                if (!number)
+                    return false;
+                m_grid->item(row, Factor)->setText(QString::number(*number, 'g', 15));
+            }
+            m_grid->item(row, ToUnit)->setText(Config->item(entryKey(row, "TOUNIT")));
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool UnitConversionDialog::ApplySettings() {
+    SettingValuesToStore values;
+    CollectSettingBindings(this, kSwitch, values);
+    for (int row = 0; row < kRows; ++row) {
+        QString factor;
+        if (kind(row) == kFahrenheitToCelsius) {
+            factor = "-1";
+        } else if (kind(row) == kCelsiusToFahrenheit) {
+            factor = "-2";
+        } else {
+            const auto number = TextConversions::ToDouble(m_grid->item(row, Factor)->text());
+            if (!number)
+                return false;
+            factor = QString::number(*number, 'g', 15);
+        }
+        values.emplace_back(entryKey(row, "ENABLED"),
+                            m_grid->item(row, Enabled)->checkState() == Qt::Checked ? "TRUE" : "FALSE");
+        values.emplace_back(entryKey(row, "FROMUNIT"), m_grid->item(row, FromUnit)->text().trimmed());
+        values.emplace_back(entryKey(row, "FACTOR"), factor);
+        values.emplace_back(entryKey(row, "TOUNIT"), m_grid->item(row, ToUnit)->text());
+    }
+    return StoreSettings(values);
+}
+
+} // namespace limsbridge

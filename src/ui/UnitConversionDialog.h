@@ -1,0 +1,33 @@
+// The unit conversion table: the switch and the 100 conversion entries, each
+// a source unit, a kind (a factor or one of the two temperature conversions)
+// and a target unit. An apply writes every key or none.
+#pragma once
+
+#include <QDialog>
+
+class QTableWidget;
+
+namespace limsbridge {
+
+class UnitConversionDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit UnitConversionDialog(QWidget* parent = nullptr);
+
+    void loadControls();
+    bool LoadSettings();
+    //! False, with nothing stored, when a factor of a multiplying row is not a number.
+    bool ApplySettings();
+
+    static constexpr int kRows = 100;
+    //! The grid's columns.
+    enum Column { Enabled = 0, FromUnit = 1, Kind = 2, Factor = 3, ToUnit = 4 };
+
+private:
+    void setKind(int row, const QString& kind);
+    QString kind(int row) const;
+
+    QTableWidget* m_grid = nullptr;
+};
+
+} // namespace limsbridge

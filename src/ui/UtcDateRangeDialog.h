@@ -1,0 +1,59 @@
+// The date-range dialog of collectors that store their dates in UTC: the user
+// enters the range in UTC, in the collector's zone or in this computer's own
+// zone, sees the UTC equivalents, and the dialog always returns UTC.
+#pragma once
+
+#include "ui/DateRangeDialog.h"
+
+class QLabel;
+
+namespace limsbridge {
+
+class UtcDateRangeDialog : public DateRangeDialog {
+    Q_OBJECT
+public:
+    //! The entries of the zone list.
+    enum Zone { Utc = 0, Collector = 1, Interface = 2 };
+
+    explicit UtcDateRangeDialog(QWidget* parent = nullptr);
+
+    //! The collector's zone id and the two offsets from UTC (minutes east);
+    //! called before loadControls.
+    void Init(qint32 collectorTimeZoneId, double collectorOffset, double interfaceOffset);
+    //! Fills the zone list (reading the collector's zone name from the plant
+    //! database), synchronises the server clock and fills the pickers.
+    void loadControls() override;
+
+    //! The confirmed range in UTC, whole seconds.
+    QDateTime InteractiveStart() const { return m_interactiveStart; }
+    QDateTime InteractiveEnd() const { return m_interactiveEnd; }
+
+    //! A local time expressed in a zone of the list.
+    QDateTime expressIn(const QDateTime& local, int zone) const;
+    //! A picker value read in a zone of the list, converted to UTC.
+    QDateTime toUtc(const QDateTime& value, int zone) const;
+    int selectedZone() const;
+    void selectZone(int zone);
+
+protected:
+    QDateTime shortcutBase() const override;
+    void pickersChanged() override;
+    void confirm() override;
+
+private:
+    QString collectorZoneName() const;
+    void zoneChanged();
+
+    QComboBox* m_zones = nullptr;
+    QLabel* m_utcStart = nullptr;
+    QLabel* m_utcEnd = nullptr;
+    qint32 m_collectorZoneId = 0;
+    double m_collectorOffset = 0;
+    double m_interfaceOffset = 0;
+    QDateTime m_utcStartValue;
+    QDateTime m_utcEndValue;
+    QDateTime m_interactiveStart;
+    QDateTime m_interactiveEnd;
+};
+
+} // namespace limsbridge
