@@ -25,8 +25,10 @@
 #include "ui/ConnectProgressDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageBoxPresenter.h"
+#include "ui/SessionEnd.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -107,6 +109,55 @@ HomeLock::Result lockHome() {
     return lock->tryLock();
 }
 
+// Why the home cannot be used, or nothing: a home that is missing, not a
+// folder, not writable for this user, or whose configuration this user
+// cannot read. The usual cause on an installed system is a user who is not
+// (or not yet, until the next login) a member of the home's group.
+QString homeProblem(const QString& home, const QString& configPath) {
+    const QFileInfo folder(home);
+    const QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    const QString who = user.isEmpty() ? QStringLiteral("this user") : "the user " + user;
+    const auto ownership = [](const QFileInfo& info) {
+        return " (owner " + info.owner() + ", group " + info.group() + ", mode " +
+               FileModes::octal(info.permissions()) + ")";
+    };
+    const QByteArray homePath = QFile::encodeName(home);
+    if (!folder.exists())
+        return QStringLiteral("it does not exist");
+    if (!folder.isDir())
+        return QStringLiteral("it is not a folder");
+    if (::access(homePath.constData(), R_OK | W_OK | X_OK) != 0)
+        return who + " may not write to it" + ownership(folder);
+    const QFileInfo config(configPath);
+    if (config.exists() && ::access(QFile::encodeName(configPath).constData(), R_OK) != 0)
+        return who + " may not read its configuration file " + configPath + ownership(config);
+    return QString();
+}
+
+QString homeProblemMessage(const QString& home, const QString& cause) {
+    const QFileInfo folder(home);
+    // The group of a shared home gives its members the right to use it.
+    const bool groupMayWrite = folder.isDir() && folder.permissions().testFlag(QFileDevice::WriteGroup);
+    const QString group =
+        groupMayWrite && !folder.group().isEmpty() ? folder.group() : QStringLiteral("limsbridge");
+    const QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    return App::DisplayName() + " cannot use its home folder " + home + ": " + cause +
+           ".\n\nThe home holds the configuration, the password file and the logs. To use this one, "
+           "become a member of the group " +
+           group + " (an administrator runs: adduser " + (user.isEmpty() ? QStringLiteral("<user>") : user) +
+           " " + group +
+           "), then log out and log in again. To use another folder, set the environment "
+           "variable LIMSBRIDGE_HOME to it.";
+}
+
+// Said on standard error (and in the log, where there is one) and, in
+// interactive mode, in a box: started from a menu, nothing else would show.
+void refuseToStart(const QString& message) {
+    tellOperator(message);
+    if (!ServiceMode)
+        MsgBoxHandler->QorMsgBox(message, 48, "Unable to start " + App::DisplayName());
+}
+
 QString refusalMessage() {
     const HomeLock& lock = *objects().homeLock;
     const qint64 pid = lock.holderPid();
@@ -126,6 +177,18 @@ void warnAboutReadableSecrets() {
         if (!warning.isEmpty())
             Logger->WriteLog(warning, 0);
     }
+}
+
+// What an earlier version or a permissive umask left open to other users is
+// closed after the warning named it; in a shared home the group gets the
+// configuration and the password file (only the owner of a file may change it).
+void closeHomeToOthers() {
+    const QString home = App::Path();
+    const QStringList secrets = {Config->path(), home + "/tzpo.pzt"};
+    FileModes::closeToOthers(
+        secrets + QStringList{home + "/" + App::EXEName() + ".log_handle", objects().homeLock->path()},
+        home + "/log");
+    FileModes::shareSecretsWithGroup(secrets);
 }
 
 // "major.minor.revision"
@@ -241,12 +304,17 @@ Usage:
   limsbridge --version    the version
 
 Environment:
-  LIMSBRIDGE_HOME         the home folder; without it, the program's own folder
+  LIMSBRIDGE_HOME         the home folder; without it, /var/lib/limsbridge for the
+                          installed program (shared by the group limsbridge), else the
+                          program's own folder
 
 Files of the home:
-  limsbridge.xml          the configuration, written with its defaults on the first start (0600)
-  tzpo.pzt                the plant-database password, scrambled (0600; also read from the parent folder)
-  log/                    one log file per start and day (folder 0750, files 0640)
+  limsbridge.xml          the configuration, written with its defaults on the first start
+                          (0600; 0660 in a shared home, whose folder is set-group-id)
+  tzpo.pzt                the plant-database password, scrambled (0600 or 0660 as above; also
+                          read from the parent folder)
+  log/                    one log file per start and day (folder 0750, or 2770 in a shared
+                          home; files 0640)
   limsbridge.log_handle   in service mode, the path of the current log
   limsbridge_*.lock       keep a second process of the same mode off the home
   help/                   help pages; without it, the pages installed beside the program
@@ -264,6 +332,21 @@ std::optional<QString> InformationRequest(const QStringList& arguments) {
     return std::nullopt;
 }
 
+QString NoDisplayText(const QString& reason) {
+    return "LIMS Bridge: interactive mode needs a display to open its window on, and " + reason +
+           ".\nStart it in a desktop session, or run the scheduled imports without a window: "
+           "limsbridge NTSERVICE (the systemd unit limsbridge.service runs that). limsbridge --help "
+           "lists the modes.\n";
+}
+
+QString MissingDisplayText() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return QString();
+    }
+    return NoDisplayText(QStringLiteral("none is set (DISPLAY and WAYLAND_DISPLAY are empty)"));
+}
+
 bool IsServiceCommandLine(const QString& commandLine) {
     return commandLine.toUpper() == QLatin1String("NTSERVICE");
 }
@@ -278,10 +361,24 @@ bool Main(const QString& commandLine) {
     App::setCommandLine(commandLine);
     createProcessObjects();
     ServiceMode = IsServiceCommandLine(commandLine);
+    MsgBoxHandler->setLogHandler(Logger);
+    MsgBoxHandler->setSilentOperation(ServiceMode);
+    if (!ServiceMode) {
+        objects().presenter = std::make_unique<QtMessageBoxPresenter>();
+        MsgBoxHandler->setPresenter(objects().presenter.get());
+    }
+    const QString home = App::Path();
+    const QString configPath = home + "/" + App::EXEName() + ".xml";
+    if (const QString cause = homeProblem(home, configPath); !cause.isEmpty()) {
+        // Nothing can be written there, not even a log: say so and end.
+        Logger->setEnabled(false);
+        refuseToStart(homeProblemMessage(home, cause));
+        return false;
+    }
     const HomeLock::Result lock = lockHome();
     configureLogger(lock != HomeLock::Result::HeldElsewhere);
     if (lock == HomeLock::Result::HeldElsewhere) {
-        tellOperator(refusalMessage());
+        refuseToStart(refusalMessage());
         return false;
     }
     if (lock == HomeLock::Result::Unavailable)
@@ -289,25 +386,23 @@ bool Main(const QString& commandLine) {
                      objects().homeLock->errorText() + "; nothing keeps a second process off this home.");
     HostNetInfo->GetNetInfo();
     writeBanner();
-    MsgBoxHandler->setLogHandler(Logger);
-    MsgBoxHandler->setSilentOperation(ServiceMode);
     if (!ServiceMode) {
-        objects().presenter = std::make_unique<QtMessageBoxPresenter>();
-        MsgBoxHandler->setPresenter(objects().presenter.get());
         objects().connectProgress = std::make_unique<ConnectProgressWindow>();
         setConnectProgress(objects().connectProgress.get());
     }
     Config->setLogHandler(Logger);
-    Config->setPath(App::Path() + "/" + App::EXEName() + ".xml");
+    Config->setPath(configPath);
     registerKeys();
 
     if (!Config->ReadConfig()) {
-        MsgBoxHandler->QorMsgBox("Unable to read configuration at " + Config->path(), 48,
-                                 "Unable to start " + QString::fromUtf8(VersionInfo::Title));
+        const QString message = "Unable to read configuration at " + Config->path();
+        std::fputs(("LIMS Bridge: " + message + "\n").toLocal8Bit().constData(), stderr);
+        MsgBoxHandler->QorMsgBox(message, 48, "Unable to start " + App::DisplayName());
         return false;
     }
 
     warnAboutReadableSecrets();
+    closeHomeToOthers();
     applyLogSettings();
     Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
     writeDiagnostics();
@@ -342,11 +437,22 @@ void StartServiceMode() {
     form->RunService();
 }
 
+namespace {
+bool g_endRequested = false;
+} // namespace
+
 void RequestEnd(int signal) {
+    g_endRequested = true;
     if (auto& form = objects().serviceForm)
         form->EndWhenIdle(signal);
+    else if (!ServiceMode)
+        EndInteractiveSession();
     else
         QCoreApplication::quit();
+}
+
+bool EndRequested() {
+    return g_endRequested;
 }
 
 void ShutdownProcessObjects() {

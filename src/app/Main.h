@@ -32,6 +32,15 @@ QString InteractiveCaption();
 //! Ends the process's event loop; in service mode only once no scheduled
 //! import is running, so that a run in progress finishes its writes.
 void RequestEnd(int signal);
+//! True once an end was requested; the event loop is then not started.
+bool EndRequested();
+
+//! What interactive mode says on standard error when it has no display to
+//! open its window on (the reason given), pointing to service mode.
+QString NoDisplayText(const QString& reason);
+//! NoDisplayText when neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM is
+//! set; nothing otherwise.
+QString MissingDisplayText();
 
 //! Closes the log and releases the process-wide objects (at the end of the process).
 void ShutdownProcessObjects();

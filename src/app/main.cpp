@@ -10,7 +10,29 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+void say(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Qt ends the process with an abort (and a core dump) when no platform can be
+// loaded, as on a server without a display; while the application object is
+// made, that end is replaced by a plain message and exit code 1.
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        say(message + "\n");
+        return;
+    }
+    say(limsbridge::NoDisplayText("the display could not be opened (" + message.section('\n', 0, 0) + ")"));
+    std::_Exit(1);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
@@ -26,17 +48,24 @@ int main(int argc, char* argv[]) {
 
     // Service mode never needs a display, so it must not create a widget application.
     std::unique_ptr<QCoreApplication> app;
-    if (limsbridge::IsServiceCommandLine(commandLine))
+    if (limsbridge::IsServiceCommandLine(commandLine)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
+        if (const QString missing = limsbridge::MissingDisplayText(); !missing.isEmpty()) {
+            say(missing);
+            return 1;
+        }
+        const QtMessageHandler previous = qInstallMessageHandler(endWithoutDisplay);
         app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+    }
     // After the application object, which takes the locale from the environment.
     limsbridge::UseUtf8CharacterType();
 
     limsbridge::TerminationSignals termination([](int signal) { limsbridge::RequestEnd(signal); });
     int exitCode = 1;
     if (limsbridge::Main(commandLine))
-        exitCode = app->exec();
+        exitCode = limsbridge::EndRequested() ? 0 : app->exec();
     limsbridge::ShutdownProcessObjects();
     return exitCode;
 }

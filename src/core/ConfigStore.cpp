@@ -198,10 +198,12 @@ bool ConfigStore::SaveXML(const QDomDocument& document, const QString& path) {
     // half-written configuration behind.
     // The file holds passwords. QSaveFile gives the new file the old one's
     // mode, so a mode the owner chose survives every save; a file made anew
-    // would get whatever the umask allows, so it is restricted to its owner.
+    // would get whatever the umask allows, so it gets the secret mode of its
+    // folder (the owner's alone, or the group's too in a shared home).
     const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && (!isNew || file.setPermissions(FileModes::OwnerOnly))) {
+    if (file.open(QIODevice::WriteOnly) &&
+        (!isNew || file.setPermissions(FileModes::secretFileMode(QFileInfo(path).absolutePath())))) {
         const QByteArray text = ConfigXml::documentText(document);
         if (file.write(text) == text.size() && file.commit())
             return true;

@@ -1,18 +1,39 @@
 #include "core/FileModes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace limsbridge::FileModes {
 
 namespace {
 
-constexpr QFileDevice::Permissions kReadableByOthers = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kReadableByGroup = QFileDevice::ReadGroup;
+constexpr QFileDevice::Permissions kReadableByOthers = QFileDevice::ReadOther;
+constexpr mode_t kSharedLogFolder = S_ISGID | S_IRWXU | S_IRWXG;
+constexpr mode_t kPrivateLogFolder = S_IRWXU | S_IRGRP | S_IXGRP;
 
 int digit(QFileDevice::Permissions permissions, QFileDevice::Permission read, QFileDevice::Permission write,
           QFileDevice::Permission execute) {
     return (permissions.testFlag(read) ? 4 : 0) + (permissions.testFlag(write) ? 2 : 0) +
            (permissions.testFlag(execute) ? 1 : 0);
+}
+
+bool statOf(const QString& path, struct stat& info) {
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Only the owner (or root) may change a mode; a file of another operator is
+// that operator's to fix, so it is skipped without a word.
+void closeFileToOthers(const QString& path) {
+    struct stat info {};
+    if (!statOf(path, info) || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid() ||
+        !(info.st_mode & S_IRWXO))
+        return;
+    ::chmod(QFile::encodeName(path).constData(), info.st_mode & 07770);
 }
 
 } // namespace
@@ -25,15 +46,61 @@ QString octal(QFileDevice::Permissions permissions) {
         .arg(digit(permissions, P::ReadOther, P::WriteOther, P::ExeOther));
 }
 
-bool writeOwnerOnlyFile(const QString& path, const QByteArray& data, QString& error) {
+bool isSharedFolder(const QString& folder) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & S_ISGID);
+}
+
+QFileDevice::Permissions secretFileMode(const QString& folder) {
+    return isSharedFolder(folder) ? OwnerAndGroup : OwnerOnly;
+}
+
+bool writeSecretFile(const QString& path, const QByteArray& data, QString& error) {
+    const QFileDevice::Permissions mode = secretFileMode(QFileInfo(path).absolutePath());
     QFile file(path);
     // The mode given to open only applies to a new file and the umask still
     // takes bits from it; setting it again covers an existing file.
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly) &&
-                    file.setPermissions(OwnerOnly) && file.write(data) == data.size() && file.flush();
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate, mode) &&
+                    file.setPermissions(mode) && file.write(data) == data.size() && file.flush();
     if (!ok)
         error = file.errorString();
     return ok;
+}
+
+bool prepareLogFolder(const QString& home, const QString& folder) {
+    const mode_t wanted = isSharedFolder(home) ? kSharedLogFolder : kPrivateLogFolder;
+    const QByteArray path = QFile::encodeName(folder);
+    // One level only: a missing parent is a configuration mistake we do not paper over.
+    if (QDir().mkdir(folder)) {
+        ::chmod(path.constData(), wanted);
+        return true;
+    }
+    struct stat info {};
+    if (!statOf(folder, info) || !S_ISDIR(info.st_mode))
+        return false;
+    // A folder an earlier version made keeps its contents, but not its old mode.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != wanted)
+        ::chmod(path.constData(), wanted);
+    return true;
+}
+
+void closeToOthers(const QStringList& files, const QString& logFolder) {
+    for (const QString& file : files)
+        closeFileToOthers(file);
+    const QDir dir(logFolder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        closeFileToOthers(dir.filePath(name));
+}
+
+void shareSecretsWithGroup(const QStringList& files) {
+    for (const QString& file : files) {
+        struct stat info {};
+        if (statOf(file, info) && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            isSharedFolder(QFileInfo(file).absolutePath()) && (info.st_mode & 07777) != 0660)
+            ::chmod(QFile::encodeName(file).constData(), 0660);
+    }
 }
 
 QString exposedFileWarning(const QString& path) {
@@ -41,8 +108,13 @@ QString exposedFileWarning(const QString& path) {
     if (!info.isFile())
         return QString();
     const QFileDevice::Permissions permissions = info.permissions();
-    if (!(permissions & kReadableByOthers))
+    const QFileDevice::Permissions exposing =
+        isSharedFolder(info.absolutePath()) ? kReadableByOthers : kReadableByGroup | kReadableByOthers;
+    if (!(permissions & exposing))
         return QString();
+    if (isSharedFolder(info.absolutePath()))
+        return "WARNING: " + path + " has mode " + octal(permissions) +
+               " and is readable by others, but it holds passwords. Restrict it with: chmod 660 " + path;
     return "WARNING: " + path + " has mode " + octal(permissions) +
            " and is readable by group or others, but it holds passwords. Restrict it with: chmod 600 " + path;
 }

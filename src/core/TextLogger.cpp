@@ -38,10 +38,8 @@ void TextLogger::setLogPath(const QString& path) {
 }
 
 void TextLogger::makeFolder(const QString& path) const {
-    // One level only: a missing parent is a configuration mistake we do not paper over.
     // Log lines can name plant data, so the folder is closed to other users.
-    if (QDir().mkdir(path))
-        QFile::setPermissions(path, FileModes::LogFolder);
+    FileModes::prepareLogFolder(QFileInfo(path).absolutePath(), path);
 }
 
 void TextLogger::closeLog() {

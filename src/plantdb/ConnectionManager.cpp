@@ -112,7 +112,7 @@ QByteArray ConnectionManager::EncodePasswordLine(const QString& password) {
 }
 
 bool ConnectionManager::WritePasswordFile(const QString& path, const QString& password, QString& error) {
-    return FileModes::writeOwnerOnlyFile(path, EncodePasswordLine(password) + "\r\n", error);
+    return FileModes::writeSecretFile(path, EncodePasswordLine(password) + "\r\n", error);
 }
 
 QString ConnectionManager::GetPwdFromFile(const QString& path) const {

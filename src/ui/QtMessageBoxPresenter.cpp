@@ -1,5 +1,7 @@
 #include "ui/QtMessageBoxPresenter.h"
 
+#include "core/AppInfo.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -50,8 +52,7 @@ QMessageBox::Icon iconOf(int buttons) {
 int QtMessageBoxPresenter::show(const QString& prompt, int buttons, const QString& title, const QString&,
                                 int) {
     const QList<ButtonAnswer> choices = buttonsOfStyle(buttons & 7);
-    QMessageBox box(iconOf(buttons), title.isEmpty() ? QApplication::applicationDisplayName() : title,
-                    prompt);
+    QMessageBox box(iconOf(buttons), title.isEmpty() ? App::DisplayName() : title, prompt);
     QMessageBox::StandardButtons standard;
     for (const ButtonAnswer& choice : choices)
         standard |= choice.button;

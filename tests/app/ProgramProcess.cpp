@@ -1,6 +1,7 @@
 #include "app/ProgramProcess.h"
 
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace limsbridge::testing {
 
@@ -16,6 +17,15 @@ bool startProgram(QProcess& process, const QString& home, const QStringList& arg
     process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("LIMSBRIDGE_BIN") + "/limsbridge", arguments);
     return process.waitForStarted(10000);
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 50) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
 }
 
 } // namespace limsbridge::testing

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace limsbridge::testing {
 
 enum class Display {
@@ -15,5 +17,8 @@ enum class Display {
 //! Starts "limsbridge <arguments>" on the home (LIMSBRIDGE_HOME) without
 //! DISPLAY or WAYLAND_DISPLAY; false when it did not start.
 bool startProgram(QProcess& process, const QString& home, const QStringList& arguments, Display display);
+
+//! Polls the condition every 50 ms until it holds or the time is up; its last answer.
+bool waitFor(const std::function<bool()>& condition, int milliseconds);
 
 } // namespace limsbridge::testing

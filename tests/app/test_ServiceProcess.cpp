@@ -20,14 +20,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
+using limsbridge::testing::waitFor;
 
 QString readFile(const QString& path) {
     QFile file(path);
@@ -123,7 +116,17 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart) {
         }
 
         auto second = startProgram(home.path(), row.second);
-        ASSERT_TRUE(second->waitForFinished(20000)) << "the second process kept running";
+        if (!row.first.isEmpty()) {
+            ASSERT_TRUE(second->waitForFinished(20000)) << "the second process kept running";
+        } else {
+            // A window says so in a box as well, which waits for the user; a
+            // logout's SIGTERM ends it.
+            ASSERT_TRUE(
+                waitFor([&] { return allLogText(home.path()).contains("already runs on the home"); }, 20000));
+            ASSERT_FALSE(second->waitForFinished(300)) << "the box did not wait";
+            second->terminate();
+            ASSERT_TRUE(second->waitForFinished(5000)) << "SIGTERM did not end the refused window";
+        }
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_NE(second->exitCode(), 0);
         const QString expected =

@@ -290,6 +290,36 @@ TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask) {
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
 }
 
+// An installed home is shared by the service user and the operators of its
+// group: its folder is set-group-id, and a start leaves nothing for others.
+TEST_F(Startup, InASharedHomeTheGroupKeepsItsFilesAndWhatOthersCouldReadIsClosed) {
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 02770), 0);
+    // What an earlier version left: an open log folder, a readable old log
+    // (at verbosity 9 it may hold passwords) and open secret files.
+    ASSERT_TRUE(QDir().mkdir(home() + "/log"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home() + "/log").constData(), 0755), 0);
+    const QString oldLog = home() + "/log/01_02_2025__03_04_05_ntservice.log";
+    for (const QString& path : {oldLog, home() + "/tzpo.pzt"}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    ScopedUmask mask(022);
+    ASSERT_TRUE(Main("NTSERVICE"));
+    EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0660);
+    EXPECT_EQ(modeOf(home() + "/tzpo.pzt"), 0660);
+    EXPECT_EQ(modeOf(home() + "/log"), 02770);
+    EXPECT_EQ(modeOf(oldLog), 0640);
+    EXPECT_EQ(modeOf(Logger->currentFile()), 0640);
+    EXPECT_EQ(modeOf(home() + "/limsbridge.log_handle"), 0640);
+    EXPECT_EQ(modeOf(home() + "/limsbridge_ntservice.lock") & 07, 0);
+    Config->setItem("CSV\\CSV_EXP_USER", "someone");
+    ASSERT_TRUE(Config->SaveConfig());
+    EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0660);
+}
+
 TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart) {
     struct Row {
         const char* name;

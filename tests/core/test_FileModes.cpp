@@ -2,6 +2,7 @@
 // ones are named in a warning; run with a umask that takes nothing away.
 #include "core/FileModes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -51,8 +53,7 @@ TEST(FileModes, OwnerOnlyFileIsPrivateWhateverTheUmaskAndTheOldMode) {
             makeFile(path, mode_t(row.existingMode));
         ScopedUmask mask(row.umask);
         QString error;
-        EXPECT_TRUE(FileModes::writeOwnerOnlyFile(path, "secret\r\n", error))
-            << row.name << error.toStdString();
+        EXPECT_TRUE(FileModes::writeSecretFile(path, "secret\r\n", error)) << row.name << error.toStdString();
         EXPECT_EQ(modeOf(path), 0600) << row.name;
         EXPECT_EQ(readBytes(path), "secret\r\n") << row.name;
     }
@@ -62,7 +63,7 @@ TEST(FileModes, WriteFailureNamesTheReason) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString error;
-    EXPECT_FALSE(FileModes::writeOwnerOnlyFile(dir.path() + "/missing/tzpo.pzt", "x", error));
+    EXPECT_FALSE(FileModes::writeSecretFile(dir.path() + "/missing/tzpo.pzt", "x", error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -92,4 +93,89 @@ TEST(FileModes, FilesReadableByGroupOrOthersAreNamedWithTheirMode) {
         EXPECT_TRUE(warning.contains("readable by group or others")) << warning.toStdString();
         EXPECT_TRUE(warning.endsWith("chmod 600 " + path)) << warning.toStdString();
     }
+}
+
+// A home shared by a group is marked by the set-group-id bit of its folder.
+TEST(FileModes, InASharedFolderSecretsAreTheGroupsAndLogFoldersTakeItsWrites) {
+    struct Row {
+        const char* name;
+        mode_t folderMode;
+        int secretMode;
+        int logFolderMode;
+    };
+    const Row rows[] = {
+        {"a home of one user", 0700, 0600, 0750},
+        {"a shared home", 02770, 0660, 02770},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), row.folderMode), 0);
+        ScopedUmask mask(022);
+        const QString path = dir.path() + "/tzpo.pzt";
+        QString error;
+        EXPECT_TRUE(FileModes::writeSecretFile(path, "secret\r\n", error)) << row.name;
+        EXPECT_EQ(modeOf(path), row.secretMode) << row.name;
+        EXPECT_EQ(FileModes::secretFileMode(dir.path()) == FileModes::OwnerAndGroup, row.secretMode == 0660);
+
+        // A new log folder, and one an earlier version left open.
+        EXPECT_TRUE(FileModes::prepareLogFolder(dir.path(), dir.path() + "/log")) << row.name;
+        EXPECT_EQ(modeOf(dir.path() + "/log"), row.logFolderMode) << row.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path() + "/log").constData(), 0755), 0);
+        EXPECT_TRUE(FileModes::prepareLogFolder(dir.path(), dir.path() + "/log")) << row.name;
+        EXPECT_EQ(modeOf(dir.path() + "/log"), row.logFolderMode) << row.name;
+        EXPECT_FALSE(FileModes::prepareLogFolder(dir.path(), dir.path() + "/missing/log")) << row.name;
+    }
+}
+
+TEST(FileModes, WhatOthersCouldReadIsClosedWhereThisUserOwnsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+    const QString log = dir.path() + "/log";
+    ASSERT_TRUE(QDir().mkdir(log));
+    makeFile(dir.path() + "/limsbridge.xml", 0644);
+    makeFile(dir.path() + "/tzpo.pzt", 0604);
+    makeFile(dir.path() + "/unrelated.txt", 0644);
+    makeFile(log + "/old.log", 0644);
+    makeFile(log + "/older.log", 0666);
+    makeFile(log + "/foreign.log", 0644);
+    // Another user's file is that user's to fix (only root can make one here).
+    const bool foreign =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(log + "/foreign.log").constData(), 65534, 65534) == 0;
+
+    FileModes::closeToOthers({dir.path() + "/limsbridge.xml", dir.path() + "/tzpo.pzt"}, log);
+    EXPECT_EQ(modeOf(dir.path() + "/limsbridge.xml"), 0640);
+    EXPECT_EQ(modeOf(dir.path() + "/tzpo.pzt"), 0600);
+    EXPECT_EQ(modeOf(log + "/old.log"), 0640);
+    EXPECT_EQ(modeOf(log + "/older.log"), 0660);
+    EXPECT_EQ(modeOf(dir.path() + "/unrelated.txt"), 0644);
+    EXPECT_EQ(modeOf(log + "/foreign.log"), foreign ? 0644 : 0640);
+
+    FileModes::shareSecretsWithGroup({dir.path() + "/limsbridge.xml", dir.path() + "/tzpo.pzt"});
+    EXPECT_EQ(modeOf(dir.path() + "/limsbridge.xml"), 0660);
+    EXPECT_EQ(modeOf(dir.path() + "/tzpo.pzt"), 0660);
+
+    // Outside a shared home the owner keeps the mode; the start warns instead.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    makeFile(dir.path() + "/limsbridge.xml", 0640);
+    FileModes::shareSecretsWithGroup({dir.path() + "/limsbridge.xml"});
+    EXPECT_EQ(modeOf(dir.path() + "/limsbridge.xml"), 0640);
+}
+
+TEST(FileModes, InASharedFolderOnlyWhatOthersMayReadIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+    const QString path = dir.path() + "/limsbridge.xml";
+    for (const int mode : {0600, 0640, 0660}) {
+        makeFile(path, mode_t(mode));
+        EXPECT_TRUE(FileModes::exposedFileWarning(path).isEmpty()) << std::oct << mode;
+    }
+    makeFile(path, 0664);
+    EXPECT_EQ(FileModes::exposedFileWarning(path),
+              "WARNING: " + path +
+                  " has mode 0664 and is readable by others, but it holds passwords. Restrict it "
+                  "with: chmod 660 " +
+                  path);
 }

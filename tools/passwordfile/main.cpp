@@ -3,11 +3,16 @@
 //
 //   lb-passwordfile [PATH]
 //
-// PATH defaults to tzpo.pzt in $LIMSBRIDGE_HOME. The password is read from
+// PATH defaults to tzpo.pzt in the program's home: $LIMSBRIDGE_HOME, or for
+// the installed tool the shared home /var/lib/limsbridge. The password is read from
 // standard input (its first line); on a terminal it is asked for twice
-// without echo. Run as root, the file is given to the owner of its folder, so
-// that the service user of an installed home can read it.
+// without echo. The file is 0600, or 0660 in a shared (set-group-id) home.
+// Run as root, the file is given to the owner of its folder, so that the
+// service user of an installed home can read it.
+#include "core/AppInfo.h"
 #include "plantdb/ConnectionManager.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +56,7 @@ bool readLine(const char* prompt, std::string& line) {
 
 int usage() {
     std::fputs("usage: lb-passwordfile [PATH]   (the password on standard input; PATH defaults to "
-               "$LIMSBRIDGE_HOME/tzpo.pzt)\n",
+               "$LIMSBRIDGE_HOME/tzpo.pzt, or the installed home's)\n",
                stderr);
     return 2;
 }
@@ -59,11 +64,14 @@ int usage() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The application object tells the tool's own folder, which decides the default home.
+    QCoreApplication app(argc, argv);
     QString path;
     if (argc == 2 && argv[1][0] != '-')
         path = QString::fromLocal8Bit(argv[1]);
-    else if (argc == 1 && !qEnvironmentVariable("LIMSBRIDGE_HOME").isEmpty())
-        path = qEnvironmentVariable("LIMSBRIDGE_HOME") + "/tzpo.pzt";
+    else if (argc == 1 && (!qEnvironmentVariable("LIMSBRIDGE_HOME").isEmpty() ||
+                           limsbridge::App::Path() == limsbridge::App::InstalledHome()))
+        path = limsbridge::App::Path() + "/tzpo.pzt";
     else
         return usage();
 
