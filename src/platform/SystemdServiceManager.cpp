@@ -116,24 +116,35 @@ SystemdServiceManager::UnitState SystemdServiceManager::Query(const QString& uni
     return state;
 }
 
-bool SystemdServiceManager::Start(const QString& unit) const {
-    const Run result = run(ControlArguments(QStringLiteral("start"), unit));
-    return result.finished && result.exitCode == 0;
+bool SystemdServiceManager::accepted(const Run& result, QString* error) {
+    const bool ok = result.finished && result.exitCode == 0;
+    if (!ok && error) {
+        if (!result.started)
+            *error = QStringLiteral("systemctl could not be run");
+        else if (!result.finished)
+            *error = QStringLiteral("systemctl did not answer in time");
+        else
+            *error = result.errors.trimmed().isEmpty()
+                         ? "systemctl ended with exit code " + QString::number(result.exitCode)
+                         : result.errors.trimmed();
+    }
+    return ok;
 }
 
-bool SystemdServiceManager::Stop(const QString& unit) const {
-    const Run result = run(ControlArguments(QStringLiteral("stop"), unit));
-    return result.finished && result.exitCode == 0;
+bool SystemdServiceManager::Start(const QString& unit, QString* error) const {
+    return accepted(run(ControlArguments(QStringLiteral("start"), unit)), error);
 }
 
-bool SystemdServiceManager::Pause(const QString& unit) const {
-    const Run result = run(SignalArguments(QStringLiteral("SIGSTOP"), unit));
-    return result.finished && result.exitCode == 0;
+bool SystemdServiceManager::Stop(const QString& unit, QString* error) const {
+    return accepted(run(ControlArguments(QStringLiteral("stop"), unit)), error);
 }
 
-bool SystemdServiceManager::Continue(const QString& unit) const {
-    const Run result = run(SignalArguments(QStringLiteral("SIGCONT"), unit));
-    return result.finished && result.exitCode == 0;
+bool SystemdServiceManager::Pause(const QString& unit, QString* error) const {
+    return accepted(run(SignalArguments(QStringLiteral("SIGSTOP"), unit)), error);
+}
+
+bool SystemdServiceManager::Continue(const QString& unit, QString* error) const {
+    return accepted(run(SignalArguments(QStringLiteral("SIGCONT"), unit)), error);
 }
 
 bool SystemdServiceManager::ProcessIsStopped(qint64 pid) {

@@ -33,11 +33,12 @@ public:
     static constexpr int TimeoutMilliseconds = 5000;
 
     UnitState Query(const QString& unit) const;
-    //! Each true when systemctl ran and said it accepted the request.
-    bool Start(const QString& unit) const;
-    bool Stop(const QString& unit) const;
-    bool Pause(const QString& unit) const;
-    bool Continue(const QString& unit) const;
+    //! Each true when systemctl ran and said it accepted the request; else
+    //! what systemctl said (or why it did not run) in *error, where given.
+    bool Start(const QString& unit, QString* error = nullptr) const;
+    bool Stop(const QString& unit, QString* error = nullptr) const;
+    bool Pause(const QString& unit, QString* error = nullptr) const;
+    bool Continue(const QString& unit, QString* error = nullptr) const;
 
     //! True when the process is stopped by a signal (state T in /proc/<pid>/stat).
     static bool ProcessIsStopped(qint64 pid);
@@ -62,6 +63,7 @@ private:
     };
     //! One systemctl call, through the waiting-work runner.
     static Run run(const QStringList& arguments);
+    static bool accepted(const Run& result, QString* error);
     static Run runProgram(const QString& program, const QStringList& arguments);
 };
 

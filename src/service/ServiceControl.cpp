@@ -52,24 +52,32 @@ QString ServiceControl::ServiceStatus(const QString& computer, const QString& se
     return QString();
 }
 
-void ServiceControl::vbPauseService(const QString& computer, const QString& serviceName) const {
+QString ServiceControl::vbPauseService(const QString& computer, const QString& serviceName) const {
+    QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Pause(unit);
+        SystemdServiceManager().Pause(unit, &error);
+    return error;
 }
 
-void ServiceControl::vbContinueService(const QString& computer, const QString& serviceName) const {
+QString ServiceControl::vbContinueService(const QString& computer, const QString& serviceName) const {
+    QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Continue(unit);
+        SystemdServiceManager().Continue(unit, &error);
+    return error;
 }
 
-void ServiceControl::vbStartService(const QString& computer, const QString& serviceName) const {
+QString ServiceControl::vbStartService(const QString& computer, const QString& serviceName) const {
+    QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Start(unit);
+        SystemdServiceManager().Start(unit, &error);
+    return error;
 }
 
-void ServiceControl::vbStopService(const QString& computer, const QString& serviceName) const {
+QString ServiceControl::vbStopService(const QString& computer, const QString& serviceName) const {
+    QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Stop(unit);
+        SystemdServiceManager().Stop(unit, &error);
+    return error;
 }
 
 } // namespace limsbridge

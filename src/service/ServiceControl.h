@@ -16,10 +16,12 @@ public:
     //! empty text for another state, or one of the "ERROR: ..." texts.
     //! `computer` empty means this computer, the only one that can be reached.
     QString ServiceStatus(const QString& computer, const QString& serviceName) const;
-    void vbPauseService(const QString& computer, const QString& serviceName) const;
-    void vbContinueService(const QString& computer, const QString& serviceName) const;
-    void vbStartService(const QString& computer, const QString& serviceName) const;
-    void vbStopService(const QString& computer, const QString& serviceName) const;
+    //! Each returns what went wrong when the service manager refused the
+    //! request (empty when it accepted it, or when the name names no unit).
+    QString vbPauseService(const QString& computer, const QString& serviceName) const;
+    QString vbContinueService(const QString& computer, const QString& serviceName) const;
+    QString vbStartService(const QString& computer, const QString& serviceName) const;
+    QString vbStopService(const QString& computer, const QString& serviceName) const;
 
     static const QString kUnableToGetStatus;
     static const QString kServiceNotFound;

@@ -1,10 +1,14 @@
 #include "service/ServiceWatcher.h"
 
 #include "core/AppInfo.h"
+#include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <exception>
 #include <optional>
@@ -196,15 +200,32 @@ void ServiceWatcher::RefreshLog() {
 void ServiceWatcher::StartNTservice() {
     if (!m_initialised || m_serviceName.isEmpty() || !m_serviceManager)
         return;
-    m_serviceManager->vbStartService(QString(), m_serviceName);
+    tellRefusal("start", m_serviceManager->vbStartService(QString(), m_serviceName));
     ShowStatus(m_serviceManager->ServiceStatus(QString(), m_serviceName));
 }
 
 void ServiceWatcher::StopNTservice() {
     if (!m_initialised || m_serviceName.isEmpty() || !m_serviceManager)
         return;
-    m_serviceManager->vbStopService(QString(), m_serviceName);
+    tellRefusal("stop", m_serviceManager->vbStopService(QString(), m_serviceName));
     ShowStatus(m_serviceManager->ServiceStatus(QString(), m_serviceName));
+}
+
+// A request the service manager refused is said, with what it said: a button
+// that does nothing would leave the operator guessing.
+void ServiceWatcher::tellRefusal(const char* verb, const QString& error) const {
+    if (error.isEmpty() || !MsgBoxHandler)
+        return;
+    QString text = "Unable to " + QString::fromLatin1(verb) + " the service " +
+                   SystemdServiceManager::UnitName(m_serviceName) + ":\n" + error;
+    static const QRegularExpression refused(
+        QStringLiteral("access denied|authentication|not authorized|permission"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (refused.match(error).hasMatch())
+        text +=
+            "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "
+            "who has just been added to the group must log out and log in again.";
+    MsgBoxHandler->QorMsgBox(text, 48);
 }
 
 } // namespace limsbridge

@@ -54,6 +54,7 @@ public:
     bool Init(QObject* window);
     void EnableStatusAutoRefresh(qint32 seconds);
     void EnableLogAutoRefresh(qint32 seconds, qint32 tailBytes);
+    //! Start or stop the service; a refusal of the service manager is shown in a box.
     void StartNTservice();
     void StopNTservice();
 
@@ -69,6 +70,7 @@ public:
     qint32 TailSize() const { return m_tailSize; }
 
 private:
+    void tellRefusal(const char* verb, const QString& error) const;
     void ShowStatus(const QString& status);
     void statusTick();
     void logTick();

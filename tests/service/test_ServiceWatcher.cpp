@@ -5,6 +5,8 @@
 // the log files are written by the real logger.
 #include "core/AppInfo.h"
 #include "core/Globals.h"
+#include "core/MessageBoxHandler.h"
+#include "core/MessageBoxPresenter.h"
 #include "core/TextLogger.h"
 #include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
@@ -317,4 +319,59 @@ TEST(LogTail, TheLastBytesOfTheFileNewestLineFirst) {
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\r\nb\r\nc\r\n"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\nb\nc"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst(""), "");
+}
+
+namespace {
+
+class BoxRecorder : public MessageBoxPresenter {
+public:
+    int show(const QString& prompt, int buttons, const QString&, const QString&, int) override {
+        prompts << prompt;
+        EXPECT_EQ(buttons, 48);
+        return 1;
+    }
+    QStringList prompts;
+};
+
+} // namespace
+
+// A start or stop the service manager refuses is said in a box with its
+// reason; a refusal for want of rights says who may.
+TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
+    BoxRecorder recorder;
+    MessageBoxHandler handler;
+    handler.setPresenter(&recorder);
+    MessageBoxHandler* previous = MsgBoxHandler;
+    MsgBoxHandler = &handler;
+    unit("limsbridge.service", "active");
+    ServiceWatcher watcher;
+    Label label;
+    QString message;
+    ASSERT_TRUE(watcher.Init(nullptr));
+    ASSERT_TRUE(watcher.InitServiceControl("LIMS Bridge", &label, message));
+
+    mode("refuse-stop");
+    watcher.StopNTservice();
+    EXPECT_EQ(label.caption, "Running");
+    mode("normal");
+    QFile::remove(m_dir.path() + "/units/limsbridge.service");
+    watcher.StartNTservice();
+    watcher.StopNTservice();
+    unit("limsbridge.service", "inactive");
+    watcher.StartNTservice();
+    MsgBoxHandler = previous;
+
+    const QString who =
+        "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "
+        "who has just been added to the group must log out and log in again.";
+    EXPECT_EQ(
+        recorder.prompts,
+        QStringList(
+            {"Unable to stop the service limsbridge.service:\nFailed to stop limsbridge.service: "
+             "Access denied" +
+                 who,
+             "Unable to start the service limsbridge.service:\nFailed to start limsbridge.service: Unit "
+             "limsbridge.service not found.",
+             "Unable to stop the service limsbridge.service:\nFailed to stop limsbridge.service: Unit "
+             "limsbridge.service not loaded."}));
 }
