@@ -119,7 +119,7 @@ QString homeProblem(const QString& home, const QString& configPath) {
     const QString who = user.isEmpty() ? QStringLiteral("this user") : "the user " + user;
     const auto ownership = [](const QFileInfo& info) {
         return " (owner " + info.owner() + ", group " + info.group() + ", mode " +
-               FileModes::octal(info.permissions()) + ")";
+               FileModes::modeText(info.filePath()) + ")";
     };
     const QByteArray homePath = QFile::encodeName(home);
     if (!folder.exists())

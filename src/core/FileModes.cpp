@@ -46,6 +46,13 @@ QString octal(QFileDevice::Permissions permissions) {
         .arg(digit(permissions, P::ReadOther, P::WriteOther, P::ExeOther));
 }
 
+QString modeText(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+}
+
 bool isSharedFolder(const QString& folder) {
     struct stat info {};
     return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&

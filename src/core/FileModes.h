@@ -27,6 +27,10 @@ constexpr QFileDevice::Permissions LogFile = OwnerOnly | QFileDevice::ReadGroup;
 //! The owner, group and other bits of a mode as octal text, such as "0644".
 QString octal(QFileDevice::Permissions permissions);
 
+//! The whole mode of a path as octal text with its special bits, such as
+//! "2770" for a shared home; empty when it cannot be read.
+QString modeText(const QString& path);
+
 //! True when the folder carries the set-group-id bit: a home shared by a group.
 bool isSharedFolder(const QString& folder);
 

@@ -117,6 +117,7 @@ TEST(FileModes, InASharedFolderSecretsAreTheGroupsAndLogFoldersTakeItsWrites) {
         EXPECT_TRUE(FileModes::writeSecretFile(path, "secret\r\n", error)) << row.name;
         EXPECT_EQ(modeOf(path), row.secretMode) << row.name;
         EXPECT_EQ(FileModes::secretFileMode(dir.path()) == FileModes::OwnerAndGroup, row.secretMode == 0660);
+        EXPECT_EQ(FileModes::modeText(dir.path()), QString::number(row.folderMode, 8).rightJustified(4, '0'));
 
         // A new log folder, and one an earlier version left open.
         EXPECT_TRUE(FileModes::prepareLogFolder(dir.path(), dir.path() + "/log")) << row.name;
