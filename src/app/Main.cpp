@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace limsbridge {
@@ -113,20 +114,25 @@ HomeLock::Result lockHome() {
 // folder, not writable for this user, or whose configuration this user
 // cannot read. The usual cause on an installed system is a user who is not
 // (or not yet, until the next login) a member of the home's group.
+QString userName() {
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
 QString homeProblem(const QString& home, const QString& configPath) {
     const QFileInfo folder(home);
-    const QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    const QString user = userName();
     const QString who = user.isEmpty() ? QStringLiteral("this user") : "the user " + user;
     const auto ownership = [](const QFileInfo& info) {
         return " (owner " + info.owner() + ", group " + info.group() + ", mode " +
                FileModes::modeText(info.filePath()) + ")";
     };
-    const QByteArray homePath = QFile::encodeName(home);
     if (!folder.exists())
         return QStringLiteral("it does not exist");
     if (!folder.isDir())
         return QStringLiteral("it is not a folder");
-    if (::access(homePath.constData(), R_OK | W_OK | X_OK) != 0)
+    if (::access(QFile::encodeName(home).constData(), R_OK | W_OK | X_OK) != 0)
         return who + " may not write to it" + ownership(folder);
     const QFileInfo config(configPath);
     if (config.exists() && ::access(QFile::encodeName(configPath).constData(), R_OK) != 0)
@@ -140,7 +146,7 @@ QString homeProblemMessage(const QString& home, const QString& cause) {
     const bool groupMayWrite = folder.isDir() && folder.permissions().testFlag(QFileDevice::WriteGroup);
     const QString group =
         groupMayWrite && !folder.group().isEmpty() ? folder.group() : QStringLiteral("limsbridge");
-    const QString user = QString::fromLocal8Bit(qgetenv("USER"));
+    const QString user = userName();
     return App::DisplayName() + " cannot use its home folder " + home + ": " + cause +
            ".\n\nThe home holds the configuration, the password file and the logs. To use this one, "
            "become a member of the group " +
