@@ -1,6 +1,8 @@
 #include "app/Main.h"
 
 #include "VersionInfo.h"
+#include "app/ConfigurationCheck.h"
+#include "app/HomeAccess.h"
 #include "app/HomeLock.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
@@ -30,11 +32,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QThread>
 
 #include <cstdio>
 #include <memory>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace limsbridge {
@@ -108,52 +110,6 @@ HomeLock::Result lockHome() {
     lock.reset();
     lock = std::make_unique<HomeLock>(App::Path(), App::EXEName() + modePostfix());
     return lock->tryLock();
-}
-
-// Why the home cannot be used, or nothing: a home that is missing, not a
-// folder, not writable for this user, or whose configuration this user
-// cannot read. The usual cause on an installed system is a user who is not
-// (or not yet, until the next login) a member of the home's group.
-QString userName() {
-    if (const passwd* entry = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
-QString homeProblem(const QString& home, const QString& configPath) {
-    const QFileInfo folder(home);
-    const QString user = userName();
-    const QString who = user.isEmpty() ? QStringLiteral("this user") : "the user " + user;
-    const auto ownership = [](const QFileInfo& info) {
-        return " (owner " + info.owner() + ", group " + info.group() + ", mode " +
-               FileModes::modeText(info.filePath()) + ")";
-    };
-    if (!folder.exists())
-        return QStringLiteral("it does not exist");
-    if (!folder.isDir())
-        return QStringLiteral("it is not a folder");
-    if (::access(QFile::encodeName(home).constData(), R_OK | W_OK | X_OK) != 0)
-        return who + " may not write to it" + ownership(folder);
-    const QFileInfo config(configPath);
-    if (config.exists() && ::access(QFile::encodeName(configPath).constData(), R_OK) != 0)
-        return who + " may not read its configuration file " + configPath + ownership(config);
-    return QString();
-}
-
-QString homeProblemMessage(const QString& home, const QString& cause) {
-    const QFileInfo folder(home);
-    // The group of a shared home gives its members the right to use it.
-    const bool groupMayWrite = folder.isDir() && folder.permissions().testFlag(QFileDevice::WriteGroup);
-    const QString group =
-        groupMayWrite && !folder.group().isEmpty() ? folder.group() : QStringLiteral("limsbridge");
-    const QString user = userName();
-    return App::DisplayName() + " cannot use its home folder " + home + ": " + cause +
-           ".\n\nThe home holds the configuration, the password file and the logs. To use this one, "
-           "become a member of the group " +
-           group + " (an administrator runs: adduser " + (user.isEmpty() ? QStringLiteral("<user>") : user) +
-           " " + group +
-           "), then log out and log in again. To use another folder, set the environment "
-           "variable LIMSBRIDGE_HOME to it.";
 }
 
 // Said on standard error (and in the log, where there is one) and, in
@@ -306,6 +262,9 @@ Usage:
   limsbridge              interactive mode: opens the main window (needs a display)
   limsbridge NTSERVICE    service mode: no window; imports on the configured schedule
                           until SIGTERM or SIGINT (the systemd unit runs this)
+  limsbridge --check      checks the configuration, the plant and laboratory databases and
+                          the matching without importing or writing anything; exit 0
+                          when every check passed (run it as the service user)
   limsbridge --help       this text
   limsbridge --version    the version
 
@@ -375,10 +334,10 @@ bool Main(const QString& commandLine) {
     }
     const QString home = App::Path();
     const QString configPath = home + "/" + App::EXEName() + ".xml";
-    if (const QString cause = homeProblem(home, configPath); !cause.isEmpty()) {
+    if (const QString cause = HomeProblem(home, configPath); !cause.isEmpty()) {
         // Nothing can be written there, not even a log: say so and end.
         Logger->setEnabled(false);
-        refuseToStart(homeProblemMessage(home, cause));
+        refuseToStart(HomeProblemMessage(home, cause));
         return false;
     }
     const HomeLock::Result lock = lockHome();
@@ -422,6 +381,32 @@ bool Main(const QString& commandLine) {
     else
         StartInteractiveMode();
     return true;
+}
+
+int RunConfigurationCheck(QTextStream& out) {
+    App::setCommandLine(QStringLiteral("--check"));
+    createProcessObjects();
+    // As the service would run: no window, boxes answered silently. Nothing is
+    // logged to a file; the check reads what the work below says instead.
+    ServiceMode = true;
+    Logger->setEnabled(false);
+    MsgBoxHandler->setLogHandler(Logger);
+    MsgBoxHandler->setSilentOperation(true);
+    const QString home = App::Path();
+    const QString configPath = home + "/" + App::EXEName() + ".xml";
+    QString problem = HomeProblem(home, configPath);
+    Config->setLogHandler(Logger);
+    Config->setPath(configPath);
+    registerKeys();
+    // A missing configuration is not created: the check writes nothing.
+    if (problem.isEmpty() && QFileInfo::exists(configPath) && !Config->ReadConfig())
+        problem = "its configuration " + configPath + " cannot be read";
+    Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
+    loadCsvValues();
+    const bool passed =
+        ConfigurationCheck([&out](const QString& line) { out << line << Qt::endl; }, problem).run();
+    out << (passed ? "Every check passed." : "At least one check failed.") << Qt::endl;
+    return passed ? 0 : 1;
 }
 
 void StartInteractiveMode() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
+
 #include <optional>
 
 namespace limsbridge {
@@ -22,6 +24,10 @@ std::optional<QString> InformationRequest(const QStringList& arguments);
 //! Runs the startup sequence and starts the chosen mode. False when the program
 //! must end at once (its configuration could not be read).
 bool Main(const QString& commandLine);
+
+//! `limsbridge --check`: checks the home's configuration and what an import
+//! needs, one line per check on out; 0 when every check passed, else 1.
+int RunConfigurationCheck(QTextStream& out);
 
 void StartInteractiveMode();
 void StartServiceMode();

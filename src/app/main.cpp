@@ -1,5 +1,6 @@
 // The executable: "limsbridge NTSERVICE" runs headless as the scheduled
-// service, "--help" and "--version" only print, anything else opens the main window.
+// service, "--check" checks the configuration, "--help" and "--version" only
+// print, anything else opens the main window.
 #include "app/Main.h"
 #include "platform/ProcessLocale.h"
 #include "platform/ProcessTimeZone.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,14 @@ int main(int argc, char* argv[]) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     limsbridge::PinProcessTimeZone();
+    if (arguments == QStringList{QStringLiteral("--check")}) {
+        QCoreApplication app(argc, argv);
+        limsbridge::UseUtf8CharacterType();
+        QTextStream out(stdout);
+        const int result = limsbridge::RunConfigurationCheck(out);
+        limsbridge::ShutdownProcessObjects();
+        return result;
+    }
     const QString commandLine = arguments.join(' ');
 
     // Service mode never needs a display, so it must not create a widget application.

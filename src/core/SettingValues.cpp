@@ -22,6 +22,11 @@ QHash<QString, QString>& told() {
     return keys;
 }
 
+QStringList& toldLines() {
+    static QStringList lines;
+    return lines;
+}
+
 bool alreadyTold(const QString& key, const QString& text) {
     const auto known = told().constFind(key);
     if (known != told().constEnd() && *known == text)
@@ -33,11 +38,12 @@ bool alreadyTold(const QString& key, const QString& text) {
 void report(const QString& key, const QString& text, const QString& why, double used) {
     if (alreadyTold(key, text))
         return;
+    const QString line = QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text +
+                         QStringLiteral("', ") + why + QStringLiteral("; using ") + numberText(used) +
+                         QStringLiteral(" instead.");
+    toldLines() << line;
     if (Logger)
-        Logger->WriteLog(QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text +
-                             QStringLiteral("', ") + why + QStringLiteral("; using ") + numberText(used) +
-                             QStringLiteral(" instead."),
-                         0);
+        Logger->WriteLog(line, 0);
 }
 
 } // namespace
@@ -64,6 +70,11 @@ double Number(const QString& key, const QString& text, const NumberRule& rule) {
 
 void ForgetTold() {
     told().clear();
+    toldLines().clear();
+}
+
+QStringList Told() {
+    return toldLines();
 }
 
 double Number(const QString& key, const NumberRule& rule) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace limsbridge {
 
@@ -30,6 +31,10 @@ double Number(const QString& key, const QString& text, const NumberRule& rule);
 //! Forgets which replacements were told, so that the next ones are told
 //! again; each import run starts with it.
 void ForgetTold();
+
+//! The lines told since ForgetTold, one per replaced value, in order
+//! ("Setting <key> holds '<text>', <why>; using <value> instead.").
+QStringList Told();
 
 //! The same for the key's value in the process-wide configuration.
 double Number(const QString& key, const NumberRule& rule);

@@ -57,6 +57,8 @@ void TextLogger::AssertVerbosity() {
 
 void TextLogger::WriteLog(const QString& text, int level) {
     level = qBound(MinLevel, level, MaxLevel);
+    if (m_lineObserver)
+        m_lineObserver(text, level);
     if (!m_enabled)
         return;
     // The file is opened whatever the level, so that a quiet logger still

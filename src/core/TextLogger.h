@@ -53,6 +53,12 @@ public:
     //! error, which the service manager's journal keeps when nothing else can.
     void setFailureReporter(FailureReporter reporter) { m_failureReporter = std::move(reporter); }
 
+    //! Receives every line given to WriteLog with its level, also while the
+    //! logger is disabled: a caller that writes no file can still read what
+    //! the work below it said.
+    using LineObserver = std::function<void(const QString& text, int level)>;
+    void setLineObserver(LineObserver observer) { m_lineObserver = std::move(observer); }
+
 private:
     bool openLog();
     void writeLine(const QString& text);
@@ -70,6 +76,7 @@ private:
     bool m_logHandleAssertion = false;
     QString m_logHandlePath;
     FailureReporter m_failureReporter;
+    LineObserver m_lineObserver;
     //! A failure has been told and no line has reached a log since: further
     //! failures are not told again until the log has worked once more.
     bool m_failureReported = false;

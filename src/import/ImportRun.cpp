@@ -63,6 +63,13 @@ ImportRun::ImportRun(bool overwriteProtection) {
 
 ImportRun::~ImportRun() = default;
 
+qint32 ImportRun::StartDateShiftMinutes() {
+    // At most a day either way, as the service settings allow; no number: no shift.
+    constexpr NumberRule kShift{0, -86400, 86400, -86400};
+    return qint32(std::nearbyint(
+        SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
+}
+
 bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer, bool TestMode) {
     // Each run tells its own log which settings it could not use.
     SettingValues::ForgetTold();
@@ -93,8 +100,11 @@ bool ImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
 }
 
 bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
-    if (!PrepareRun(aVarGatgerer, TestMode))
+    m_failureReason.clear();
+    if (!PrepareRun(aVarGatgerer, TestMode)) {
+        m_failureReason = QStringLiteral("The variables to import into could not be read.");
         return false;
+    }
 
     int facilityIndex = 0;
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
@@ -137,10 +147,7 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
 
     QDateTime start = lastRun.StartDate(facility);
     const QDateTime end = lastRun.enddate(facility);
-    // At most a day either way, as the service settings allow; no number: no shift.
-    constexpr NumberRule kShift{0, -86400, 86400, -86400};
-    const qint32 shift = qint32(std::nearbyint(
-        SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
+    const qint32 shift = StartDateShiftMinutes();
     if (shift != 0)
         start = start.addSecs(qint64(shift) * 60);
 

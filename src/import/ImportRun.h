@@ -40,6 +40,10 @@ public:
     ImportRun(const ImportRun&) = delete;
     ImportRun& operator=(const ImportRun&) = delete;
 
+    //! The minutes a run's start is moved by (OPTIONS\AUTOMATED_IMPORT\STARTDATE_SHIFT_MINUTE,
+    //! -86400 to 86400; no number: none), each replacement told in the log.
+    static qint32 StartDateShiftMinutes();
+
     //! Runs the import over every facility of the gatherer, whose
     //! LookupLastRun must be filled. True when the run went through all
     //! facilities; false when the variables could not be read, a write failed
@@ -52,6 +56,9 @@ public:
     const ImportStatistics& statistics() const { return m_statistics; }
     //! What became of each facility's results.
     const ImportRunReport& report() const { return m_report; }
+    //! Why StartImport returned false, in one sentence; empty after a run that
+    //! went through or was asked to end.
+    const QString& FailureReason() const { return m_failureReason; }
 
 protected:
     //! For runs that write elsewhere than the plant database: without the
@@ -139,6 +146,7 @@ private:
     // The record whose matches are being written, for rejection lines.
     const LabResult* m_record = nullptr;
     bool m_stopReported = false;
+    QString m_failureReason;
     // The logbook cross-references the matcher reads with the variables.
     QStringList m_logbookIds;
     QStringList m_logbookFacilities;

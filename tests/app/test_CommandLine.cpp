@@ -68,3 +68,25 @@ TEST(CommandLine, HelpAndVersionPrintAndExitWithoutADisplayOrAWritableHome) {
         ::chmod(QFile::encodeName(home.path()).constData(), 0700);
     }
 }
+
+// The check, run as the executable: it creates nothing, not even the
+// configuration it did not find or a log, and its exit code says the verdict.
+TEST(CommandLine, CheckOnAnEmptyHomeSaysWhatIsMissingAndWritesNothing) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess process;
+    ASSERT_TRUE(limsbridge::testing::startProgram(process, home.path(), {"--check"},
+                                                  limsbridge::testing::Display::None));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QStringList lines =
+        QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    ASSERT_EQ(lines.size(), 10) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.first(),
+              "FAIL home: there is no configuration " + home.path() +
+                  "/limsbridge.xml. Fix: start LIMS Bridge once (the window, or the service) to "
+                  "create it with its defaults.");
+    EXPECT_EQ(lines.last(), "At least one check failed.");
+    EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the check wrote into the home";
+}
