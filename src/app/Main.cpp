@@ -11,6 +11,7 @@
 #include "core/FileModes.h"
 #include "core/Globals.h"
 #include "core/HelpTopic.h"
+#include "core/JournalLine.h"
 #include "core/MessageBoxHandler.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
@@ -35,7 +36,6 @@
 #include <QTextStream>
 #include <QThread>
 
-#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -94,10 +94,9 @@ void configureLogger(bool maintainHandle) {
 }
 
 // Tells the operator on standard error (the service manager's journal keeps
-// it) and in the log.
-void tellOperator(const QString& message) {
-    std::fputs(("LIMS Bridge: " + message + "\n").toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+// it, with the priority) and in the log.
+void tellOperator(const QString& message, JournalPriority priority = JournalPriority::Error) {
+    JournalLine::Write(priority, "LIMS Bridge: " + message);
     Logger->WriteLog(message, 0);
 }
 
@@ -326,6 +325,9 @@ bool Main(const QString& commandLine) {
     App::setCommandLine(commandLine);
     createProcessObjects();
     ServiceMode = IsServiceCommandLine(commandLine);
+    // The service's standard error is the service manager's journal.
+    JournalLine::SetStandardErrorToJournal(ServiceMode);
+    JournalLine::InstallQtMessagePriorities();
     MsgBoxHandler->setLogHandler(Logger);
     MsgBoxHandler->setSilentOperation(ServiceMode);
     if (!ServiceMode) {
@@ -348,7 +350,8 @@ bool Main(const QString& commandLine) {
     }
     if (lock == HomeLock::Result::Unavailable)
         tellOperator("cannot create the lock file " + objects().homeLock->path() + ": " +
-                     objects().homeLock->errorText() + "; nothing keeps a second process off this home.");
+                         objects().homeLock->errorText() + "; nothing keeps a second process off this home.",
+                     JournalPriority::Warning);
     HostNetInfo->GetNetInfo();
     writeBanner();
     if (!ServiceMode) {
@@ -361,7 +364,7 @@ bool Main(const QString& commandLine) {
 
     if (!Config->ReadConfig()) {
         const QString message = "Unable to read configuration at " + Config->path();
-        std::fputs(("LIMS Bridge: " + message + "\n").toLocal8Bit().constData(), stderr);
+        JournalLine::Write(JournalPriority::Error, "LIMS Bridge: " + message);
         MsgBoxHandler->QorMsgBox(message, 48, "Unable to start " + App::DisplayName());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
+#include "core/JournalLine.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 
@@ -44,6 +45,8 @@ void report(const QString& key, const QString& text, const QString& why, double 
     toldLines() << line;
     if (Logger)
         Logger->WriteLog(line, 0);
+    // A service goes on with the replacement, but someone has to correct the setting.
+    JournalLine::WriteToJournal(JournalPriority::Warning, line);
 }
 
 } // namespace

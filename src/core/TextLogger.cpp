@@ -3,13 +3,12 @@
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/FileModes.h"
+#include "core/JournalLine.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-
-#include <cstdio>
 
 namespace limsbridge {
 
@@ -157,8 +156,8 @@ void TextLogger::reportFailure(const QString& message) {
         m_failureReporter(text);
         return;
     }
-    std::fputs((text + "\n").toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    // Without its log, a service leaves no record of its imports but the journal's.
+    JournalLine::Write(JournalPriority::Error, text);
 }
 
 void TextLogger::LSM_Init(int days) {

@@ -9,6 +9,7 @@
 #include "csvcloud/CsvUpload.h"
 #include "csvcloud/CsvVariableGatherer.h"
 #include "import/ImportDateRange.h"
+#include "import/ImportOutcome.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "platform/RaisedError.h"
 
@@ -24,6 +25,7 @@ bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);
+    RecordImportOutcome(ImportOutcome::OfRun(engine, success));
     LogActivity(success ? QStringLiteral("Import was successful.")
                         : QStringLiteral("Import terminated with error(s)."),
                 0);
@@ -47,15 +49,16 @@ void ImportAllFromCsv(bool testMode) {
         return;
     if (gatherer->TotalVariable() < 1) {
         LogActivity(QStringLiteral("Nothing to import into at this time."), 0);
+        RecordImportOutcome(ImportOutcome());
         return;
     }
     try {
         if (ChooseImportDateRange(*gatherer))
             RunImportCsvFromCsv(*gatherer, testMode);
     } catch (const RaisedError& error) {
-        LogActivity(QStringLiteral("ImportAllFromCsv: ") + QString::number(error.number()) +
-                        QStringLiteral(" - ") + error.description(),
-                    0);
+        const QString reason = QString::number(error.number()) + QStringLiteral(" - ") + error.description();
+        LogActivity(QStringLiteral("ImportAllFromCsv: ") + reason, 0);
+        RecordImportOutcome(ImportOutcome::Failure(QStringLiteral("Error ") + reason));
     }
 }
 
@@ -65,6 +68,8 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
     LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
     auto gatherer = std::make_unique<CsvVariableGatherer>();
     if (!gatherer->ReadZuriVARU()) {
+        RecordImportOutcome(ImportOutcome::Failure(
+            QStringLiteral("Failed to read Vell OXMO for list of variables to import into.")));
         if (MsgBoxHandler)
             MsgBoxHandler->QorMsgBox(
                 QStringLiteral("Failed to read Vell OXMO for list of variables to import into."), 48);

@@ -64,6 +64,9 @@ ImportRun::WriteOutcome ImportRun::WriteWithRecovery(const std::function<bool()>
     for (qint32 attempt = 1;; ++attempt) {
         if (attempt > settings.attempts) {
             LogActivity(QStringLiteral("Unable to connect to Vell OXMO."), 0);
+            const QString error = m_writer->LastWriteError.simplified();
+            m_failureReason = error.isEmpty() ? QStringLiteral("Unable to connect to Vell OXMO.")
+                                              : QStringLiteral("Unable to connect to Vell OXMO: ") + error;
             return WriteOutcome::Failed;
         }
         if (write())

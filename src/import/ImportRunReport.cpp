@@ -62,6 +62,21 @@ void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, c
     }
 }
 
+ImportRunReport::Totals ImportRunReport::RunTotals() const {
+    Totals totals;
+    for (const Counts& counts : m_facilities) {
+        totals.values += counts.values;
+        totals.comments += counts.comments;
+        totals.lockDate += counts.lockDate;
+        totals.approval += counts.approval;
+        totals.overwrite += counts.overwrite;
+        totals.rejected += counts.rejected;
+    }
+    totals.unmatched = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                            [](const Result& result) { return !result.matched; }));
+    return totals;
+}
+
 QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
     QStringList lines;
     lines << (testMode

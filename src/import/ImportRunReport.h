@@ -31,6 +31,19 @@ public:
     void CountRead(const QString& sample, const QDateTime& taken, const QString& location,
                    const QString& test, bool matched);
 
+    //! The report's counts over every facility.
+    struct Totals {
+        qint32 values = 0;
+        qint32 comments = 0;
+        qint32 lockDate = 0;
+        qint32 approval = 0;
+        qint32 overwrite = 0;
+        qint32 rejected = 0;
+        //! Results that matched no variable of any facility.
+        qint32 unmatched = 0;
+    };
+    Totals RunTotals() const;
+
     //! The report's lines; the per-pair lines only when `withPairs`.
     QStringList Lines(bool testMode, bool withPairs) const;
     //! Writes the report as activity lines (the pairs at verbosity 5).

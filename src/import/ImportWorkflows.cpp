@@ -11,6 +11,7 @@
 #include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
+#include "import/ImportOutcome.h"
 #include "import/ImportProgress.h"
 #include "import/ImportRun.h"
 #include "plantdb/AdditionalInfoMap.h"
@@ -39,6 +40,14 @@ void messageBox(const QString& prompt, int buttons = kExclamation, const QString
         MsgBoxHandler->QorMsgBox(prompt, buttons, title);
 }
 
+// An import that cannot start says why in a box (in service mode, in the
+// log), and its outcome gives the same reason, or the prompt when none is given.
+void refuseImport(const QString& prompt, const QString& title = QString(),
+                  const QString& reason = QString()) {
+    RecordImportOutcome(ImportOutcome::Failure(reason.isEmpty() ? prompt : reason));
+    messageBox(prompt, kExclamation, title);
+}
+
 qint32 configuredCollectorId() {
     return ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
 }
@@ -48,14 +57,15 @@ qint32 configuredCollectorId() {
 std::unique_ptr<DbConnection> OpenRootConnectionWithMessages() {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager)) {
-        messageBox("Unable to init Vell OXMO Connection Manager");
+        refuseImport("Unable to init Vell OXMO Connection Manager");
         return nullptr;
     }
     auto connection = std::make_unique<DbConnection>();
     manager.ConfigCnn4QORROOT(*connection);
     QString errorText;
     if (!OpenTargetConnection(*connection, errorText, false, nullptr)) {
-        messageBox("Error :" + kCrLf + errorText, kExclamation, "Failed to connect to Vell OXMO");
+        refuseImport("Error :" + kCrLf + errorText, "Failed to connect to Vell OXMO",
+                     "Failed to connect to Vell OXMO: " + errorText);
         return nullptr;
     }
     return connection;
@@ -75,6 +85,7 @@ void ImportAll(bool testMode) {
         return;
     if (gatherer->TotalVariable() == 0) {
         LogActivity("Nothing to import into at this time.", 0);
+        RecordImportOutcome(ImportOutcome());
         return;
     }
     if (!ChooseImportDateRange(*gatherer))
@@ -123,7 +134,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     if (!gatherer->ReadAboutCollector(collectorId, *root)) {
         if (gatherer->CollectorID() != 0) {
             LogActivity("Cannot import without valid collector information.", 0);
-            messageBox("Cannot import without valid collector information.");
+            refuseImport("Cannot import without valid collector information.");
             return nullptr;
         }
         refusal =
@@ -138,7 +149,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     if (!refusal.isEmpty()) {
         LogActivity(refusal, 0);
         LogActivity("Unable to import at this time", 0);
-        messageBox(refusal);
+        refuseImport(refusal);
         return nullptr;
     }
 
@@ -146,7 +157,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
                     gatherer->CollectorName() + "' ...",
                 0);
     if (!gatherer->ReadZuriVARU(collectorId, *root)) {
-        messageBox("Failed to read Vell OXMO for list of variables to import into.");
+        refuseImport("Failed to read Vell OXMO for list of variables to import into.");
         return nullptr;
     }
     if (!gatherer->LookupLastRun->ReadZuriVARU(gatherer->CollectorID(), *root))
@@ -180,6 +191,7 @@ bool RunImportToTarget(VariableGatherer& gatherer, bool testMode) {
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);
     ReportRunEnded();
+    RecordImportOutcome(ImportOutcome::OfRun(engine, success));
     const qint32 rejected = engine.statistics().RejectedResults();
     if (!success)
         LogActivity("Import terminated with error(s).", 0);

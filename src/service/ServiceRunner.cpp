@@ -2,11 +2,13 @@
 
 #include "service/IntervalTimer.h"
 #include "service/ServiceSchedule.h"
+#include "service/ServiceStatusText.h"
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
+#include "core/JournalLine.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "platform/RaisedError.h"
@@ -40,8 +42,9 @@ ServiceRunner::ServiceRunner(QObject* parent)
     : QObject(parent), m_importRoutines(HeadlessServiceImportRoutines()) {
     // A schedule that cannot be read makes the first tick due, so that the
     // problem shows in the log at once and a corrected file is read there.
-    if (!ComputeNextRun(true))
-        m_nextRun = Clock::now();
+    const QDateTime now = Clock::now();
+    if (!ComputeNextRun(true, now))
+        m_nextRun = now;
 }
 
 ServiceRunner::~ServiceRunner() = default;
@@ -58,6 +61,12 @@ void ServiceRunner::RunService() {
         m_schedulerTimer->setId(kTimerId);
         connect(m_schedulerTimer.get(), &IntervalTimer::Timer, this, &ServiceRunner::onSchedulerTick);
     }
+    // Ready before the first import, which may take long: the service
+    // manager waits for this to finish starting the service.
+    m_serviceManager.NotifyReady();
+    const QDateTime now = Clock::now();
+    if (now < m_nextRun)
+        m_serviceManager.NotifyStatus(ServiceStatusText::Waiting(now, m_nextRun));
     onSchedulerTick();
     if (!m_stopRequested)
         m_schedulerTimer->setEnabled(true);
@@ -71,13 +80,21 @@ void ServiceRunner::onSchedulerTick() {
     {
         BusyFlag busy(m_busy);
         bool scheduleReadable = true;
-        if (RunIsDue(scheduleReadable)) {
+        const QDateTime now = Clock::now();
+        if (RunIsDue(now, scheduleReadable)) {
             // The file is re-read even when the schedule could not be, since
             // only a new read can bring a corrected schedule in.
-            if (Config && Config->ReadConfig() && scheduleReadable) {
+            const bool configurationRead = Config && Config->ReadConfig();
+            if (configurationRead && scheduleReadable) {
                 ApplyVerbosity();
-                RunScheduledImport();
+                const bool testMode = ScheduledRunsAreTests();
+                const ImportOutcome outcome = RunScheduledImport(testMode);
                 writeLog("Going to Sleep mode. Will next wake up at : " + DateText::Activity(m_nextRun), 0);
+                ReportImport(now, outcome, testMode);
+            } else if (Config && !configurationRead) {
+                // The run is skipped; the next one reads the file again.
+                ReportImport(now, ImportOutcome::Failure("Unable to read configuration at " + Config->path()),
+                             ScheduledRunsAreTests());
             }
         }
     }
@@ -95,6 +112,8 @@ void ServiceRunner::endWhenIdleRequested() {
 }
 
 void ServiceRunner::EndWhenIdle(int signal) {
+    if (!m_stopRequested)
+        m_serviceManager.NotifyStopping();
     m_stopRequested = true;
     QString line = QStringLiteral("Service mode end requested");
     if (signal != 0)
@@ -106,9 +125,9 @@ void ServiceRunner::EndWhenIdle(int signal) {
         quitWhenBackInEventLoop();
 }
 
-bool ServiceRunner::ComputeNextRun(bool initial) {
+bool ServiceRunner::ComputeNextRun(bool initial, const QDateTime& now) {
     try {
-        m_nextRun = NextScheduledRun(Clock::now(), initial);
+        m_nextRun = NextScheduledRun(now, initial);
         return true;
     } catch (const RaisedError& error) {
         writeLog("Unable to compute the next scheduled run: " + QString::number(error.number()) + " - " +
@@ -118,23 +137,27 @@ bool ServiceRunner::ComputeNextRun(bool initial) {
     }
 }
 
-bool ServiceRunner::RunIsDue(bool& scheduleReadable) {
-    if (Clock::now() < m_nextRun)
+bool ServiceRunner::RunIsDue(const QDateTime& now, bool& scheduleReadable) {
+    if (now < m_nextRun)
         return false;
     // The following run counts from this moment, before the import starts.
-    scheduleReadable = ComputeNextRun(false);
+    scheduleReadable = ComputeNextRun(false, now);
     return true;
 }
 
-void ServiceRunner::RunScheduledImport() {
+bool ServiceRunner::ScheduledRunsAreTests() const {
+    // The service settings' "Test (Vell OXMO is NEVER modified)" mode.
+    return Config && Config->item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE")) != "YES";
+}
+
+ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
+    // What the import records; a routine that records nothing imported nothing.
+    ImportOutcomeRecorder recorder;
     // Whatever an import raises ends here: the run is over, the next one stays
     // scheduled and the service goes on.
     try {
         const auto& routine =
             Csv.CsvInputEnabled ? m_importRoutines.ImportAllFromCsv : m_importRoutines.ImportAll;
-        // The service settings' "Test (Vell OXMO is NEVER modified)" mode.
-        const bool testMode =
-            Config && Config->item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE")) != "YES";
         if (testMode)
             writeLog(QStringLiteral("Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\"
                                     "REAL_OPERATION_MODE is not YES): results are read, matched and counted, "
@@ -142,16 +165,25 @@ void ServiceRunner::RunScheduledImport() {
                      0);
         if (routine)
             routine(testMode);
+        return recorder.Outcome().value_or(ImportOutcome());
     } catch (const RaisedError& error) {
-        writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: " + QString::number(error.number()) + " - " +
-                     error.description(),
-                 0);
+        const QString text = QString::number(error.number()) + " - " + error.description();
+        writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: " + text, 0);
+        return ImportOutcome::Failure("Error " + text);
     } catch (const std::exception& error) {
-        writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: 0 - " + QString::fromLocal8Bit(error.what()),
-                 0);
+        const QString text = "0 - " + QString::fromLocal8Bit(error.what());
+        writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: " + text, 0);
+        return ImportOutcome::Failure("Error " + text);
     } catch (...) {
         writeLog(QStringLiteral("CommonNTSERVICE.SchedulerTimer_Timer Error: 0 - unknown error"), 0);
+        return ImportOutcome::Failure(QStringLiteral("Error 0 - unknown error"));
     }
+}
+
+void ServiceRunner::ReportImport(const QDateTime& started, const ImportOutcome& outcome, bool testMode) {
+    const ServiceStatusText::JournalSummary summary = ServiceStatusText::Summary(outcome, testMode);
+    JournalLine::WriteToJournal(summary.priority, summary.text);
+    m_serviceManager.NotifyStatus(ServiceStatusText::AfterImport(outcome, testMode, started, m_nextRun));
 }
 
 void ServiceRunner::ApplyVerbosity() {

@@ -2,9 +2,13 @@
 // imports: a one-minute timer whose tick runs an import when the next run is
 // due, never two at once, and keeps the process alive until it is stopped
 // from outside. A stop request that arrives during a run ends the process
-// only after the run returns, so no write is cut off.
+// only after the run returns, so no write is cut off. It tells the service
+// manager when it is ready, how each import went and when it ends, and gives
+// the journal one line per import.
 #pragma once
 
+#include "import/ImportOutcome.h"
+#include "platform/ServiceManagerNotifier.h"
 #include "service/ServiceImportRoutines.h"
 
 #include <QDateTime>
@@ -30,8 +34,10 @@ public:
     //! The imports a due run calls; the headless routines until set.
     void setImportRoutines(ServiceImportRoutines routines);
 
-    //! Starts service mode: creates the minute timer, runs one tick at once,
-    //! then enables the timer. The process then lives on in the event loop.
+    //! Starts service mode: creates the minute timer, tells the service
+    //! manager that the service is ready (and when the first import is due,
+    //! when that is not at once), runs one tick at once, then enables the
+    //! timer. The process then lives on in the event loop.
     void RunService();
 
     //! One tick of the minute timer (also the immediate tick of RunService).
@@ -41,7 +47,8 @@ public:
     void stopScheduler();
     //! The "end" button: ends the process as soon as no run is in progress.
     void endWhenIdleRequested();
-    //! Ends the event loop once no run is in progress (SIGTERM, SIGINT).
+    //! Ends the event loop once no run is in progress (SIGTERM, SIGINT); the
+    //! service manager is told at once that the service is stopping.
     void EndWhenIdle(int signal = 0);
     //! An end was requested; a long run may look at this to stop early.
     bool StopRequested() const { return m_stopRequested; }
@@ -52,12 +59,16 @@ public:
     IntervalTimer* SchedulerTimer() const { return m_schedulerTimer.get(); }
 
 private:
-    //! Computes the next run; a schedule that cannot be read leaves it unchanged
-    //! and returns false.
-    bool ComputeNextRun(bool initial);
-    //! True when the run is due; then the next run has already advanced.
-    bool RunIsDue(bool& scheduleReadable);
-    void RunScheduledImport();
+    //! Computes the next run from `now`; a schedule that cannot be read leaves
+    //! it unchanged and returns false.
+    bool ComputeNextRun(bool initial, const QDateTime& now);
+    //! True when the run is due at `now`; then the next run has already advanced.
+    bool RunIsDue(const QDateTime& now, bool& scheduleReadable);
+    //! True when the service settings make the scheduled runs test runs.
+    bool ScheduledRunsAreTests() const;
+    ImportOutcome RunScheduledImport(bool testMode);
+    //! The import's journal line, and its status line for the service manager.
+    void ReportImport(const QDateTime& started, const ImportOutcome& outcome, bool testMode);
     void ApplyVerbosity();
     void quitWhenBackInEventLoop();
     void writeLog(const QString& text, int level) const;
@@ -68,6 +79,7 @@ private:
     bool m_stopRequested = false;
     std::unique_ptr<IntervalTimer> m_schedulerTimer;
     ServiceImportRoutines m_importRoutines;
+    ServiceManagerNotifier m_serviceManager;
 };
 
 } // namespace limsbridge

@@ -5,15 +5,20 @@
 
 namespace limsbridge::testing {
 
-bool startProgram(QProcess& process, const QString& home, const QStringList& arguments, Display display) {
+bool startProgram(QProcess& process, const QString& home, const QStringList& arguments, Display display,
+                  const QList<QPair<QString, QString>>& variables) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LIMSBRIDGE_HOME", home);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    // A program started by the tests must not report to the service manager of the test run.
+    env.remove("NOTIFY_SOCKET");
     if (display == Display::Offscreen)
         env.insert("QT_QPA_PLATFORM", "offscreen");
     else
         env.remove("QT_QPA_PLATFORM");
+    for (const auto& [name, value] : variables)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("LIMSBRIDGE_BIN") + "/limsbridge", arguments);
     return process.waitForStarted(10000);

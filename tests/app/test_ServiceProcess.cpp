@@ -1,6 +1,7 @@
 // The executable as an operator runs it: headless in service mode, alive
 // until it is terminated, alone on its home, and never silent about its log.
 #include "app/ProgramProcess.h"
+#include "support/NotifySocket.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,7 +137,13 @@ TEST(ServiceProcess, SecondProcessOfAModeOnOneHomeRefusesToStart) {
                 .arg(first->processId())
                 .arg(home.path(), row.first.isEmpty() ? "interactive" : "ntservice");
         const QString stderrText = QString::fromLocal8Bit(second->readAllStandardError());
-        EXPECT_TRUE(stderrText.contains("LIMS Bridge: " + expected)) << stderrText.toStdString();
+        // A service's standard error is the journal: the refusal is an error there.
+        const QString priority = row.first.isEmpty() ? "" : "<3>";
+        EXPECT_TRUE(stderrText.contains(priority + "LIMS Bridge: " + expected + "\n"))
+            << stderrText.toStdString();
+        if (row.first.isEmpty()) {
+            EXPECT_FALSE(stderrText.contains("<3>")) << stderrText.toStdString();
+        }
         EXPECT_TRUE(allLogText(home.path()).contains(" : " + expected + "\n"));
 
         // The first goes on, and its log stays the one the service monitor finds.
@@ -219,8 +226,32 @@ TEST(ServiceProcess, LogThatCannotBeOpenedIsToldOnceOnStandardError) {
     EXPECT_EQ(service->exitCode(), 0);
 
     const QString stderrText = QString::fromLocal8Bit(service->readAllStandardError());
-    const QString told = "LIMS Bridge: cannot open the log file " + home.path() + "/log/";
+    const QString told = "<3>LIMS Bridge: cannot open the log file " + home.path() + "/log/";
     EXPECT_EQ(stderrText.count(told), 1) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains("_ntservice.log: Not a directory. The program goes on without this log."))
         << stderrText.toStdString();
+}
+
+// A service that cannot read its configuration does not start: the journal
+// gets the reason as an error, and the service manager never hears that it
+// is ready.
+TEST(ServiceProcess, AConfigurationThatCannotBeReadIsAnErrorAndTheServiceIsNeverReady) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile config(home.path() + "/limsbridge.xml");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<configuration><data>half a file");
+    config.close();
+    limsbridge::testing::NotifySocket socket;
+    ASSERT_TRUE(socket.isValid());
+
+    QProcess service;
+    ASSERT_TRUE(limsbridge::testing::startProgram(service, home.path(), {"NTSERVICE"},
+                                                  limsbridge::testing::Display::None,
+                                                  {{"NOTIFY_SOCKET", socket.name()}}));
+    ASSERT_TRUE(service.waitForFinished(20000));
+    EXPECT_EQ(service.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(service.readAllStandardError()),
+              "<3>LIMS Bridge: Unable to read configuration at " + home.path() + "/limsbridge.xml\n");
+    EXPECT_EQ(socket.received(), QList<QByteArray>());
 }

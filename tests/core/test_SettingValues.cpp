@@ -2,8 +2,11 @@
 // of range is replaced, and the log names the key, the value and the
 // replacement, so that a typing error neither stops the work nor hides.
 #include "core/Globals.h"
+#include "core/JournalLine.h"
 #include "core/SettingValues.h"
 #include "core/TextLogger.h"
+
+#include "support/StandardErrorCapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +67,29 @@ TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
         if (line.contains("Setting "))
             lines << line.mid(line.indexOf("Setting "));
     EXPECT_EQ(lines, expectedLines);
+}
+
+// A service goes on with the replacement; the journal gets the line as a
+// warning, once as the log does. A window or a terminal gets nothing.
+TEST(SettingValues, AReplacementIsAWarningInTheJournal) {
+    const NumberRule minutes{10, 0, 1440, 10};
+    const QString key = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
+    SettingValues::ForgetTold();
+    {
+        limsbridge::testing::StandardErrorCapture captured;
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes), 10);
+        EXPECT_EQ(captured.text(), "");
+    }
+    SettingValues::ForgetTold();
+    JournalLine::SetStandardErrorToJournal(true);
+    limsbridge::testing::StandardErrorCapture captured;
+    for (int write = 0; write < 3; ++write)
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes), 10);
+    EXPECT_DOUBLE_EQ(SettingValues::Number(key, "-3", minutes), 10);
+    JournalLine::SetStandardErrorToJournal(false);
+    EXPECT_EQ(captured.text(), "<4>Setting " + key + " holds 'ten', which is no number; using 10 instead.\n" +
+                                   "<4>Setting " + key +
+                                   " holds '-3', outside 0 to 1440; using 10 instead.\n");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "service/ServiceImportRoutines.h"
 #include "service/ServiceRunner.h"
 #include "source/SourceSettings.h"
+#include "support/NotifySocket.h"
 #include "support/cloud/CloudServiceSubstitute.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
@@ -185,6 +186,25 @@ TEST_F(CsvServiceRun, APlantDatabaseThatIsDownOnlyCostsTheLastRunDate) {
     EXPECT_EQ(lineCount("Import was successful."), 1);
     EXPECT_EQ(lineCount("File upload succeeded."), 1);
     EXPECT_EQ(m_service->requests().size(), 2);
+}
+
+// The service manager hears the figures of a run into the CSV file as of
+// any other: the row written, and the result the list has no row for.
+TEST_F(CsvServiceRun, TheStatusOfARunIntoTheCsvFileCarriesItsFigures) {
+    NotifySocket socket;
+    ASSERT_TRUE(socket.isValid());
+    NotifySocketVariable variable(socket.name());
+    m_form = std::make_unique<ServiceRunner>();
+    ServiceImportRoutines routines = HeadlessServiceImportRoutines();
+    routines.ImportAll = ImportAll;
+    routines.ImportAllFromCsv = ImportAllFromCsv;
+    m_form->setImportRoutines(routines);
+    tick();
+    ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
+    EXPECT_EQ(socket.received(),
+              QList<QByteArray>(
+                  {"READY=1",
+                   "STATUS=Last import 05/15/2024 10:00: 1 values, 0 rejected, 1 unmatched; next 10:30"}));
 }
 
 } // namespace

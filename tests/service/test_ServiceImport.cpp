@@ -4,15 +4,22 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
+#include "core/JournalLine.h"
+#include "core/PlantConnectionOpen.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "plantdb/AdditionalInfoMap.h"
+#include "plantdb/ConnectionManager.h"
+#include "platform/DbConnection.h"
+#include "platform/StopRequest.h"
 #include "service/ServiceImportRoutines.h"
 #include "service/ServiceRunner.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
+#include "support/NotifySocket.h"
+#include "support/StandardErrorCapture.h"
 #include "support/TestApplication.h"
 
 #include <QCoreApplication>
@@ -230,4 +237,103 @@ TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase) {
     EXPECT_EQ(lineCount("Import started."), 0);
     EXPECT_EQ(rows("north"), QStringList());
     EXPECT_EQ(lastRuns(), QStringList());
+}
+
+// What the service manager and the journal hear of real imports: the figures
+// of a run, the reason of one that could not reach the plant database, the
+// results the plant database could not take, and a run stopped by the end of
+// the service.
+class ServiceImportReports : public ServiceImport {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_socket.isValid());
+        ServiceImport::SetUp();
+        JournalLine::SetStandardErrorToJournal(true);
+    }
+    void TearDown() override {
+        JournalLine::SetStandardErrorToJournal(false);
+        ClearStopRequest();
+        ServiceImport::TearDown();
+    }
+
+    //! What the program's own connection attempt says of the plant database as configured now.
+    QString connectionError() {
+        ConnectionManager manager;
+        EXPECT_TRUE(ConfigureConnectionManager(manager));
+        DbConnection connection;
+        manager.ConfigCnn4QORROOT(connection);
+        QString errorText;
+        EXPECT_FALSE(OpenTargetConnection(connection, errorText, false, nullptr));
+        return errorText.simplified();
+    }
+
+    // Made before the form, which reads NOTIFY_SOCKET.
+    NotifySocket m_socket;
+    NotifySocketVariable m_variable{m_socket.name()};
+};
+
+TEST_F(ServiceImportReports, EachRunIsToldWithItsFiguresOrWhyItFailed) {
+    // A result no variable of either facility takes.
+    m_lims->addResult("S3", "COD", "12", "", at(15, 9));
+    StandardErrorCapture journal;
+    m_form->RunService();
+    ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
+    EXPECT_EQ(m_socket.received(),
+              QList<QByteArray>(
+                  {"READY=1",
+                   "STATUS=Last import 05/15/2024 10:00: 4 values, 0 rejected, 1 unmatched; next 10:30"}));
+    EXPECT_EQ(journal.text(), "<6>Import finished: 4 values, 0 comments, 0 rejected, 1 unmatched\n");
+
+    journal.clear();
+    m_env->pointAtNoServer();
+    ASSERT_TRUE(m_env->config().SaveConfig());
+    const QString refused = connectionError();
+    ASSERT_FALSE(refused.isEmpty());
+    m_now = at(15, 10, 30);
+    m_form->onSchedulerTick();
+    EXPECT_EQ(
+        m_socket.received(),
+        QList<QByteArray>({"STATUS=Last import 05/15/2024 10:30 failed: Failed to connect to Vell OXMO: " +
+                           refused.toUtf8() + "; next 11:00"}));
+    EXPECT_EQ(journal.text(), "<3>Import failed: Failed to connect to Vell OXMO: " + refused + "\n");
+
+    // Back up, with a result whose number after its symbol cannot be read.
+    journal.clear();
+    m_env->pointAt(testServer().host, testServer().port);
+    ASSERT_TRUE(m_env->config().SaveConfig());
+    PlantDb& plant = m_env->plant();
+    ASSERT_GT(plant.addSymbol("ND", 0), 0);
+    PlantVariable cyanide;
+    cyanide.facility = "North";
+    cyanide.name = "Inlet cyanide";
+    cyanide.limsLoc = "INLET";
+    cyanide.limsTest = "CN";
+    cyanide.collector = kCollector;
+    const int varid = plant.addVariable(cyanide);
+    ASSERT_GT(varid, 0);
+    ASSERT_TRUE(plant.setSymbolRule("North", varid, 1, 4, 0.1));
+    m_lims->addOrder("S4", at(15, 10, 40).toString("yyyy-MM-dd HH:mm:ss"), "IN", 1);
+    m_lims->addResult("S4", "CN", "ND 5x", "", at(15, 10, 40));
+    m_lims->addResult("S4", "PH", "7.4", "", at(15, 10, 40));
+    m_now = at(15, 11);
+    m_form->onSchedulerTick();
+    EXPECT_EQ(m_socket.received(),
+              QList<QByteArray>(
+                  {"STATUS=Last import 05/15/2024 11:00: 2 values, 1 rejected, 0 unmatched; next 11:30"}));
+    EXPECT_EQ(
+        journal.text(),
+        "<4>Import finished, but 1 result(s) were REJECTED: 2 values, 0 comments, 1 rejected, 0 unmatched\n");
+}
+
+TEST_F(ServiceImportReports, ARunStoppedByTheEndOfTheServiceIsAWarning) {
+    StandardErrorCapture journal;
+    RequestStop();
+    m_form->RunService();
+    EXPECT_EQ(lineCount("Import was successful."), 0);
+    EXPECT_EQ(m_socket.received(),
+              QList<QByteArray>({"READY=1",
+                                 "STATUS=Last import 05/15/2024 10:00 stopped as the service ends: 0 values, "
+                                 "0 rejected, 0 unmatched"}));
+    EXPECT_EQ(journal.text(),
+              "<4>Import stopped as the service ends: 0 values, 0 comments, 0 rejected, 0 unmatched\n");
 }

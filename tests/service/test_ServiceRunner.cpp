@@ -6,6 +6,7 @@
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
+#include "core/JournalLine.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "plantdb/AdditionalInfoMap.h"
@@ -21,6 +22,8 @@
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
+#include "support/NotifySocket.h"
+#include "support/StandardErrorCapture.h"
 #include "support/TestApplication.h"
 
 #include <QCoreApplication>
@@ -539,4 +542,114 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
     EXPECT_EQ(samples, 3);
     EXPECT_EQ(env.plant().scalar("select count(*) from north.dataddh").toInt(), samples);
     EXPECT_EQ(env.plant().scalar("select lastrun from qorroot.g2_server_run").toDateTime(), m_now);
+}
+
+// What the service manager and the journal are told: ready before the first
+// import, when that import is due, how each import went, and that the
+// service stops, once.
+class SchedulerReports : public SchedulerTest {
+protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        ASSERT_TRUE(m_socket.isValid());
+        JournalLine::SetStandardErrorToJournal(true);
+    }
+    void TearDown() override {
+        JournalLine::SetStandardErrorToJournal(false);
+        SchedulerTest::TearDown();
+    }
+
+    NotifySocket m_socket;
+    NotifySocketVariable m_variable{m_socket.name()};
+};
+
+TEST_F(SchedulerReports, ReadyThenTheFirstImportDueThenEachImportThenStopping) {
+    m_now = at(15, 10, 5, 30);
+    schedule("YES", "15", "NO", "10");
+    auto form = makeForm();
+    StandardErrorCapture journal;
+    form->RunService();
+    EXPECT_TRUE(m_runs.isEmpty());
+    EXPECT_EQ(m_socket.received(), QList<QByteArray>({"READY=1", "STATUS=No import yet; next 10:15"}));
+
+    tickUntil(*form, at(15, 10, 15, 30));
+    ASSERT_EQ(m_runs.size(), 1);
+    EXPECT_EQ(m_socket.received(),
+              QList<QByteArray>({"STATUS=Last import 05/15/2024 10:15: nothing to import into; next 11:15"}));
+    EXPECT_EQ(journal.text(), "<6>Import finished: nothing to import into\n");
+
+    form->EndWhenIdle(15);
+    form->EndWhenIdle(2);
+    EXPECT_EQ(m_socket.received(), QList<QByteArray>({"STOPPING=1"}));
+}
+
+TEST_F(SchedulerReports, AFirstImportDueAtOnceComesRightAfterReady) {
+    schedule("NO", "1", "NO", "10", "0", "1");
+    auto form = makeForm();
+    form->RunService();
+    ASSERT_EQ(m_runs.size(), 1);
+    EXPECT_EQ(
+        m_socket.received(),
+        QList<QByteArray>({"READY=1", "STATUS=Last import 05/15/2024 10:00: nothing to import into; next "
+                                      "05/16/2024 00:01"}));
+}
+
+TEST_F(SchedulerReports, AnErrorRaisedByTheImportIsAFailedImport) {
+    m_now = at(15, 10, 15);
+    schedule("YES", "15", "NO", "10");
+    auto form = makeForm();
+    m_duringImport = [&] {
+        if (m_runs.size() == 1)
+            throw RaisedError(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+        throw std::runtime_error("out of disk space");
+    };
+    StandardErrorCapture journal;
+    form->RunService();
+    tickUntil(*form, at(15, 11, 15));
+    EXPECT_EQ(
+        m_socket.received(),
+        QList<QByteArray>({"READY=1",
+                           "STATUS=Last import 05/15/2024 10:15 failed: Error 3021 - Either BOF or EOF is "
+                           "True, or the current record has been deleted; next 11:15",
+                           "STATUS=Last import 05/15/2024 11:15 failed: Error 0 - out of disk space; next "
+                           "12:15"}));
+    EXPECT_EQ(journal.text(),
+              "<3>Import failed: Error 3021 - Either BOF or EOF is True, or the current record "
+              "has been deleted.\n"
+              "<3>Import failed: Error 0 - out of disk space\n");
+}
+
+TEST_F(SchedulerReports, AConfigurationThatCannotBeReadIsAFailedImport) {
+    m_now = at(15, 10, 15);
+    schedule("YES", "15", "NO", "10");
+    auto form = makeForm();
+    form->RunService();
+    {
+        QFile file(m_config.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<configuration><data>half a file");
+    }
+    m_socket.received();
+    StandardErrorCapture journal;
+    tickUntil(*form, at(15, 11, 15));
+    EXPECT_EQ(m_runs.size(), 1);
+    EXPECT_EQ(
+        m_socket.received(),
+        QList<QByteArray>({"STATUS=Last import 05/15/2024 11:15 failed: Unable to read configuration at " +
+                           m_config.path().toUtf8() + "; next 12:15"}));
+    EXPECT_EQ(journal.text(), "<3>Import failed: Unable to read configuration at " + m_config.path() + "\n");
+}
+
+TEST_F(SchedulerReports, ATestRunIsATestImport) {
+    schedule("NO", "1", "YES", "10");
+    save({{"OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO"}});
+    auto form = std::make_unique<ServiceRunner>();
+    form->setImportRoutines({[](bool testMode) { EXPECT_TRUE(testMode); }, {}});
+    StandardErrorCapture journal;
+    form->RunService();
+    EXPECT_EQ(
+        m_socket.received(),
+        QList<QByteArray>({"READY=1", "STATUS=Last test import 05/15/2024 10:00: nothing to import into; "
+                                      "next 10:10"}));
+    EXPECT_EQ(journal.text(), "<6>Test import finished: nothing to import into\n");
 }

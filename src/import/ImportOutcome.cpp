@@ -1,0 +1,51 @@
+#include "import/ImportOutcome.h"
+
+#include "import/ImportRun.h"
+#include "platform/StopRequest.h"
+
+namespace limsbridge {
+
+namespace {
+ImportOutcomeRecorder* g_recorder = nullptr;
+} // namespace
+
+ImportOutcome ImportOutcome::OfRun(const ImportRun& engine, bool completed) {
+    ImportOutcome outcome;
+    const ImportRunReport::Totals totals = engine.report().RunTotals();
+    outcome.values = totals.values;
+    outcome.comments = totals.comments;
+    outcome.rejected = totals.rejected;
+    outcome.unmatched = totals.unmatched;
+    if (completed) {
+        outcome.ending = Ending::Finished;
+    } else if (StopRequested()) {
+        outcome.ending = Ending::Stopped;
+    } else {
+        outcome.ending = Ending::Failed;
+        outcome.reason = engine.FailureReason().isEmpty() ? QStringLiteral("Import terminated with error(s).")
+                                                          : engine.FailureReason().simplified();
+    }
+    return outcome;
+}
+
+ImportOutcome ImportOutcome::Failure(const QString& reason) {
+    ImportOutcome outcome;
+    outcome.ending = Ending::Failed;
+    outcome.reason = reason.simplified();
+    return outcome;
+}
+
+ImportOutcomeRecorder::ImportOutcomeRecorder() : m_previous(g_recorder) {
+    g_recorder = this;
+}
+
+ImportOutcomeRecorder::~ImportOutcomeRecorder() {
+    g_recorder = m_previous;
+}
+
+void RecordImportOutcome(const ImportOutcome& outcome) {
+    if (g_recorder)
+        g_recorder->m_outcome = outcome;
+}
+
+} // namespace limsbridge
