@@ -108,4 +108,9 @@ if(BUILD_TESTING)
   add_test(NAME packaging_installed COMMAND ${CMAKE_SOURCE_DIR}/packaging/test-installed ${CMAKE_BINARY_DIR})
   set_tests_properties(packaging_installed PROPERTIES LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 240
                                                       RESOURCE_LOCK limsbridge_cpack)
+  # The unit's sandbox as systemd-analyze rates it (an exposure of at most
+  # 2.0), every line of it understood, and the home writable in it.
+  add_test(NAME packaging_unit_security COMMAND ${CMAKE_SOURCE_DIR}/packaging/test-unit-security
+                                                ${CMAKE_SOURCE_DIR}/packaging/limsbridge.service)
+  set_tests_properties(packaging_unit_security PROPERTIES LABELS packaging)
 endif()
