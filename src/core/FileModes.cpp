@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,14 +29,29 @@ bool statOf(const QString& path, struct stat& info) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// Only the owner (or root) may change a mode; a file of another operator is
-// that operator's to fix, so it is skipped without a word.
-void closeFileToOthers(const QString& path) {
-    struct stat info {};
-    if (!statOf(path, info) || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid() ||
-        !(info.st_mode & S_IRWXO))
+// Gives a file or folder this user owns the mode newMode computes from its
+// state. Only the owner (or root) may change a mode; an entry of another
+// operator is that operator's to fix, so it is skipped without a word. The
+// entry is opened without following a link and changed through that handle:
+// in a shared home another member could put a link where a path was looked
+// at, and a mode meant for the home would then land on the link's target.
+void changeOwnMode(const QString& path, const std::function<mode_t(const struct stat&)>& newMode) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
-    ::chmod(QFile::encodeName(path).constData(), info.st_mode & 07770);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+        (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        const mode_t wanted = newMode(info);
+        if (wanted != (info.st_mode & 07777))
+            ::fchmod(fd, wanted);
+    }
+    ::close(fd);
+}
+
+void closeFileToOthers(const QString& path) {
+    changeOwnMode(path, [](const struct stat& info) { return mode_t(info.st_mode & 07770); });
 }
 
 } // namespace
@@ -77,18 +95,16 @@ bool writeSecretFile(const QString& path, const QByteArray& data, QString& error
 
 bool prepareLogFolder(const QString& home, const QString& folder) {
     const mode_t wanted = isSharedFolder(home) ? kSharedLogFolder : kPrivateLogFolder;
-    const QByteArray path = QFile::encodeName(folder);
     // One level only: a missing parent is a configuration mistake we do not paper over.
-    if (QDir().mkdir(folder)) {
-        ::chmod(path.constData(), wanted);
-        return true;
-    }
+    QDir().mkdir(folder);
     struct stat info {};
     if (!statOf(folder, info) || !S_ISDIR(info.st_mode))
         return false;
-    // A folder an earlier version made keeps its contents, but not its old mode.
-    if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != wanted)
-        ::chmod(path.constData(), wanted);
+    // A new folder gets its mode; one an earlier version made keeps its
+    // contents, but not its old mode.
+    changeOwnMode(folder, [wanted](const struct stat& entry) {
+        return S_ISDIR(entry.st_mode) ? wanted : mode_t(entry.st_mode & 07777);
+    });
     return true;
 }
 
@@ -103,10 +119,11 @@ void closeToOthers(const QStringList& files, const QString& logFolder) {
 
 void shareSecretsWithGroup(const QStringList& files) {
     for (const QString& file : files) {
-        struct stat info {};
-        if (statOf(file, info) && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            isSharedFolder(QFileInfo(file).absolutePath()) && (info.st_mode & 07777) != 0660)
-            ::chmod(QFile::encodeName(file).constData(), 0660);
+        if (!isSharedFolder(QFileInfo(file).absolutePath()))
+            continue;
+        changeOwnMode(file, [](const struct stat& info) {
+            return S_ISREG(info.st_mode) ? mode_t(0660) : mode_t(info.st_mode & 07777);
+        });
     }
 }
 

@@ -157,6 +157,19 @@ TEST(FileModes, WhatOthersCouldReadIsClosedWhereThisUserOwnsIt) {
     EXPECT_EQ(modeOf(dir.path() + "/limsbridge.xml"), 0660);
     EXPECT_EQ(modeOf(dir.path() + "/tzpo.pzt"), 0660);
 
+    // A link put where a file was expected leaves its target as it is.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.path() + "/private";
+    makeFile(target, 0604);
+    ASSERT_TRUE(QFile::remove(log + "/old.log"));
+    ASSERT_TRUE(QFile::link(target, log + "/old.log"));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/tzpo.pzt"));
+    ASSERT_TRUE(QFile::link(target, dir.path() + "/tzpo.pzt"));
+    FileModes::closeToOthers({dir.path() + "/tzpo.pzt"}, log);
+    FileModes::shareSecretsWithGroup({dir.path() + "/tzpo.pzt"});
+    EXPECT_EQ(modeOf(target), 0604);
+
     // Outside a shared home the owner keeps the mode; the start warns instead.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
     makeFile(dir.path() + "/limsbridge.xml", 0640);
