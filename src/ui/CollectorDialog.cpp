@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolBar>
@@ -32,6 +33,7 @@ namespace {
 
 const QString kCollectorKey = QStringLiteral("ZURIVARU\\G2_SERVER_INTERFACE_ID");
 const QString kProgramKey = QStringLiteral("COLLECTOR_OPTIONS\\COLLECTOR_ID");
+const QString kUnassigned = QStringLiteral("{{{    Not yet assigned    }}}");
 
 } // namespace
 
@@ -45,7 +47,8 @@ CollectorDialog::CollectorDialog(QWidget* parent)
     layout->addWidget(MakeConfigDialogToolBar(
         this,
         [this] {
-            ApplyCollector();
+            if (!ApplyCollector())
+                return false;
             LogActivity("This Collector is now designated as : " + m_collectors->currentText(), 0);
             return true;
         },
@@ -55,6 +58,11 @@ CollectorDialog::CollectorDialog(QWidget* parent)
     m_collectors = new QComboBox(frame);
     m_collectors->setObjectName("dbCollector");
     frameLayout->addWidget(m_collectors);
+    m_listUnavailable = new QLabel(frame);
+    m_listUnavailable->setObjectName("lblListUnavailable");
+    m_listUnavailable->setWordWrap(true);
+    m_listUnavailable->hide();
+    frameLayout->addWidget(m_listUnavailable);
     layout->addWidget(frame);
 
     m_launchFrame = new QGroupBox(this);
@@ -74,13 +82,16 @@ CollectorDialog::CollectorDialog(QWidget* parent)
 }
 
 void CollectorDialog::loadControls() {
+    m_listRead = false;
+    m_collectors->setEnabled(true);
+    m_listUnavailable->hide();
     try {
         m_collectors->clear();
         m_versions.clear();
-        m_collectors->addItem("{{{    Not yet assigned    }}}", 0);
+        m_collectors->addItem(kUnassigned, 0);
         m_versions << QString();
         m_collectors->setCurrentIndex(0);
-        FillCollectorList();
+        m_listRead = FillCollectorList();
         SelectConfiguredCollector();
         if (Config->ItemExists(kProgramKey) && !Config->item(kProgramKey).isEmpty()) {
             m_launchFrame->show();
@@ -90,12 +101,32 @@ void CollectorDialog::loadControls() {
         if (MsgBoxHandler)
             MsgBoxHandler->QorMsgBox("Failed to refresh UI from CONFIG", 0);
     }
+    if (!m_listRead)
+        showListUnavailable();
 }
 
-void CollectorDialog::FillCollectorList() {
+// A list that could not be read is not an empty one: offering only "not yet
+// assigned" would let a check or save wipe the stored designation.
+void CollectorDialog::showListUnavailable() {
+    const QString stored = Config->item(kCollectorKey);
+    const auto id = TextConversions::CInt(stored);
+    m_collectors->clear();
+    m_versions = QStringList{QString()};
+    if (id && *id == 0)
+        m_collectors->addItem(kUnassigned, 0);
+    else
+        m_collectors->addItem("Collector id " + stored + " (as stored)", stored);
+    m_collectors->setEnabled(false);
+    m_listUnavailable->setText("The list of collectors could not be read from Vell OXMO. The stored "
+                               "designation (collector id " +
+                               stored + ") is kept; open this window again once Vell OXMO can be reached.");
+    m_listUnavailable->show();
+}
+
+bool CollectorDialog::FillCollectorList() {
     std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
     if (!root)
-        return;
+        return false;
     DbRecordset rows("select interface_id, name, lu_version from g2_server where lu_id=" +
                          QString::fromLatin1(VersionInfo::ProductName) + " order by lower(name)",
                      *root);
@@ -103,6 +134,7 @@ void CollectorDialog::FillCollectorList() {
         m_collectors->addItem(DbValue::textOf(rows.Field(1)), rows.Field(0).toInt());
         m_versions << DbValue::textOf(rows.Field(2));
     }
+    return true;
 }
 
 void CollectorDialog::SelectConfiguredCollector() {
@@ -115,6 +147,8 @@ void CollectorDialog::SelectConfiguredCollector() {
 }
 
 bool CollectorDialog::ApplyCollector() {
+    if (!m_listRead)
+        return false;
     const int index = m_collectors->currentIndex();
     Config->setItem(kCollectorKey, QString::number(m_collectors->currentData().toInt()));
     if (index > 0)

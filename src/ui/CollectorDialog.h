@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 
 namespace limsbridge {
 
@@ -19,12 +20,16 @@ public:
     explicit CollectorDialog(QWidget* parent = nullptr);
 
     void loadControls();
-    //! Adds one entry per collector of this product, ordered by name.
-    void FillCollectorList();
+    //! Adds one entry per collector of this product, ordered by name; false
+    //! when the list could not be read (the plant database out of reach).
+    bool FillCollectorList();
     //! Selects the configured collector; the first entry when none matches.
     void SelectConfiguredCollector();
-    //! Stores the selected collector's id and checks its version.
+    //! Stores the selected collector's id and checks its version; false, with
+    //! the stored id kept, when the list could not be read.
     bool ApplyCollector();
+    //! False when the last load could not read the list of collectors.
+    bool collectorListRead() const { return m_listRead; }
     //! The collector program's path: home + "/collector/k" + id + ".exe".
     static QString CollectorProgramPath(const QString& collectorId);
     //! True for an id that can name a file of the collector folder and no other.
@@ -38,7 +43,12 @@ public:
     }
 
 private:
+    //! Shows the stored designation alone, and why the list is missing.
+    void showListUnavailable();
+
     QComboBox* m_collectors = nullptr;
+    QLabel* m_listUnavailable = nullptr;
+    bool m_listRead = false;
     QGroupBox* m_launchFrame = nullptr;
     QStringList m_versions;
     std::function<bool(const QString&, const QStringList&)> m_startProgram;

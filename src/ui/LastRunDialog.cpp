@@ -44,6 +44,16 @@ QString cellText(const QTableWidget& grid, int row, int column) {
     return item ? item->text().trimmed() : QString();
 }
 
+// Only the last-run date is the user's to change; the other cells say which
+// facility a row is and who ran it, and a stray keystroke there must not
+// store a date for another facility or one that does not exist.
+QTableWidgetItem* makeCell(int column, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    if (column != LastRunDialog::LastRun)
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
 // Opens a root connection with the configured settings, without a window.
 std::unique_ptr<DbConnection> openRoot(ConnectionManager& manager) {
     auto connection = std::make_unique<DbConnection>();
@@ -109,10 +119,14 @@ void LastRunDialog::LoadLastRuns() {
         for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility(), ++row) {
             const QString facility = gatherer.Current_Facility();
             auto set = [this, row](int column, const QString& text) {
-                m_grid->setItem(row, column, new QTableWidgetItem(text));
+                m_grid->item(row, column)->setText(text);
             };
+            for (int column = 0; column < ColumnCount; ++column)
+                m_grid->setItem(row, column, makeCell(column, QString()));
             set(FacilityName, gatherer.FacilID2FacilNameHash->Item(facility));
             set(FileName, facility);
+            // The facility a saved date belongs to, whatever the cells show.
+            m_grid->item(row, FileName)->setData(Qt::UserRole, facility);
             QDateTime lastRun;
             if (m_lastRuns.ReadLastRunInfo(facility, *root, lastRun)) {
                 set(LastRun, m_lastRuns.LastRun());
@@ -157,7 +171,8 @@ bool LastRunDialog::SaveLastRuns() {
                 saved = false;
                 continue;
             }
-            saved = m_lastRuns.SetLastRunDate(cellText(*m_grid, row, FileName), date, *root) && saved;
+            const QString facility = m_grid->item(row, FileName)->data(Qt::UserRole).toString();
+            saved = m_lastRuns.SetLastRunDate(facility, date, *root) && saved;
         }
         return saved;
     } catch (const std::exception&) {

@@ -3,9 +3,11 @@
 #include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,30 @@ void TriggerToolbar(QWidget* window, const QString& key) {
     QAction* action = window->findChild<QAction*>(key);
     ASSERT_NE(action, nullptr) << key.toStdString();
     action->trigger();
+}
+
+void PressKey(QWidget* widget, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void TypeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        PressKey(widget, c.toUpper().unicode(), QString(c));
+}
+
+QWidget* OpenCellEditor(QWidget* view) {
+    auto* itemView = qobject_cast<QAbstractItemView*>(view);
+    return itemView ? itemView->indexWidget(itemView->currentIndex()) : nullptr;
+}
+
+void CommitCellEditor(QWidget* editor) {
+    PressKey(editor, Qt::Key_Return);
+    // The view takes the value, and closes the editor, from the event loop.
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace limsbridge::testing

@@ -47,4 +47,13 @@ void WhenModal(std::function<void(QWidget*)> act);
 //! Triggers the action of a window's toolbar whose object name is key.
 void TriggerToolbar(QWidget* window, const QString& key);
 
+//! Presses and releases a key on a widget, as the keyboard would.
+void PressKey(QWidget* widget, int key, const QString& text = QString());
+//! Types the text into a widget, one key per character.
+void TypeKeys(QWidget* widget, const QString& text);
+//! The editor a view opened on its current cell, or null when none is open.
+QWidget* OpenCellEditor(QWidget* view);
+//! Presses Return in a cell's editor and lets the view take the value.
+void CommitCellEditor(QWidget* editor);
+
 } // namespace limsbridge::testing

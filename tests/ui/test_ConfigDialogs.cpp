@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -180,6 +181,46 @@ TEST(CollectorDialog, WithoutCollectorsOnlyTheUnassignedEntryWhichStoresZero) {
     EXPECT_TRUE(presenter.boxes.empty());
 }
 
+TEST(CollectorDialog, AListThatCannotBeReadIsSaidAndTheStoredDesignationKept) {
+    LB_REQUIRE_PG();
+    for (const char* stored : {"11", "0"}) {
+        SCOPED_TRACE(stored);
+        PlantDbEnvironment env(2);
+        ServiceMode = false;
+        RecordingPresenter presenter;
+        Lines lines;
+        setActivitySink(&lines);
+        ASSERT_EQ(env.plant().addCollector("Beta Link", 11, 0, "1.0.0"), 11);
+        env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", stored);
+        env.pointAtNoServer();
+        CollectorDialog dialog;
+        dialog.loadControls();
+        EXPECT_FALSE(dialog.collectorListRead());
+        ASSERT_EQ(presenter.boxes.size(), 1u);
+        EXPECT_EQ(presenter.boxes[0].title, "Failed to connect to Vell OXMO");
+        auto* list = dialog.findChild<QComboBox*>("dbCollector");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(list->currentText(),
+                  QString(stored) == "0" ? "{{{    Not yet assigned    }}}" : "Collector id 11 (as stored)");
+        auto* said = dialog.findChild<QLabel*>("lblListUnavailable");
+        ASSERT_NE(said, nullptr);
+        EXPECT_FALSE(said->isHidden());
+        EXPECT_EQ(said->text(), QString("The list of collectors could not be read from Vell OXMO. The stored "
+                                        "designation (collector id %1) is kept; open this window again once "
+                                        "Vell OXMO can be reached.")
+                                    .arg(stored));
+        presenter.boxes.clear();
+        for (const char* key : {"check", "save"}) {
+            TriggerToolbar(&dialog, key);
+            EXPECT_EQ(env.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"), stored);
+        }
+        EXPECT_EQ(presenter.prompts(), QStringList({"Unable to apply settings", "Unable to apply settings"}));
+        EXPECT_TRUE(lines.lines.filter("designated").isEmpty()) << lines.lines.join('\n').toStdString();
+        setActivitySink(nullptr);
+    }
+}
+
 TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShell) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
@@ -221,25 +262,41 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
     setActivitySink(nullptr);
 }
 
+namespace {
+
+// Facilities named "<file> Plant", each with one variable of collector 3,
+// which the configuration designates.
+void addLastRunFacilities(PlantDbEnvironment& env, std::initializer_list<const char*> files) {
+    ASSERT_EQ(env.plant().addCollector("Lab Link", 3), 3);
+    for (const char* file : files) {
+        ASSERT_TRUE(env.addFacility(file, QString(file) + " Plant"));
+        PlantVariable variable;
+        variable.facility = file;
+        variable.name = "pH";
+        variable.collector = 3;
+        ASSERT_GT(env.plant().addVariable(variable), 0);
+    }
+    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "3");
+}
+
+QString storedLastRun(PlantDbEnvironment& env, const char* file) {
+    return env.plant()
+        .scalar(QString("select to_char(lastrun, 'YYYY-MM-DD HH24:MI') from qorroot.g2_server_run where "
+                        "interface_id = 3 and upper(filename) = '%1'")
+                    .arg(file))
+        .toString();
+}
+
+} // namespace
+
 TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
     ServiceMode = false;
     RecordingPresenter presenter;
-    ASSERT_TRUE(env.addFacility("North", "North Plant"));
-    ASSERT_TRUE(env.addFacility("South", "South Plant"));
-    ASSERT_TRUE(env.addFacility("West", "West Plant"));
-    ASSERT_EQ(env.plant().addCollector("Lab Link", 3), 3);
-    for (const char* facility : {"North", "South", "West"}) {
-        PlantVariable variable;
-        variable.facility = facility;
-        variable.name = "pH";
-        variable.collector = 3;
-        ASSERT_GT(env.plant().addVariable(variable), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(addLastRunFacilities(env, {"North", "South", "West"}));
     ASSERT_TRUE(env.plant().setLastRun(3, "NORTH", QDateTime(QDate(2024, 5, 1), QTime(6, 0))));
     ASSERT_TRUE(env.plant().setLastRun(3, "WEST", QDateTime(QDate(2024, 5, 2), QTime(6, 0))));
-    env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "3");
 
     LastRunDialog viewer;
     viewer.loadControls();
@@ -270,16 +327,64 @@ TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     grid->item(west, LastRunDialog::LastRun)->setText("not a date");
     TriggerToolbar(&viewer, "save");
     EXPECT_EQ(presenter.prompts(), QStringList{"Unable to save last run dates"});
-    auto stored = [&env](const char* file) {
-        return env.plant()
-            .scalar(QString("select to_char(lastrun, 'YYYY-MM-DD HH24:MI') from qorroot.g2_server_run where "
-                            "interface_id = 3 and upper(filename) = '%1'")
-                        .arg(file))
-            .toString();
-    };
+    auto stored = [&env](const char* file) { return storedLastRun(env, file); };
     EXPECT_EQ(stored("NORTH"), "2024-05-01 06:00");
     EXPECT_EQ(stored("SOUTH"), "2024-05-20 08:00");
     EXPECT_EQ(stored("WEST"), "2024-05-02 06:00");
+}
+
+namespace {
+
+// Types into a cell as a user would: F2 opens its editor, Return commits.
+// False when no editor opened.
+bool typeIntoCell(QTableWidget* grid, int row, int column, const QString& text) {
+    grid->setCurrentCell(row, column);
+    PressKey(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(OpenCellEditor(grid));
+    if (!editor)
+        return false;
+    editor->selectAll();
+    TypeKeys(editor, text);
+    CommitCellEditor(editor);
+    return true;
+}
+
+} // namespace
+
+TEST(LastRunViewer, OnlyTheDateIsEditableAndItIsSavedForItsOwnFacility) {
+    LB_REQUIRE_PG();
+    PlantDbEnvironment env(2);
+    ServiceMode = false;
+    RecordingPresenter presenter;
+    ASSERT_NO_FATAL_FAILURE(addLastRunFacilities(env, {"North", "South"}));
+    ASSERT_TRUE(env.plant().setLastRun(3, "NORTH", QDateTime(QDate(2024, 5, 1), QTime(6, 0))));
+
+    LastRunDialog viewer;
+    viewer.loadControls();
+    viewer.show();
+    QTableWidget* grid = viewer.grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    const int north = grid->item(0, LastRunDialog::FileName)->text() == "NORTH" ? 0 : 1;
+    const int south = 1 - north;
+    QStringList before;
+    for (int column = 0; column < LastRunDialog::ColumnCount; ++column)
+        before << grid->item(north, column)->text();
+    // A stray keystroke in any other cell of the row changes nothing.
+    for (int column = 0; column < LastRunDialog::ColumnCount; ++column) {
+        if (column == LastRunDialog::LastRun)
+            continue;
+        SCOPED_TRACE(column);
+        EXPECT_FALSE(typeIntoCell(grid, north, column, "SOUTH"));
+        EXPECT_EQ(grid->item(north, column)->text(), before[column]);
+    }
+    // The date is typed, also into a row never imported, and saved for its own facility.
+    ASSERT_TRUE(typeIntoCell(grid, north, LastRunDialog::LastRun, "6/2/2024 7:30:00 AM"));
+    ASSERT_TRUE(typeIntoCell(grid, south, LastRunDialog::LastRun, "6/3/2024 8:00:00 AM"));
+    TriggerToolbar(&viewer, "save");
+    EXPECT_EQ(presenter.prompts(), QStringList{"Saved successfully"});
+    auto stored = [&env](const char* file) { return storedLastRun(env, file); };
+    EXPECT_EQ(stored("NORTH"), "2024-06-02 07:30");
+    EXPECT_EQ(stored("SOUTH"), "2024-06-03 08:00");
 }
 
 int main(int argc, char** argv) {
