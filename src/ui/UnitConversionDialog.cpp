@@ -9,9 +9,12 @@
 #include "ui/SettingBindings.h"
 
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -35,6 +38,30 @@ QString entryKey(int row, const char* name) {
     return "TARGET\\UNITCONVERT\\UNIT" + QString::number(row + 1) + "\\" + QLatin1String(name);
 }
 
+// The factor cell's editor takes only what reads as a number ("." as the
+// decimal point, an exponent allowed).
+class FactorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        auto* validator = new QDoubleValidator(editor);
+        validator->setLocale(QLocale::c());
+        validator->setNotation(QDoubleValidator::ScientificNotation);
+        editor->setValidator(validator);
+        return editor;
+    }
+};
+
+// The rows listed in a validation message; the rest are counted.
+constexpr int kRowsListed = 10;
+
+QString factorProblem(int row, const QString& factor) {
+    const QString problem = factor.trimmed().isEmpty() ? QStringLiteral("the factor is empty")
+                                                       : "the factor '" + factor + "' is not a number";
+    return "Row " + QString::number(row + 1) + ": " + problem;
+}
+
 } // namespace
 
 UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
@@ -44,9 +71,12 @@ UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(MakeKeyToolBar(this, {{"check", "Apply"}, {"help", "Help"}, {"close", "Close"}},
                                      [this](const QString& key) {
                                          if (key == "check") {
-                                             if (!ApplySettings() && MsgBoxHandler)
+                                             // A table that cannot be applied stays open with
+                                             // its edits, for the user to correct or close.
+                                             if (ApplySettings())
+                                                 reject();
+                                             else if (MsgBoxHandler)
                                                  MsgBoxHandler->QorMsgBox("Unable to apply settings", 48);
-                                             reject();
                                          } else if (key == "help") {
                                              ShowHelpOrSay("12132");
                                          } else if (key == "close") {
@@ -78,6 +108,7 @@ UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
         kinds->addItems({kMultiplication, kFahrenheitToCelsius, kCelsiusToFahrenheit});
         m_grid->setCellWidget(row, Kind, kinds);
     }
+    m_grid->setItemDelegateForColumn(Factor, new FactorDelegate(m_grid));
     m_grid->horizontalHeader()->setSectionResizeMode(Kind, QHeaderView::ResizeToContents);
     layout->addWidget(m_grid);
     resize(640, 520);
@@ -98,6 +129,7 @@ void UnitConversionDialog::loadControls() {
 
 bool UnitConversionDialog::LoadSettings() {
     try {
+        bool allNumbers = true;
         LoadSettingBindings(this, kSwitch);
         for (int row = 0; row < kRows; ++row) {
             m_grid->item(row, Enabled)
@@ -110,14 +142,15 @@ bool UnitConversionDialog::LoadSettings() {
                 m_grid->item(row, Factor)->setText("1");
             } else {
                 setKind(row, kMultiplication);
+                // A stored factor that is no number is shown as it is, so that
+                // the rows after it still load and an apply names it.
                 const auto number = TextConversions::ToDouble(factor);
-                if (!number)
-                    return false;
-                m_grid->item(row, Factor)->setText(QString::number(*number, 'g', 15));
+                allNumbers = allNumbers && number.has_value();
+                m_grid->item(row, Factor)->setText(number ? QString::number(*number, 'g', 15) : factor);
             }
             m_grid->item(row, ToUnit)->setText(Config->item(entryKey(row, "TOUNIT")));
         }
-        return true;
+        return allNumbers;
     } catch (const std::exception&) {
         return false;
     }
@@ -126,6 +159,7 @@ bool UnitConversionDialog::LoadSettings() {
 bool UnitConversionDialog::ApplySettings() {
     SettingValuesToStore values;
     CollectSettingBindings(this, kSwitch, values);
+    QStringList problems;
     for (int row = 0; row < kRows; ++row) {
         QString factor;
         if (kind(row) == kFahrenheitToCelsius) {
@@ -133,9 +167,12 @@ bool UnitConversionDialog::ApplySettings() {
         } else if (kind(row) == kCelsiusToFahrenheit) {
             factor = "-2";
         } else {
-            const auto number = TextConversions::ToDouble(m_grid->item(row, Factor)->text());
-            if (!number)
-                return false;
+            const QString text = m_grid->item(row, Factor)->text();
+            const auto number = TextConversions::ToDouble(text);
+            if (!number) {
+                problems << factorProblem(row, text);
+                continue;
+            }
             factor = QString::number(*number, 'g', 15);
         }
         values.emplace_back(entryKey(row, "ENABLED"),
@@ -144,7 +181,23 @@ bool UnitConversionDialog::ApplySettings() {
         values.emplace_back(entryKey(row, "FACTOR"), factor);
         values.emplace_back(entryKey(row, "TOUNIT"), m_grid->item(row, ToUnit)->text());
     }
+    if (!problems.isEmpty()) {
+        reportProblems(problems);
+        return false;
+    }
     return StoreSettings(values);
+}
+
+void UnitConversionDialog::reportProblems(const QStringList& problems) const {
+    QStringList lines = problems.mid(0, kRowsListed);
+    if (problems.size() > kRowsListed)
+        lines << "... and " + QString::number(problems.size() - kRowsListed) + " more row(s).";
+    if (MsgBoxHandler)
+        MsgBoxHandler->QorMsgBox("A multiplication needs a number as its factor. Nothing was applied:\r\n" +
+                                     lines.join("\r\n") +
+                                     "\r\nCorrect the factor, or choose another conversion, and apply again; "
+                                     "Close discards the changes.",
+                                 48, "Validation failed");
 }
 
 } // namespace limsbridge

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QTableWidget;
 
@@ -16,7 +17,8 @@ public:
 
     void loadControls();
     bool LoadSettings();
-    //! False, with nothing stored, when a factor of a multiplying row is not a number.
+    //! False, with nothing stored, when a factor of a multiplying row is not
+    //! a number; a message names every such row and its problem.
     bool ApplySettings();
 
     static constexpr int kRows = 100;
@@ -26,6 +28,7 @@ public:
 private:
     void setKind(int row, const QString& kind);
     QString kind(int row) const;
+    void reportProblems(const QStringList& problems) const;
 
     QTableWidget* m_grid = nullptr;
 };

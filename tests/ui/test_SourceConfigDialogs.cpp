@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 using namespace limsbridge;
@@ -416,6 +417,75 @@ TEST_F(SourceSettings, UnitTableLoadsAndStoresItsRows) {
     EXPECT_FALSE(dialog.ApplySettings());
     EXPECT_EQ(config().item("TARGET\\UNITCONVERT\\ENABLED"), "FALSE");
     EXPECT_EQ(config().item(key(8, "FROMUNIT")), row8);
+}
+
+TEST_F(SourceSettings, UnitTableNamesEveryBadFactorAndStaysOpenWithItsEdits) {
+    auto key = [](int n, const char* name) {
+        return QString("TARGET\\UNITCONVERT\\UNIT%1\\%2").arg(n).arg(name);
+    };
+    // A stored factor that is no number: shown as it is, and the rows after it still load.
+    config().setItem(key(4, "FACTOR"), "twice");
+    config().setItem(key(9, "FROMUNIT"), "lb");
+    RecordingPresenter presenter;
+    UnitConversionDialog dialog;
+    dialog.loadControls();
+    EXPECT_EQ(presenter.prompts(), QStringList{"Failed to refresh UI from CONFIG"});
+    presenter.boxes.clear();
+    dialog.show();
+    auto* grid = dialog.findChild<QTableWidget*>("sp");
+    auto kind = [grid](int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 2)); };
+    EXPECT_EQ(grid->item(3, 3)->text(), "twice");
+    EXPECT_EQ(grid->item(8, 1)->text(), "lb");
+
+    std::map<QString, QString> before;
+    for (const QString& stored : config().keys())
+        if (stored.startsWith("TARGET\\UNITCONVERT\\"))
+            before[stored] = config().item(stored);
+    grid->item(1, 3)->setText("");
+    grid->item(6, 3)->setText("1,5x");
+    kind(7)->setCurrentText("Degrees C to F");
+    grid->item(7, 3)->setText("abc"); // not a multiplication: its factor does not count
+    grid->item(10, 1)->setText("kg");
+    TriggerToolbar(&dialog, "check");
+    ASSERT_EQ(presenter.boxes.size(), 2u);
+    EXPECT_EQ(
+        presenter.boxes[0].prompt,
+        "A multiplication needs a number as its factor. Nothing was applied:\r\n"
+        "Row 2: the factor is empty\r\n"
+        "Row 4: the factor 'twice' is not a number\r\n"
+        "Row 7: the factor '1,5x' is not a number\r\n"
+        "Correct the factor, or choose another conversion, and apply again; Close discards the changes.");
+    EXPECT_EQ(presenter.boxes[0].title, "Validation failed");
+    EXPECT_EQ(presenter.boxes[0].buttons, 48);
+    EXPECT_EQ(presenter.boxes[1].prompt, "Unable to apply settings");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(grid->item(10, 1)->text(), "kg");
+    EXPECT_EQ(kind(7)->currentText(), "Degrees C to F");
+    for (const auto& [stored, value] : before)
+        EXPECT_EQ(config().item(stored), value) << stored.toStdString();
+
+    // The factor's editor takes only a number.
+    grid->setCurrentCell(1, 3);
+    PressKey(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(OpenCellEditor(grid));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeKeys(editor, "x0.5");
+    EXPECT_EQ(editor->text(), "0.5");
+    CommitCellEditor(editor);
+    EXPECT_EQ(grid->item(1, 3)->text(), "0.5");
+
+    grid->item(3, 3)->setText("2");
+    grid->item(6, 3)->setText("1.5");
+    presenter.boxes.clear();
+    TriggerToolbar(&dialog, "check");
+    EXPECT_EQ(presenter.prompts(), QStringList());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(config().item(key(2, "FACTOR")), "0.5");
+    EXPECT_EQ(config().item(key(4, "FACTOR")), "2");
+    EXPECT_EQ(config().item(key(7, "FACTOR")), "1.5");
+    EXPECT_EQ(config().item(key(8, "FACTOR")), "-2");
+    EXPECT_EQ(config().item(key(11, "FROMUNIT")), "kg");
 }
 
 TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
