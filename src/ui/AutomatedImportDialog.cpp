@@ -214,6 +214,10 @@ AutomatedImportDialog::AutomatedImportDialog(QWidget* parent) : QDialog(parent) 
     m_start->setObjectName("dtStart");
     m_start->setDisplayFormat(kLastRunFormat);
     m_start->setCalendarPopup(true);
+    // A wall-clock value: a date that falls into a daylight-saving gap of
+    // this computer's zone is shown and kept as it is, not moved.
+    m_start->setTimeSpec(Qt::UTC);
+    m_start->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC));
     lastRunLayout->addWidget(m_start);
     layout->addWidget(lastRun);
 
@@ -254,10 +258,15 @@ bool AutomatedImportDialog::LoadSettings() {
         };
         if (!loadBoxes(true))
             return false;
-        const QDateTime lastRun = DateText::Parse(item(kLastRunKey));
-        if (!lastRun.isValid())
+        m_loadedLastRunText = item(kLastRunKey);
+        m_loadedLastRun = QDateTime();
+        // A time in a daylight-saving gap of this computer's zone is no valid
+        // local moment, but its date and time are what the picker shows.
+        const QDateTime lastRun = DateText::Parse(m_loadedLastRunText);
+        if (!lastRun.date().isValid() || !lastRun.time().isValid())
             return false;
-        m_start->setDateTime(lastRun);
+        m_start->setDateTime(QDateTime(lastRun.date(), lastRun.time(), Qt::UTC));
+        m_loadedLastRun = m_start->dateTime();
         const ScheduleOption& chosen = item(kSchedule[0].key) == QLatin1String("YES")   ? kSchedule[0]
                                        : item(kSchedule[1].key) == QLatin1String("YES") ? kSchedule[1]
                                                                                         : kSchedule[2];
@@ -287,7 +296,10 @@ bool AutomatedImportDialog::ApplySettings() {
             else
                 writes.emplace_back(kPrefix + row.key, value.text);
         }
-        writes.emplace_back(kPrefix + kLastRunKey, m_start->dateTime().toString(kLastRunFormat));
+        const QDateTime lastRun = m_start->dateTime();
+        writes.emplace_back(kPrefix + kLastRunKey, m_loadedLastRun.isValid() && lastRun == m_loadedLastRun
+                                                       ? m_loadedLastRunText
+                                                       : lastRun.toString(kLastRunFormat));
         for (const ScheduleOption& row : kSchedule)
             writes.emplace_back(kPrefix + row.key, option(row.option)->isChecked() ? "YES" : "NO");
         for (const Switch& row : kSwitches)

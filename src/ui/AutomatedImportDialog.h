@@ -6,6 +6,7 @@
 // writes every key or, when a value cannot be stored at all, none.
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 
 class QDateTimeEdit;
@@ -33,6 +34,10 @@ private:
     QRadioButton* option(const char* name) const;
 
     QDateTimeEdit* m_start = nullptr;
+    //! The default last run as stored and as the picker showed it at load:
+    //! a picker the user left alone writes the stored text back unchanged.
+    QString m_loadedLastRunText;
+    QDateTime m_loadedLastRun;
 };
 
 } // namespace limsbridge

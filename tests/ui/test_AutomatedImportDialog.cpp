@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -168,15 +169,74 @@ TEST_F(ServiceSettingsDialog, SwitchesAndTheLastRunDateRoundTrip) {
     EXPECT_TRUE(option(dialog, "optCalcNone")->isChecked());
     EXPECT_TRUE(option(dialog, "modeReal")->isChecked());
     auto* start = dialog.findChild<QDateTimeEdit*>("dtStart");
-    EXPECT_EQ(start->dateTime(), QDateTime(QDate(2025, 3, 4), QTime(17, 5, 9)));
+    EXPECT_EQ(start->dateTime(), QDateTime(QDate(2025, 3, 4), QTime(17, 5, 9), Qt::UTC));
 
     option(dialog, "optCalcAll")->setChecked(true);
     option(dialog, "modeTest")->setChecked(true);
-    start->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)));
+    start->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58), Qt::UTC));
     TriggerToolbar(&dialog, "check");
     EXPECT_EQ(stored("SUBMIT_CALC_REQUEST"), "YES");
     EXPECT_EQ(stored("REAL_OPERATION_MODE"), "NO");
     EXPECT_EQ(stored("DEFAULT_LAST_RUN"), "12-31-2024 23:59:58");
+    EXPECT_EQ(m_presenter->prompts(), QStringList());
+}
+
+// The process's time zone for the life of the object.
+class ProcessZone {
+public:
+    explicit ProcessZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ProcessZone() {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST_F(ServiceSettingsDialog, TheDefaultLastRunIsAWallClockTimeWrittenBackUnchangedWhenUntouched) {
+    // New York's clocks went from 02:00 to 03:00 on 10 March 2024.
+    ProcessZone zone("America/New_York");
+    struct Row {
+        const char* name;
+        QString stored;
+        QDateTime typed; // invalid: the picker is left alone
+        QString shown;
+        QString applied;
+    };
+    const Row rows[] = {
+        {"a time in the daylight-saving gap",
+         "03-10-2024 02:30:00",
+         {},
+         "03-10-2024 02:30:00",
+         "03-10-2024 02:30:00"},
+        {"another form of the same date",
+         "3/10/2024 2:30:15 AM",
+         {},
+         "03-10-2024 02:30:15",
+         "3/10/2024 2:30:15 AM"},
+        {"a gap time typed", "01-02-2024 06:00:00", QDateTime(QDate(2024, 3, 10), QTime(2, 15), Qt::UTC),
+         "01-02-2024 06:00:00", "03-10-2024 02:15:00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set("DEFAULT_LAST_RUN", row.stored);
+        AutomatedImportDialog dialog;
+        dialog.loadControls();
+        auto* start = dialog.findChild<QDateTimeEdit*>("dtStart");
+        EXPECT_EQ(start->text(), row.shown);
+        if (row.typed.isValid())
+            start->setDateTime(row.typed);
+        TriggerToolbar(&dialog, "check");
+        EXPECT_EQ(stored("DEFAULT_LAST_RUN"), row.applied);
+    }
     EXPECT_EQ(m_presenter->prompts(), QStringList());
 }
 
