@@ -332,18 +332,25 @@ bool AdvancedConfigDialog::LoadSettings() {
 bool AdvancedConfigDialog::protectionValues(const AdvancedControl& control, SettingValuesToStore& values) {
     const QString key = QString::fromLatin1(control.key);
     const bool wasOn = Config->item(key) == QLatin1String("YES");
-    const bool checked = findChild<QCheckBox*>(control.control)->isChecked();
+    auto* protection = findChild<QCheckBox*>(control.control);
+    const bool checked = protection->isChecked();
+    // A cancelled password dialog leaves the protection as it was, and the
+    // switch shows it so.
+    auto cancelled = [protection, wasOn] {
+        protection->setChecked(wasOn);
+        return false;
+    };
     if (checked && !wasOn) {
         ChangeConfigPasswordDialog dialog(this);
         dialog.exec();
         if (dialog.CancelPressed)
-            return false;
+            return cancelled();
         values.emplace_back("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD", dialog.newPassword());
     } else if (!checked && wasOn) {
         ConfigPasswordDialog dialog(this);
         dialog.exec();
         if (dialog.CancelPressed)
-            return false;
+            return cancelled();
     }
     values.emplace_back(key, checked ? "YES" : "NO");
     return true;

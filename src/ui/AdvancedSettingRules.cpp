@@ -75,6 +75,10 @@ std::span<const AdvancedControl> AdvancedControls() {
 }
 
 QString LoadedNumber(const AdvancedControl& control, const QString& stored) {
+    // Shown as stored, so that a text that is no number meets the field's
+    // validation on apply instead of turning silently into a number.
+    if (control.rule == AdvancedRule::ShortNumber)
+        return stored;
     const auto number = TextConversions::ToDouble(stored);
     if (!number)
         return QString::number(control.fallback);

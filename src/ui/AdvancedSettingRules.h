@@ -17,7 +17,8 @@ enum class AdvancedRule {
     TrimmedText,    //!< loaded as stored, stored trimmed
     ComboText,      //!< an editable combo: loaded as stored, its text stored as is
     WholeNumber,    //!< a whole number, clamped; a text that is no number keeps the stored value
-    ShortNumber,    //!< as WholeNumber, converted to 16 bits first, so that a larger value fails the apply
+    ShortNumber,    //!< loaded as stored; applied as WholeNumber, converted to 16 bits first, so
+                    //!< that a larger value fails the apply
     YesNoUpper,     //!< check box, checked when the trimmed, upper-cased text is "YES"
     YesNoExact,     //!< check box, checked when the text is exactly "YES"
     TrueFalseUpper, //!< option pair, the first when the trimmed, upper-cased text is "TRUE"

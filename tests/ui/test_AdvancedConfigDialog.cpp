@@ -171,6 +171,9 @@ TEST_F(AdvancedDialog, LoadRules) {
         {"attempts not a number", "SOURCE\\RECOVERY\\ATTEMPTS", "many", "o_source_reconnect_total", "99"},
         {"seconds not a number", "TARGET\\RECOVERY\\SECONDS", "x", "o_oxmo_reconnect_second", "5"},
         {"poll wait not a number", "OPTIONS\\PERFORMANCE\\POLL_WAIT", "x", "txtPollWait", "500"},
+        {"keep logs as stored", "OPTIONS\\KEEP_LOGS_FOR", " 3.5 ", "o_log_keepdays", " 3.5 "},
+        {"keep logs not a number as stored", "OPTIONS\\KEEP_LOGS_FOR", "a month", "o_log_keepdays",
+         "a month"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,6 +197,22 @@ TEST_F(AdvancedDialog, LoadRules) {
     child<QRadioButton>(dialog, "optThrottleEnabled")->setChecked(true);
     EXPECT_TRUE(child<QLineEdit>(dialog, "txtPollWait")->isEnabled());
     EXPECT_TRUE(child<QRadioButton>(dialog, "optMsgAfterDisabled")->isEnabled());
+}
+
+TEST_F(AdvancedDialog, KeepLogsStoredAsNoNumberMeetsItsValidationWhenAppliedUntouched) {
+    config().setItem("OPTIONS\\KEEP_LOGS_FOR", "a month");
+    RecordingPresenter presenter;
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
+    EXPECT_EQ(child<QLineEdit>(dialog, "o_log_keepdays")->text(), "a month");
+    TriggerToolbar(&dialog, "check");
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].prompt,
+              "Invalid value provided for 'OPTIONS\\KEEP_LOGS_FOR'. Will use previous value.");
+    EXPECT_EQ(presenter.boxes[0].title, "Validation failed");
+    EXPECT_EQ(presenter.boxes[0].buttons, 48);
+    EXPECT_EQ(config().item("OPTIONS\\KEEP_LOGS_FOR"), "a month");
+    EXPECT_EQ(child<QLineEdit>(dialog, "o_log_keepdays")->text(), "a month");
 }
 
 TEST_F(AdvancedDialog, WhatCannotBeAppliedChangesNoKey) {
@@ -276,6 +295,8 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
         EXPECT_TRUE(dialog.ApplySettings());
         EXPECT_EQ(config().item(key), row.protection);
         EXPECT_EQ(config().item(passwordKey), row.password);
+        // The switch shows what is stored: a cancelled dialog puts it back.
+        EXPECT_EQ(child<QCheckBox>(dialog, "o_protect_change")->isChecked(), row.protection == "YES");
     }
     EXPECT_TRUE(presenter.boxes.empty());
 }
