@@ -4,7 +4,7 @@
 #include "core/HelpTopic.h"
 #include "import/DateRangeShortcuts.h"
 #include "ui/HelpButton.h"
-#include "ui/UiIcons.h"
+#include "ui/ToolBarButton.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -54,12 +54,12 @@ DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent) {
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName("myToolBar");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction* import = toolBar->addAction(UiIcon("wizard"), "Import");
+    QAction* import = AddToolBarButton(toolBar, "wizard", "Import");
     import->setObjectName("wizard");
     import->setToolTip("Start Import for selected variables");
-    QAction* help = toolBar->addAction(UiIcon("help"), "Help");
+    QAction* help = AddToolBarButton(toolBar, "help", "Help");
     help->setObjectName("help");
-    QAction* cancel = toolBar->addAction(UiIcon("cancel"), "Cancel");
+    QAction* cancel = AddToolBarButton(toolBar, "cancel", "Cancel");
     cancel->setObjectName("cancel");
     cancel->setToolTip("Cancels Import");
     layout->addWidget(toolBar);

@@ -1,6 +1,6 @@
 #include "ui/DialogToolBar.h"
 
-#include "ui/UiIcons.h"
+#include "ui/ToolBarButton.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -13,7 +13,7 @@ QToolBar* MakeDialogToolBar(QWidget* owner, std::initializer_list<ToolBarEntry> 
     toolBar->setObjectName("myToolBar");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const ToolBarEntry& entry : entries) {
-        QAction* action = toolBar->addAction(UiIcon(entry.key), entry.caption);
+        QAction* action = AddToolBarButton(toolBar, entry.key, entry.caption);
         action->setObjectName(entry.key);
         action->setToolTip(entry.tip);
     }

@@ -1,6 +1,6 @@
 #include "ui/KeyToolBar.h"
 
-#include "ui/UiIcons.h"
+#include "ui/ToolBarButton.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -13,7 +13,7 @@ QToolBar* MakeKeyToolBar(QWidget* owner, std::initializer_list<std::pair<const c
     toolBar->setObjectName("myToolBar");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (const auto& [key, caption] : keys)
-        toolBar->addAction(UiIcon(key), caption)->setObjectName(key);
+        AddToolBarButton(toolBar, key, caption)->setObjectName(key);
     QObject::connect(toolBar, &QToolBar::actionTriggered, owner,
                      [pressed](QAction* action) { pressed(action->objectName().toLower()); });
     return toolBar;

@@ -13,7 +13,7 @@
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "ui/HelpButton.h"
-#include "ui/UiIcons.h"
+#include "ui/ToolBarButton.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -71,12 +71,12 @@ LastRunDialog::LastRunDialog(QWidget* parent) : QDialog(parent) {
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName("myToolBar");
     toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction* save = toolBar->addAction(UiIcon("save"), "Save");
+    QAction* save = AddToolBarButton(toolBar, "save", "Save");
     save->setObjectName("save");
     save->setToolTip("Saves the last run dates to Vell OXMO");
-    QAction* help = toolBar->addAction(UiIcon("help"), "Help");
+    QAction* help = AddToolBarButton(toolBar, "help", "Help");
     help->setObjectName("help");
-    QAction* close = toolBar->addAction(UiIcon("close"), "Close");
+    QAction* close = AddToolBarButton(toolBar, "close", "Close");
     close->setObjectName("close");
     layout->addWidget(toolBar);
 

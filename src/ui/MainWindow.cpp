@@ -14,6 +14,7 @@
 #include "ui/HelpButton.h"
 #include "ui/OffWindowThread.h"
 #include "ui/ProtectionDialogs.h"
+#include "ui/ToolBarButton.h"
 #include "ui/UiIcons.h"
 #include "ui/VariablePickerDialogs.h"
 
@@ -253,7 +254,7 @@ void MainWindow::buildToolBar() {
         if (!first)
             toolBar->addSeparator();
         first = false;
-        QAction* entry = toolBar->addAction(UiIcon(button.key), button.caption);
+        QAction* entry = AddToolBarButton(toolBar, button.key, button.caption);
         entry->setObjectName(QString("tb") + button.key);
         entry->setToolTip(button.tip);
         if (button.handler)

@@ -8,7 +8,7 @@
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "ui/ConfigDialogToolBar.h"
-#include "ui/UiIcons.h"
+#include "ui/ToolBarButton.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -95,7 +95,7 @@ PlantConnectionDialog::PlantConnectionDialog(QWidget* parent) : QDialog(parent) 
     auto* connectBar = new QToolBar(this);
     connectBar->setObjectName("Toolbar1");
     connectBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* connectAction = connectBar->addAction(UiIcon("connect"), "Test Connection");
+    QAction* connectAction = AddToolBarButton(connectBar, "connect", "Test Connection");
     connectAction->setObjectName("connect");
     connect(connectAction, &QAction::triggered, this, [this] { TestConnectionWithMessage(); });
     layout->addWidget(connectBar);
