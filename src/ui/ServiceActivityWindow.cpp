@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/SettingValues.h"
+#include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
 #include "ui/DialogToolBar.h"
 #include "ui/HelpButton.h"
@@ -68,7 +69,7 @@ ServiceActivityWindow::ServiceActivityWindow(QWidget* parent)
 ServiceActivityWindow::~ServiceActivityWindow() = default;
 
 qint32 ServiceActivityWindow::LogRefreshSeconds() {
-    return qint32(std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOG_SECONDS", {30, 1, 86400, 1})));
+    return qint32(std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOG_SECONDS", {30, 0, 86400, 0})));
 }
 
 qint32 ServiceActivityWindow::LogTailBytes() {
@@ -93,7 +94,12 @@ void ServiceActivityWindow::startWatching() {
         failure("Failed to Initialize Log View", why);
         return;
     }
-    m_watcher->EnableLogAutoRefresh(LogRefreshSeconds(), LogTailBytes());
+    const qint32 seconds = LogRefreshSeconds();
+    m_watcher->EnableLogAutoRefresh(seconds, LogTailBytes());
+    // No period: the view is refreshed only by its Refresh button, which
+    // reads the tail size set above.
+    if (seconds == 0)
+        m_watcher->LogTimer()->setEnabled(false);
 }
 
 void ServiceActivityWindow::onToolBar(const QString& key) {

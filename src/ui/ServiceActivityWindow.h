@@ -30,7 +30,8 @@ public:
 
     //! The log refresh period and tail size from OPTIONS\REFRESH_LOG_SECONDS
     //! and OPTIONS\REFRESH_LOGSIZE; a text that is no number gives 30 seconds
-    //! and 4096 bytes, a value out of range its nearest bound.
+    //! and 4096 bytes, a value out of range its nearest bound. A period of 0
+    //! (or less) means no automatic refresh.
     static qint32 LogRefreshSeconds();
     static qint32 LogTailBytes();
 

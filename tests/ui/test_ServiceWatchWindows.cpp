@@ -179,7 +179,7 @@ TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
 TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
     const struct {
         const char* setting;
-        qint32 milliseconds;
+        qint32 milliseconds; // 0: no automatic refresh
     } rows[] = {
         {"0", 1000}, {"500", 99000}, {"abc", 99000}, {"", 99000}, {"5", 5000}, {"7.5", 8000}, {"-3", 1000},
     };
@@ -292,11 +292,16 @@ TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
     const struct {
         const char* seconds;
         const char* bytes;
-        qint32 milliseconds;
+        qint32 milliseconds; // 0: no automatic refresh
         qint32 tail;
     } rows[] = {
-        {"2", "4096", 2000, 4096}, {"abc", "", 30000, 4096}, {"7.5", "100.4", 8000, 100},
-        {"0", "-5", 1000, 4096},   {"-8", "0", 1000, 4096},  {"999999", "99999999999", 86400000, 16777216},
+        {"2", "4096", 2000, 4096},
+        {"abc", "", 30000, 4096},
+        {"7.5", "100.4", 8000, 100},
+        {"0", "-5", 0, 4096},
+        {"0.4", "2048", 0, 2048},
+        {"-8", "0", 0, 4096},
+        {"999999", "99999999999", 86400000, 16777216},
     };
     unit("active");
     for (const auto& row : rows) {
@@ -305,8 +310,9 @@ TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
         config().setItem("OPTIONS\\REFRESH_LOGSIZE", row.bytes);
         ServiceActivityWindow window;
         window.startWatching();
-        EXPECT_TRUE(window.watcher()->LogTimer()->Enabled());
-        EXPECT_EQ(window.watcher()->LogTimer()->Interval(), row.milliseconds);
+        EXPECT_EQ(window.watcher()->LogTimer()->Enabled(), row.milliseconds > 0);
+        if (row.milliseconds > 0)
+            EXPECT_EQ(window.watcher()->LogTimer()->Interval(), row.milliseconds);
         EXPECT_EQ(window.watcher()->TailSize(), row.tail);
         EXPECT_FALSE(window.watcher()->StatusTimer()->Enabled());
     }
@@ -314,6 +320,8 @@ TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
 
 TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile) {
     unit("active");
+    // Without automatic refresh the Refresh button still works.
+    config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", "0");
     auto logger = serviceLogger();
     logger->WriteLog("first line", 0);
     logger->WriteLog("second line", 0);
@@ -331,6 +339,7 @@ TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" : second line"));
     EXPECT_TRUE(lines[1].endsWith(" : first line"));
+    EXPECT_FALSE(window.watcher()->LogTimer()->Enabled());
 
     logger->WriteLog("third line", 0);
     TriggerToolbar(&window, "refresh");
