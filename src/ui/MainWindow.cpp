@@ -198,10 +198,8 @@ void MainWindow::buildMenus() {
              [this] { UploadDefinitionFromMenu(this); });
 
     QMenu* support = menuBar()->addMenu("&Support");
-    addEntry(support, "Latest &Release Notes on the LIMS Bridge Web Site", "mnuReleaseNotes",
-             [this] { OpenSupportPage(false); });
-    addEntry(support, "Check for &Updates on the LIMS Bridge Web Site", "mnuUpdates",
-             [this] { OpenSupportPage(true); });
+    addEntry(support, "&Release Notes", "mnuReleaseNotes", [this] { OpenSupportPage(false); });
+    addEntry(support, "Getting &Support", "mnuUpdates", [this] { OpenSupportPage(true); });
 
     QMenu* help = menuBar()->addMenu("&Help");
     addEntry(help, "&Contents", "mnuHelpContents", [] { ShowHelpOrSay("12036"); });

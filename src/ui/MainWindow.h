@@ -49,7 +49,7 @@ public:
     void ApplyCsvInputMode();
 
     void setImports(MainWindowImports imports) { m_imports = std::move(imports); }
-    //! How the support items open a web page (the desktop's browser by default).
+    //! How the support items open their help page (the desktop's handler by default).
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
     QListWidget* lstActivityLog() const { return m_activityLog; }

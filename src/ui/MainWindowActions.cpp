@@ -6,6 +6,7 @@
 #include "VersionInfo.h"
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
+#include "core/HelpTopic.h"
 #include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
 #include "plantdb/AdditionalInfoMap.h"
@@ -26,6 +27,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,11 +37,11 @@ namespace limsbridge {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// The project's own pages; nothing is sent to them beyond the request itself.
-const QString kReleaseNotesUrl = QStringLiteral("https://limsbridge.example.org/release-notes/13622");
-const QString kUpdatesUrl =
-    QStringLiteral("https://limsbridge.example.org/support/") + VersionInfo::ProductName;
-const QString kProject = QStringLiteral("the LIMS Bridge project");
+// The support items open pages of the local help, which are there wherever
+// the program is, network or not: the release notes of this version, and
+// what to collect and whom to ask (a site writes its own contact there).
+const QString kReleaseNotesHelpTopic = QStringLiteral("13622");
+const QString kSupportHelpTopic = QStringLiteral("13623");
 
 int messageBox(const QString& prompt, int buttons, const QString& title = QString()) {
     return MsgBoxHandler ? MsgBoxHandler->QorMsgBox(prompt, buttons, title) : 1;
@@ -80,17 +82,9 @@ void MainWindow::SaveAllConfiguration() {
 }
 
 void MainWindow::OpenSupportPage(bool updates) {
-    const QString notice =
-        updates ? "After OK you are taken to the support area of the LIMS Bridge web site, to check for new "
-                  "update packages for this interface." +
-                      kCrLf + kCrLf + "Note : No information will be transmitted to or from " + kProject
-                : "After OK you are taken to the LIMS Bridge web site, to the latest release notes of this "
-                  "interface." +
-                      kCrLf + kCrLf + "Note : No information will be transmitted to or from " + kProject;
-    const QString title = updates ? "Check New Update Packages" : "Latest Release Notes";
-    if (messageBox(notice, 33, title) == 2)
-        return;
-    m_openUrl(QUrl(updates ? kUpdatesUrl : kReleaseNotesUrl));
+    const QString page = HelpTopicPage(updates ? kSupportHelpTopic : kReleaseNotesHelpTopic);
+    if (!QFileInfo(page).isFile() || !m_openUrl(QUrl::fromLocalFile(page)))
+        messageBox("Unable to display help", 48);
 }
 
 void MainWindow::ShowAbout() {

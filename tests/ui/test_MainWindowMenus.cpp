@@ -2,6 +2,7 @@
 // mode, Save All, the support items, and how imports started from them are
 // guarded (one at a time, a close request ends a run after its write).
 #include "UiTestSupport.h"
+#include "core/AppInfo.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "import/ImportProgress.h"
@@ -12,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,9 +90,7 @@ TEST_F(MainWindowMenus, MenusInTheirOrderWithAccessKeysAndSeparators) {
         "&Test: &Source Read Test|-|Test Connection to Vell OXMO|Test Import All|Test Import For Selected "
         "&Variables",
         "&Utilities: Upload definition file to Vell OXMO",
-        "&Support: Latest &Release Notes on the LIMS Bridge Web Site|Check for &Updates on the LIMS Bridge "
-        "Web "
-        "Site",
+        "&Support: &Release Notes|Getting &Support",
         "&Help: &Contents|Cha&pters>Step-by-step Configuration Instructions|Introduction|How To's|Main "
         "Menu|Release Notes>Interface|Type|Platform<|Interface Specific Topics<|-|&About",
     };
@@ -166,39 +167,42 @@ TEST_F(MainWindowMenus, SaveAllWithNothingChangedStillSaysSaved) {
     EXPECT_EQ(m_presenter->boxes[0].buttons, 64);
 }
 
-TEST_F(MainWindowMenus, SupportItemsOpenOurPageOnlyAfterOk) {
+// The support items lead to pages of the local help, which need no network:
+// the release notes, and what to collect and whom to ask.
+TEST_F(MainWindowMenus, SupportItemsOpenTheirLocalHelpPage) {
+    const QString help = m_home.path() + "/help";
+    ASSERT_TRUE(QDir().mkpath(help));
+    App::setHelpFile(help);
     struct Row {
         const char* entry;
-        int answer;
-        QString title;
+        const char* page;
+        bool present;
         QStringList opened;
+        QStringList boxes;
     };
     const Row rows[] = {
-        {"mnuReleaseNotes", 2, "Latest Release Notes", {}},
-        {"mnuUpdates", 2, "Check New Update Packages", {}},
-        {"mnuReleaseNotes",
-         1,
-         "Latest Release Notes",
-         {"https://limsbridge.example.org/release-notes/13622"}},
-        {"mnuUpdates", 1, "Check New Update Packages", {"https://limsbridge.example.org/support/52907"}},
+        {"mnuReleaseNotes", "13622", true, {"13622.html"}, {}},
+        {"mnuUpdates", "13623", true, {"13623.html"}, {}},
+        {"mnuUpdates", "13623", false, {}, {"Unable to display help"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.entry) + " answered " + std::to_string(row.answer));
+        SCOPED_TRACE(std::string(row.entry) + (row.present ? "" : ", page missing"));
+        QFile page(help + "/" + row.page + ".html");
+        if (row.present)
+            ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        else
+            page.remove();
         MainWindow window;
         QStringList opened;
-        window.setUrlOpener([&opened](const QUrl& url) {
-            opened << url.toString();
+        window.setUrlOpener([&opened, &help](const QUrl& url) {
+            EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+            opened << QDir(help).relativeFilePath(url.toLocalFile());
             return true;
         });
         m_presenter->boxes.clear();
-        m_presenter->answers = {row.answer};
         window.action(row.entry)->trigger();
-        ASSERT_EQ(m_presenter->boxes.size(), 1u);
-        EXPECT_EQ(m_presenter->boxes[0].buttons, 33);
-        EXPECT_EQ(m_presenter->boxes[0].title, row.title);
-        EXPECT_TRUE(m_presenter->boxes[0].prompt.endsWith(
-            "Note : No information will be transmitted to or from the LIMS Bridge project"));
         EXPECT_EQ(opened, row.opened);
+        EXPECT_EQ(m_presenter->prompts(), row.boxes);
     }
 }
 
