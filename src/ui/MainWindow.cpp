@@ -9,6 +9,7 @@
 #include "import/ImportSelected.h"
 #include "import/ImportWorkflows.h"
 #include "platform/StopRequest.h"
+#include "ui/ActivityLineDelegate.h"
 #include "ui/DateRangeDialogs.h"
 #include "ui/DefinitionFileDialog.h"
 #include "ui/HelpButton.h"
@@ -61,6 +62,31 @@ constexpr std::array<const char*, 6> kCsvOffEntries = {
     "mnuTestConnection", "mnuTestImportSelected", "mnuUpload",
 };
 
+// A label that wraps its text and asks for the rows that takes: in a status
+// bar a wrapping label otherwise gets one row and shows the rest cut off.
+class WrappedLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setLine(const QString& text) {
+        setText(text);
+        setToolTip(text);
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight() {
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
+
 } // namespace
 
 MainWindowImports DefaultMainWindowImports() {
@@ -79,15 +105,27 @@ MainWindow::MainWindow(QWidget* parent)
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_activityLog->setFont(fixed);
     m_activityLog->setUniformItemSizes(true);
+    m_lines = new ActivityLineDelegate(m_activityLog);
     setCentralWidget(m_activityLog);
     // While the cloud service or the service manager is asked, the window keeps painting.
     InstallOffWindowThreadWaiting();
     statusBar()->setObjectName("StatusBar1");
+    // The clicked line, whole: wrapped over as many rows as it takes.
+    m_clickedLine = new WrappedLineLabel(this);
+    m_clickedLine->setObjectName("lblActivityLine");
+    m_clickedLine->setWordWrap(true);
+    m_clickedLine->setTextFormat(Qt::PlainText);
+    m_clickedLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_clickedLine->setFont(fixed);
+    statusBar()->addWidget(m_clickedLine, 1);
+    m_runMode = new QLabel(this);
+    m_runMode->setObjectName("lblRunMode");
+    statusBar()->addPermanentWidget(m_runMode);
     m_progress = new QLabel(this);
     m_progress->setObjectName("lblProgress");
     statusBar()->addPermanentWidget(m_progress);
     connect(m_activityLog, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { statusBar()->showMessage(item->text()); });
+            [this](QListWidgetItem* item) { showClickedLine(item->text()); });
     setWindowIcon(UiIcon("voxmo"));
     buildMenus();
     buildToolBar();
@@ -275,9 +313,16 @@ void MainWindow::runImport(const std::function<void(bool)>& import, bool testMod
         MainWindow* window;
         ~Reset() {
             window->m_importRunning = false;
+            window->m_runMode->clear();
             window->runEnded();
         }
     } reset{this};
+    // Its "Wrote Data" lines are those of a real run: the first line and the
+    // status bar say that nothing is stored.
+    if (testMode) {
+        m_runMode->setText("Test run");
+        LogActivity(TestRunLine(), 0);
+    }
     import(testMode);
 }
 
@@ -298,6 +343,27 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 QString MainWindow::progressText() const {
     return m_progress->text();
+}
+
+QString MainWindow::runModeText() const {
+    return m_runMode->text();
+}
+
+QString MainWindow::clickedLineText() const {
+    return m_clickedLine->text();
+}
+
+QString MainWindow::TestRunLine() {
+    return Csv.CsvOutputEnabled
+               ? QStringLiteral(
+                     "TEST RUN: results are read, matched and written to the CSV file as in a real "
+                     "import, but the file is not uploaded and Vell OXMO is NEVER modified.")
+               : QStringLiteral("TEST RUN: results are read, matched and counted as in a real import, but "
+                                "nothing will be stored: Vell OXMO is NEVER modified.");
+}
+
+void MainWindow::showClickedLine(const QString& line) {
+    static_cast<WrappedLineLabel*>(m_clickedLine)->setLine(m_lines->shown(line));
 }
 
 void MainWindow::facilityStarted(int index, int count, const QString& facility, const QString& name) {
@@ -322,12 +388,14 @@ int MainWindow::lineCount() const {
 }
 
 void MainWindow::appendLine(const QString& text) {
+    m_lines->lineAdded(text);
     m_activityLog->addItem(text);
     m_activityLog->setCurrentRow(m_activityLog->count() - 1);
 }
 
 void MainWindow::clear() {
     m_activityLog->clear();
+    m_lines->cleared();
 }
 
 } // namespace limsbridge

@@ -21,6 +21,7 @@ class QUrl;
 
 namespace limsbridge {
 
+class ActivityLineDelegate;
 class DateRangeDialogs;
 class ProtectionDialogs;
 class VariablePickerDialogs;
@@ -58,6 +59,12 @@ public:
     bool importRunning() const { return m_importRunning; }
     //! The progress panel's text (empty when no import runs).
     QString progressText() const;
+    //! "Test run" while a test import runs, else empty.
+    QString runModeText() const;
+    //! The status bar's text of the activity line clicked last.
+    QString clickedLineText() const;
+    //! The first line of a test import.
+    static QString TestRunLine();
 
     int lineCount() const override;
     void appendLine(const QString& text) override;
@@ -96,7 +103,13 @@ private:
     //! A new activity window each time, living until it is closed.
     void OpenActivityView();
 
+    //! Shows a clicked activity line in the status bar.
+    void showClickedLine(const QString& line);
+
     QListWidget* m_activityLog = nullptr;
+    ActivityLineDelegate* m_lines = nullptr;
+    QLabel* m_clickedLine = nullptr;
+    QLabel* m_runMode = nullptr;
     QLabel* m_progress = nullptr;
     QMenu* m_automatedMenu = nullptr;
     MainWindowImports m_imports;

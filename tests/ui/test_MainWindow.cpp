@@ -5,10 +5,18 @@
 #include "platform/ProcessLocale.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +97,79 @@ TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
     EXPECT_EQ(window.lstActivityLog()->count(), 0);
     LogActivity("after", 0);
     EXPECT_EQ(listLines(window), QStringList{"after"});
+}
+
+// Lines are shown whole: TABs expanded to stops that keep the columns of each
+// kind of line aligned, no "..." for a long line but a sideways scroll, the
+// line as shown in a tooltip, and a clicked line whole in the status bar.
+TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
+    m_config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
+    MainWindow window;
+    window.prepareWindow();
+    window.resize(900, 600);
+    window.show();
+    const QString longLine =
+        "Result rejected: sample 'S-1' of 05/01/2024 10:00:00, location 'INLET', test "
+        "'PH', variable NORTH:12 (Influent pH) : " +
+        QString("the result text is no number and matches no symbol of the variable ").repeated(4);
+    const struct {
+        QString line;
+        QString shown;
+    } rows[] = {
+        {"Wrote Data 05/01/2024 10:00  NORTH:12\tInfluent pH\t7.2 SU",
+         "Wrote Data 05/01/2024 10:00  NORTH:12              Influent pH       7.2 SU"},
+        {"Wrote Data 05/01/2024 10:00  NORTHWEST_PLANT:1234\tpH\t7.25 SU",
+         "Wrote Data 05/01/2024 10:00  NORTHWEST_PLANT:1234  pH                7.25 SU"},
+        {"Wrote Comment 05/01/2024 10:00  NORTH:12\tInfluent Ammonia\tsample taken late",
+         "Wrote Comment 05/01/2024 10:00  NORTH:12           Influent Ammonia  sample taken late"},
+        {" # of Logical Write Transactions   : \t5", " # of Logical Write Transactions   :   5"},
+        {" # Seconds Elapsed                 : \t12", " # Seconds Elapsed                 :   12"},
+        {longLine, longLine},
+    };
+    for (const auto& row : rows)
+        LogActivity(row.line, 0);
+    QApplication::processEvents();
+    QListWidget* list = window.lstActivityLog();
+    auto* lines = qobject_cast<QStyledItemDelegate*>(list->itemDelegate());
+    ASSERT_NE(lines, nullptr);
+    // The first line is "Configuration loaded from ...".
+    ASSERT_EQ(list->count(), 1 + int(std::size(rows)));
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(i);
+        QListWidgetItem* item = list->item(i + 1);
+        EXPECT_EQ(lines->displayText(item->text(), QLocale()), rows[i].shown);
+        EXPECT_GE(list->visualItemRect(item).width(), metrics.horizontalAdvance(rows[i].shown));
+    }
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_GE(list->horizontalScrollBar()->maximum(),
+              metrics.horizontalAdvance(longLine) - list->viewport()->width());
+
+    // The tooltip of a line holds it as shown.
+    QListWidgetItem* wrote = list->item(1);
+    list->scrollToItem(wrote);
+    const QPoint at = list->visualItemRect(wrote).center();
+    QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), rows[0].shown);
+
+    // A click shows the line whole in the status bar, over as many rows as it takes.
+    QListWidgetItem* longest = list->item(int(std::size(rows)));
+    list->scrollToItem(longest);
+    const QPoint on = list->visualItemRect(longest).topLeft() + QPoint(4, 4);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, on, list->viewport()->mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &click);
+    }
+    EXPECT_EQ(window.clickedLineText(), longLine);
+    QApplication::processEvents();
+    auto* status = window.statusBar()->findChild<QLabel*>("lblActivityLine");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->toolTip(), longLine);
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_GT(status->heightForWidth(status->width()), 2 * QFontMetrics(status->font()).height());
 }
 
 int main(int argc, char** argv) {

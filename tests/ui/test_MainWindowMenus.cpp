@@ -225,6 +225,47 @@ TEST_F(MainWindowMenus, AnImportStartedDuringARunIsRefusedWithALine) {
     EXPECT_FALSE(window.importRunning());
 }
 
+// A test import reads like a real one until its end: its first line and the
+// status bar say that it is a test run.
+TEST_F(MainWindowMenus, ATestRunBeginsWithItsLineAndTheStatusBarSaysSo) {
+    const QString toPlant =
+        "TEST RUN: results are read, matched and counted as in a real import, but nothing "
+        "will be stored: Vell OXMO is NEVER modified.";
+    const QString toCsv = "TEST RUN: results are read, matched and written to the CSV file as in a real "
+                          "import, but the file is not uploaded and Vell OXMO is NEVER modified.";
+    struct Row {
+        const char* entry;
+        bool csvOutput;
+        QString firstLine; // empty: no line of its own
+        QString status;
+    };
+    const Row rows[] = {
+        {"mnuTestImportAll", false, toPlant, "Test run"},
+        {"mnuTestImportSelected", false, toPlant, "Test run"},
+        {"mnuTestImportAll", true, toCsv, "Test run"},
+        {"mnuImportAll", false, {}, ""},
+        {"tbwizard", false, {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.entry) + (row.csvOutput ? " with CSV output" : ""));
+        Csv.CsvOutputEnabled = row.csvOutput;
+        MainWindow window;
+        window.prepareWindow();
+        const qsizetype before = listLines(window).size();
+        QStringList newLines;
+        QString status;
+        auto import = [&](bool) {
+            newLines = listLines(window).mid(before);
+            status = window.runModeText();
+        };
+        window.setImports({import, import, import});
+        window.action(row.entry)->trigger();
+        EXPECT_EQ(newLines, row.firstLine.isEmpty() ? QStringList() : QStringList{row.firstLine});
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(window.runModeText(), "");
+    }
+}
+
 TEST_F(MainWindowMenus, ClosingDuringARunAsksTheRunToStopAndClosesAfterIt) {
     MainWindow window;
     window.prepareWindow();
