@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace limsbridge {
 
@@ -103,6 +106,40 @@ QString offOption(const char* on) {
     return QString::fromLatin1(on).replace("Enabled", "Disabled");
 }
 
+// A row of buttons of one width, at the right end under the fields they act on.
+QHBoxLayout* buttonRow(QWidget* owner, std::initializer_list<std::pair<const char*, const char*>> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    QList<QPushButton*> made;
+    int width = 0;
+    for (const auto& [name, caption] : buttons) {
+        auto* button = new QPushButton(caption, owner);
+        button->setObjectName(name);
+        width = std::max(width, button->sizeHint().width());
+        made << button;
+        row->addWidget(button);
+    }
+    for (QPushButton* button : made)
+        button->setMinimumWidth(width);
+    return row;
+}
+
+// The forms of a page share one label column, so that their fields line up.
+void alignFormLabels(QWidget* page) {
+    QList<QWidget*> labels;
+    int width = 0;
+    for (QFormLayout* form : page->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                labels << item->widget();
+                width = std::max(width, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels)
+        label->setMinimumWidth(width);
+}
+
 } // namespace
 
 CloudOperationList& AdvancedConfigDialog::cloudOperations() {
@@ -118,13 +155,24 @@ AdvancedConfigDialog::AdvancedConfigDialog(QWidget* parent) : QDialog(parent) {
         this, [this] { return ApplySettings(); }, "12045"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
+    // Every tab's title in view: the dialog is at least as wide as they are.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(buildLoggingPage(), "Logging and Monitoring");
     tabs->addTab(buildProtectionPage(), "Protection and Recovery");
     tabs->addTab(buildPerformancePage(), "Performance");
     tabs->addTab(buildCsvPage(), "CSV");
     tabs->addTab(buildCloudPage(), "Cloud Upload");
     layout->addWidget(tabs);
-    resize(640, 520);
+    // Number fields (and the verbosity) as wide as their values need, not the whole row.
+    for (const AdvancedControl& control : AdvancedControls()) {
+        if (!control.control || !(isNumberRule(control.rule) || control.rule == AdvancedRule::PollWait ||
+                                  control.key == QLatin1String("OPTIONS\\LOG_VERBOSITY")))
+            continue;
+        auto* field = findChild<QWidget*>(QString::fromLatin1(control.control));
+        field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 32);
+    }
+    // As large as the fullest tab needs, no larger.
+    adjustSize();
 }
 
 QWidget* AdvancedConfigDialog::buildLoggingPage() {
@@ -141,15 +189,9 @@ QWidget* AdvancedConfigDialog::buildLoggingPage() {
     addEdit(page, form, "o_display_status", "Auto-Refresh Service Status every (seconds)");
     addEdit(page, form, "o_display_log", "Auto-Refresh Log View every (seconds)");
     addEdit(page, form, "o_display_bytes", "Log Size to Read during Refresh, latest (bytes)");
-    auto* buttons = new QHBoxLayout;
-    for (auto [name, caption] : {std::pair{"LaunchAInfoConfig", "Configure Additional Info"},
-                                 std::pair{"LaunchUnitConfig", "Configure Conversion"},
-                                 std::pair{"LaunchCacheConfig", "Configure Caching"}}) {
-        auto* button = new QPushButton(caption, page);
-        button->setObjectName(name);
-        buttons->addWidget(button);
-    }
-    form->addRow(buttons);
+    form->addRow(buttonRow(page, {{"LaunchAInfoConfig", "Configure Additional Info"},
+                                  {"LaunchUnitConfig", "Configure Conversion"},
+                                  {"LaunchCacheConfig", "Configure Caching"}}));
     findChild<QPushButton*>("LaunchCacheConfig")->setEnabled(false);
     connect(findChild<QPushButton*>("LaunchAInfoConfig"), &QPushButton::clicked, this,
             &AdvancedConfigDialog::openAdditionalInfo);
@@ -166,25 +208,29 @@ QWidget* AdvancedConfigDialog::buildProtectionPage() {
              "Require Vell OXMO Super User Login Credentials to Import Data in Interactive Mode");
     addCheck(page, layout, "o_protect_change", "Require Password to Change Configuration");
     addCheck(page, layout, "chkOverwriteOXMO", "Don't Overwrite OXMO Data");
-    auto* source = new QGroupBox("When Source Connection breaks", page);
-    auto* sourceForm = new QFormLayout(source);
-    addEdit(source, sourceForm, "o_source_reconnect_total", "Attempts");
-    addEdit(source, sourceForm, "o_source_reconnect_second", "Seconds between attempts");
-    layout->addWidget(source);
-    auto* target = new QGroupBox("When Vell OXMO Connection breaks", page);
-    auto* targetForm = new QFormLayout(target);
-    addEdit(target, targetForm, "o_oxmo_reconnect_total", "Attempts");
-    addEdit(target, targetForm, "o_oxmo_reconnect_second", "Seconds between attempts");
-    layout->addWidget(target);
+    auto* reconnection = new QHBoxLayout;
+    for (auto [title, attempts, seconds] :
+         {std::tuple{"When Source Connection breaks", "o_source_reconnect_total",
+                     "o_source_reconnect_second"},
+          std::tuple{"When Vell OXMO Connection breaks", "o_oxmo_reconnect_total",
+                     "o_oxmo_reconnect_second"}}) {
+        auto* group = new QGroupBox(title, page);
+        auto* form = new QFormLayout(group);
+        addEdit(group, form, attempts, "Attempts");
+        addEdit(group, form, seconds, "Seconds between attempts");
+        reconnection->addWidget(group);
+    }
+    layout->addLayout(reconnection);
     layout->addStretch();
     return page;
 }
 
 QWidget* AdvancedConfigDialog::buildPerformancePage() {
     auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
+    // The throttle beside the wait it switches; the two message frames below, side by side.
+    auto* layout = new QGridLayout(page);
     layout->addWidget(
-        MakeOptionPair(page, "Performance Throttle", "optThrottleEnabled", "optThrottleDisabled"));
+        MakeOptionPair(page, "Performance Throttle", "optThrottleEnabled", "optThrottleDisabled"), 0, 0);
     auto* wait = new QGroupBox("Insert Artifical Wait between Source Polling", page);
     wait->setObjectName("fraPollWait");
     auto* waitLayout = new QHBoxLayout(wait);
@@ -193,12 +239,15 @@ QWidget* AdvancedConfigDialog::buildPerformancePage() {
     pollWait->setObjectName("txtPollWait");
     waitLayout->addWidget(pollWait);
     waitLayout->addWidget(new QLabel("Milliseconds", wait));
-    layout->addWidget(wait);
+    waitLayout->addStretch();
+    layout->addWidget(wait, 0, 1);
     layout->addWidget(
-        MakeOptionPair(page, "Process Messages Before Wait", "optMsgBeforeEnabled", "optMsgBeforeDisabled"));
+        MakeOptionPair(page, "Process Messages Before Wait", "optMsgBeforeEnabled", "optMsgBeforeDisabled"),
+        1, 0);
     layout->addWidget(
-        MakeOptionPair(page, "Process Messages After Wait", "optMsgAfterEnabled", "optMsgAfterDisabled"));
-    layout->addStretch();
+        MakeOptionPair(page, "Process Messages After Wait", "optMsgAfterEnabled", "optMsgAfterDisabled"), 1,
+        1);
+    layout->setRowStretch(2, 1);
     connect(findChild<QRadioButton*>("optThrottleEnabled"), &QRadioButton::toggled, this,
             &AdvancedConfigDialog::throttleChosen);
     return page;
@@ -213,12 +262,17 @@ QWidget* AdvancedConfigDialog::buildCsvPage() {
     auto* exists = new QComboBox(output.box);
     exists->setObjectName("optOutputFileExist");
     exists->addItems({"Overwrite", "Append"});
-    output.form->addRow("If File Exists", exists);
-    addCheck(output.box, output.layout, "chkOutScadaStat", "Append Statistic to Tag");
+    auto* existsRow = new QHBoxLayout;
+    existsRow->addWidget(exists);
+    existsRow->addSpacing(24);
+    addCheck(output.box, existsRow, "chkOutScadaStat", "Append Statistic to Tag");
+    existsRow->addStretch();
+    output.form->addRow("If File Exists", existsRow);
     const CsvFileGroup input =
         addCsvFileGroup(page, layout, "Input", {"chkInputCSV", "Input Variables from CSV (Bypass OXMO)"},
                         "txtInputCSVPath", "btnInCSVBrowse", "txtInputCSVFilename");
     layout->addStretch();
+    alignFormLabels(page);
     connect(output.browse, &QPushButton::clicked, this, &AdvancedConfigDialog::browseOutputFolder);
     connect(input.browse, &QPushButton::clicked, this, &AdvancedConfigDialog::browseInputFile);
     return page;
@@ -237,20 +291,14 @@ QWidget* AdvancedConfigDialog::buildCloudPage() {
     plant->setObjectName("cboULOPlant");
     plant->setEditable(true);
     form->addRow("Operation", plant);
+    form->addRow(buttonRow(
+        page,
+        {{"btnTest", "Test Connection"}, {"btnLoadTennant", "Load"}, {"btnDefaultURL", "Set to Default"}}));
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    auto button = [page, buttons](const char* name, const char* caption) {
-        auto* pushButton = new QPushButton(caption, page);
-        pushButton->setObjectName(name);
-        buttons->addWidget(pushButton);
-        return pushButton;
-    };
-    QPushButton* test = button("btnTest", "Test Connection");
-    QPushButton* load = button("btnLoadTennant", "Load");
-    QPushButton* defaultUrl = button("btnDefaultURL", "Set to Default");
-    buttons->addStretch();
-    layout->addLayout(buttons);
     layout->addStretch();
+    auto* test = findChild<QPushButton*>("btnTest");
+    auto* load = findChild<QPushButton*>("btnLoadTennant");
+    auto* defaultUrl = findChild<QPushButton*>("btnDefaultURL");
     connect(test, &QPushButton::clicked, this, &AdvancedConfigDialog::testCloudConnection);
     connect(load, &QPushButton::clicked, this, &AdvancedConfigDialog::loadOperations);
     connect(defaultUrl, &QPushButton::clicked, this,

@@ -23,10 +23,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace limsbridge;
@@ -213,6 +215,48 @@ TEST_F(AdvancedDialog, KeepLogsStoredAsNoNumberMeetsItsValidationWhenAppliedUnto
     EXPECT_EQ(presenter.boxes[0].buttons, 48);
     EXPECT_EQ(config().item("OPTIONS\\KEEP_LOGS_FOR"), "a month");
     EXPECT_EQ(child<QLineEdit>(dialog, "o_log_keepdays")->text(), "a month");
+}
+
+// The dialog is as large as its fullest tab, every tab fills most of it, and
+// the forms line up: the CSV folder and file boxes of Output and Input, the
+// cloud buttons of one width at the right end of the fields.
+TEST_F(AdvancedDialog, SizedToItsContentWithTheFormsLinedUp) {
+    AdvancedConfigDialog dialog;
+    dialog.loadControls();
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.height(), dialog.sizeHint().height());
+    auto* tabs = child<QTabWidget>(dialog, "tabs");
+    auto rect = [&dialog](const char* name) {
+        QWidget* widget = child<QWidget>(dialog, name);
+        return widget ? QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()) : QRect();
+    };
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->tabText(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* page = tabs->widget(tab);
+        int lowest = 0;
+        for (QWidget* widget : page->findChildren<QWidget*>())
+            if (widget->isVisible())
+                lowest = std::max(lowest, widget->mapTo(page, QPoint(0, widget->height())).y());
+        EXPECT_GT(lowest, page->height() * 3 / 5) << lowest << " of " << page->height();
+        if (tabs->tabText(tab) == "CSV") {
+            for (auto [output, input] : {std::pair{"txtOutputCSVPath", "txtInputCSVPath"},
+                                         std::pair{"txtOutputCSVFilename", "txtInputCSVFilename"},
+                                         std::pair{"btnOutCSVBrowse", "btnInCSVBrowse"}}) {
+                SCOPED_TRACE(output);
+                EXPECT_EQ(rect(output).left(), rect(input).left());
+                EXPECT_EQ(rect(output).width(), rect(input).width());
+            }
+        }
+        if (tabs->tabText(tab) == "Cloud Upload") {
+            const int width = rect("btnTest").width();
+            EXPECT_EQ(rect("btnLoadTennant").width(), width);
+            EXPECT_EQ(rect("btnDefaultURL").width(), width);
+            EXPECT_EQ(rect("btnDefaultURL").right(), rect("txtULOURL").right());
+        }
+    }
 }
 
 TEST_F(AdvancedDialog, WhatCannotBeAppliedChangesNoKey) {

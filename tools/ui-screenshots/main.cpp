@@ -2,7 +2,7 @@
 // LIMSBRIDGE_HOME (its configuration pointing at a demo plant database and
 // laboratory), fills it as a user would see it, and saves one PNG per window
 // into the folder given as the argument. The main window is drawn in the
-// middle of a real Import All, with its progress in the status bar. The
+// middle of a Test Import All, with its progress in the status bar. The
 // service windows show the service the script started through the stand-in
 // systemctl it put first on PATH: the real program in service mode, writing
 // its log into the same home.
@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -83,7 +84,8 @@ void whenModal(const QString& name, std::function<void(QWidget*)> act) {
 }
 
 // Passes the progress on to the window and pictures it halfway through the
-// first facility's records.
+// first facility's records, with the run's first line (the test run's, which
+// is longer than the window is wide) clicked into the status bar.
 class PicturingProgress : public ImportProgress {
 public:
     explicit PicturingProgress(MainWindow& window) : m_window(window) {}
@@ -94,6 +96,10 @@ public:
         m_window.recordReached(record, count);
         if (!m_taken && record >= count / 2) {
             m_taken = true;
+            QListWidget* list = m_window.lstActivityLog();
+            const QList<QListWidgetItem*> first = list->findItems("TEST RUN", Qt::MatchStartsWith);
+            if (!first.isEmpty())
+                emit list->itemClicked(first.first());
             save(m_window, "CommonUI");
         }
     }
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
     process.logger().setVerbosity(1);
 
     {
-        // The main window during a real import, and the date dialog that starts it.
+        // The main window during a test import, and the date dialog that starts it.
         MainWindow window;
         window.setWindowTitle("LIMS Bridge - Interactive Mode");
         window.prepareWindow();
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
         setImportProgress(&progress);
         whenModal("CommonUIDatePicker",
                   [](QWidget* dialog) { dialog->findChild<QAction*>("wizard")->trigger(); });
-        window.action("mnuImportAll")->trigger();
+        window.action("mnuTestImportAll")->trigger();
         setImportProgress(nullptr);
     }
     {
