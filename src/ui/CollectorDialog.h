@@ -28,8 +28,6 @@ public:
     //! Stores the selected collector's id and checks its version; false, with
     //! the stored id kept, when the list could not be read.
     bool ApplyCollector();
-    //! False when the last load could not read the list of collectors.
-    bool collectorListRead() const { return m_listRead; }
     //! The collector program's path: home + "/collector/k" + id + ".exe".
     static QString CollectorProgramPath(const QString& collectorId);
     //! True for an id that can name a file of the collector folder and no other.

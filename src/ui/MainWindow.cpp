@@ -345,14 +345,6 @@ QString MainWindow::progressText() const {
     return m_progress->text();
 }
 
-QString MainWindow::runModeText() const {
-    return m_runMode->text();
-}
-
-QString MainWindow::clickedLineText() const {
-    return m_clickedLine->text();
-}
-
 QString MainWindow::TestRunLine() {
     return Csv.CsvOutputEnabled
                ? QStringLiteral(

@@ -59,12 +59,6 @@ public:
     bool importRunning() const { return m_importRunning; }
     //! The progress panel's text (empty when no import runs).
     QString progressText() const;
-    //! "Test run" while a test import runs, else empty.
-    QString runModeText() const;
-    //! The status bar's text of the activity line clicked last.
-    QString clickedLineText() const;
-    //! The first line of a test import.
-    static QString TestRunLine();
 
     int lineCount() const override;
     void appendLine(const QString& text) override;
@@ -105,6 +99,8 @@ private:
 
     //! Shows a clicked activity line in the status bar.
     void showClickedLine(const QString& line);
+    //! The first line of a test import.
+    static QString TestRunLine();
 
     QListWidget* m_activityLog = nullptr;
     ActivityLineDelegate* m_lines = nullptr;

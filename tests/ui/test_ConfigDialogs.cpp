@@ -195,7 +195,6 @@ TEST(CollectorDialog, AListThatCannotBeReadIsSaidAndTheStoredDesignationKept) {
         env.pointAtNoServer();
         CollectorDialog dialog;
         dialog.loadControls();
-        EXPECT_FALSE(dialog.collectorListRead());
         ASSERT_EQ(presenter.boxes.size(), 1u);
         EXPECT_EQ(presenter.boxes[0].title, "Failed to connect to Vell OXMO");
         auto* list = dialog.findChild<QComboBox*>("dbCollector");

@@ -162,10 +162,10 @@ TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
                           Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &click);
     }
-    EXPECT_EQ(window.clickedLineText(), longLine);
     QApplication::processEvents();
     auto* status = window.statusBar()->findChild<QLabel*>("lblActivityLine");
     ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), longLine);
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(status->toolTip(), longLine);
     EXPECT_GE(status->height(), status->heightForWidth(status->width()));

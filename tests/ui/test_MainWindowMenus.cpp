@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
@@ -254,15 +256,17 @@ TEST_F(MainWindowMenus, ATestRunBeginsWithItsLineAndTheStatusBarSaysSo) {
         const qsizetype before = listLines(window).size();
         QStringList newLines;
         QString status;
+        auto* runMode = window.statusBar()->findChild<QLabel*>("lblRunMode");
+        ASSERT_NE(runMode, nullptr);
         auto import = [&](bool) {
             newLines = listLines(window).mid(before);
-            status = window.runModeText();
+            status = runMode->text();
         };
         window.setImports({import, import, import});
         window.action(row.entry)->trigger();
         EXPECT_EQ(newLines, row.firstLine.isEmpty() ? QStringList() : QStringList{row.firstLine});
         EXPECT_EQ(status, row.status);
-        EXPECT_EQ(window.runModeText(), "");
+        EXPECT_EQ(runMode->text(), "");
     }
 }
 
