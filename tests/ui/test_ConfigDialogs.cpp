@@ -5,7 +5,6 @@
 #include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/CollectorDialog.h"
 #include "ui/LastRunDialog.h"
@@ -280,11 +279,4 @@ TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     EXPECT_EQ(stored("NORTH"), "2024-05-01 06:00");
     EXPECT_EQ(stored("SOUTH"), "2024-05-20 08:00");
     EXPECT_EQ(stored("WEST"), "2024-05-02 06:00");
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

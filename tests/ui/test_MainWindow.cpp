@@ -2,7 +2,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -89,11 +88,4 @@ TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
     EXPECT_EQ(window.lstActivityLog()->count(), 0);
     LogActivity("after", 0);
     EXPECT_EQ(listLines(window), QStringList{"after"});
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

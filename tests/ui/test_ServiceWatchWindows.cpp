@@ -8,7 +8,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
 #include "support/plantdb/TestProcess.h"
@@ -424,11 +423,4 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
         const QStringList lines = viewLines(activity);
         return !lines.isEmpty() && lines.first().endsWith("Service mode end requested (signal 15).");
     }));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
