@@ -195,6 +195,10 @@ TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
 
 TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
     unit("inactive");
+    // The status is refreshed only where the test says so: a refresh of the
+    // dialog's own timer while a start or stop waits for the service manager
+    // would move the unit on to its next state before the label is read.
+    config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
     ServiceControlDialog dialog;
     dialog.startWatching();
     auto* status = dialog.findChild<ServiceStatusWidget*>("UIsvcLabel");
