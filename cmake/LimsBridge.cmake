@@ -72,7 +72,7 @@ function(limsbridge_suite_filter out)
   set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
-# limsbridge_add_tests(subsystem [ODBC_RUNS] [MAIN lib] [LIBS extra...]):
+# limsbridge_add_tests(subsystem [ODBC_RUNS] [MAIN lib] [SLOW regex...] [LIBS extra...]):
 # builds every tests/<subsystem>/test_*.cpp, with the folder's shared helpers
 # (*.cpp without the test_ prefix), into one executable <subsystem>_tests,
 # linked with the subsystem library and the main MAIN (default lb_testmain).
@@ -86,8 +86,10 @@ endfunction()
 # those databases reached through ODBC drivers: psqlODBC as the SQL Server and
 # Oracle providers, the SQLite ODBC driver (named <subsystem>_odbc.<Suite>.<Case>,
 # labels <subsystem> and odbc).
+# Cases whose <Suite>.<Case> matches a SLOW expression start first, so that
+# a parallel run does not end waiting for one of them.
 function(limsbridge_add_tests subsystem)
-  cmake_parse_arguments(ARG "ODBC_RUNS" "MAIN" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ODBC_RUNS" "MAIN" "SLOW;LIBS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN lb_testmain)
   endif()
@@ -174,6 +176,13 @@ function(limsbridge_add_tests subsystem)
     if(lock)
       string(APPEND script "  set_tests_properties(\${${exe}_${run}} PROPERTIES RESOURCE_LOCK ${lock})\n")
     endif()
+    foreach(slow ${ARG_SLOW})
+      string(APPEND script "  foreach(name IN LISTS ${exe}_${run})\n"
+                           "    if(name MATCHES [=[^[^.]+\\.${slow}$]=])\n"
+                           "      set_tests_properties(\${name} PROPERTIES COST 1000)\n"
+                           "    endif()\n"
+                           "  endforeach()\n")
+    endforeach()
     string(APPEND script "endif()\n")
   endforeach()
   file(WRITE "${properties_script}" "${script}")
