@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -66,6 +67,25 @@ QDomElement walkPath(QDomDocument& document, QDomElement parent, const QStringLi
         parent = child;
     }
     return parent;
+}
+
+// The elements below data by key, in one pass over the tree: each path
+// follows the first child of each name, the element walkPath would find.
+QHash<QString, QDomElement> elementsByKey(const QDomElement& data) {
+    QHash<QString, QDomElement> elements;
+    QList<std::pair<QDomElement, QString>> pending{{data, QString()}};
+    while (!pending.isEmpty()) {
+        const auto [parent, path] = pending.takeLast();
+        for (QDomElement child = parent.firstChildElement(); !child.isNull();
+             child = child.nextSiblingElement()) {
+            const QString key = path.isEmpty() ? child.tagName() : path + QLatin1Char('\\') + child.tagName();
+            if (elements.contains(key))
+                continue;
+            elements.insert(key, child);
+            pending.append({child, key});
+        }
+    }
+    return elements;
 }
 
 QStringList keyParts(const QString& key) {
@@ -291,10 +311,16 @@ bool ConfigStore::copyTreeToTable(QDomElement& data) {
     if (m_keys.Count() == 0)
         return true;
     const QList<QString> keys = m_keys.Keys();
+    const QHash<QString, QDomElement> elements = elementsByKey(data);
     for (const QString& key : keys) {
         const QStringList parts = keyParts(key);
         if (!allElementNames(parts))
             continue;
+        const auto found = elements.constFind(key);
+        if (found != elements.cend()) {
+            m_keys.setItem(key, ConfigXml::elementValue(*found));
+            continue;
+        }
         bool created = false;
         const QDomElement element = walkPath(m_document, data, parts, created);
         // A key missing from the file keeps its current value.

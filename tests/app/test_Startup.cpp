@@ -5,7 +5,6 @@
 #include "core/Globals.h"
 #include "core/SecretKeys.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -373,11 +372,4 @@ TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart) {
             }
         }
     }
-}
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -352,13 +352,15 @@ TEST_P(FacilityWrites, TheProbeIsAskedOncePerConnection) {
                            "where schemaname = 'north' and relname = 'approvalini'";
     const QString backends = "select count(*) from pg_stat_activity where datname = current_database() and "
                              "lower(usename) in ('north', 'qordba')";
-    // Statistics reach the view at the latest when the session ends.
+    // Statistics reach the view at the latest when the session ends; those of
+    // this test's own session, which set the tables up, are sent when it asks.
     const auto probesAfterDisconnect = [&] {
         m_writer->DestroyConnection();
         QElapsedTimer waited;
         waited.start();
         while (scalar(backends).toInt() != 0 && waited.elapsed() < 5000)
             QThread::msleep(20);
+        scalar("select pg_stat_force_next_flush()");
         return scalar(probes).toInt();
     };
     const int before = probesAfterDisconnect();

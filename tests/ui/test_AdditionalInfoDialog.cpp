@@ -5,7 +5,6 @@
 #include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/VariableGatherer.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdditionalInfoDialog.h"
@@ -333,10 +332,3 @@ TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AdditionalInfoFromPlant, ::testing::Values(1, 2),
                          [](const auto& info) { return info.param == 1 ? "Oracle" : "SqlServer"; });
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,7 +8,6 @@
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/HttpClient.h"
-#include "platform/ProcessLocale.h"
 #include "support/cloud/CloudServiceSubstitute.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdvancedConfigDialog.h"
@@ -221,11 +220,4 @@ TEST_F(AdvancedCloud, TheWindowKeepsRunningWhileTheServiceIsAsked) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(presenter.prompts().size(), 1);
     EXPECT_TRUE(presenter.prompts().first().startsWith("Error 12002 occured!"));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

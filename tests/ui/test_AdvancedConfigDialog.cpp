@@ -6,7 +6,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "csvcloud/PasswordScrambler.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdvancedConfigDialog.h"
 #include "ui/AdvancedSettingRules.h"
@@ -440,11 +439,4 @@ TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
     window.findChild<QAction*>("mnuAdvanced")->trigger();
     EXPECT_TRUE(Csv.CsvInputEnabled);
     EXPECT_FALSE(window.findChild<QAction*>("tbselectvar")->isEnabled());
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -5,7 +5,6 @@
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AutomatedImportDialog.h"
 #include "ui/MainWindow.h"
@@ -374,11 +373,4 @@ TEST_F(ServiceSettingsDialog, ToolbarCaptionsKeysAndTooltips) {
          {"dayTimeHour", "dayTimeMinutes", "HourTimeMinutes", "MinutelyMinutes", "txtTimeShift"})
         texts << box(dialog, name)->text();
     EXPECT_EQ(texts, QStringList({"23", "59", "59", "10", "-90"}));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

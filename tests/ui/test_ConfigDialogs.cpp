@@ -5,7 +5,6 @@
 #include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/CollectorDialog.h"
 #include "ui/LastRunDialog.h"
@@ -386,9 +385,3 @@ TEST(LastRunViewer, OnlyTheDateIsEditableAndItIsSavedForItsOwnFacility) {
     EXPECT_EQ(stored("SOUTH"), "2024-06-03 08:00");
 }
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

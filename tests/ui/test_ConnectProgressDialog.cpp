@@ -6,7 +6,6 @@
 #include "core/PlantConnectionOpen.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
-#include "platform/ProcessLocale.h"
 #include "ui/ConnectProgressDialog.h"
 #include "ui/MainWindow.h"
 
@@ -118,11 +117,4 @@ TEST_F(ConnectProgressTest, ModelessWindowIsHiddenAfterTheConnection) {
     }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(listLines().size(), 2);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -8,7 +8,6 @@
 #include "core/Globals.h"
 #include "import/ImportDateRange.h"
 #include "plantdb/RunDates.h"
-#include "platform/ProcessLocale.h"
 #include "platform/SystemTimeZone.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "support/plantdb/TestProcess.h"
@@ -211,10 +210,3 @@ TEST_P(UtcDateDialog, AZoneNameThatCannotBeReadLeavesTheEntryEmptyAfterTheMessag
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, UtcDateDialog, ::testing::Values(1, 2),
                          [](const auto& info) { return info.param == 1 ? "Oracle" : "SqlServer"; });
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportSelected.h"
-#include "platform/ProcessLocale.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -196,11 +195,4 @@ TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
     EXPECT_TRUE(lines.last().endsWith("Operation is not supported in NTSERVICE mode."))
         << lines.last().toStdString();
     EXPECT_FALSE(lines.join('\n').contains("Scanning all facilities"));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -2,7 +2,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 #include "ui/MainWindow.h"
 
 #include <QAbstractItemDelegate>
@@ -172,9 +171,3 @@ TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
     EXPECT_GT(status->heightForWidth(status->width()), 2 * QFontMetrics(status->font()).height());
 }
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "import/ImportProgress.h"
-#include "platform/ProcessLocale.h"
 #include "platform/StopRequest.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/MainWindow.h"
@@ -302,13 +301,6 @@ TEST_F(MainWindowMenus, TheStatusBarShowsFacilityAndRecordAFewTimesASecond) {
     EXPECT_EQ(window.progressText(), "Facility 2 of 3: North Plant, record 500 of 500");
     ReportRunEnded();
     EXPECT_EQ(window.progressText(), "");
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
 
 // The definition upload from the menu: an upload that does not happen (here

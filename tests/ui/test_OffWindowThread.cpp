@@ -1,6 +1,5 @@
 // Work that waits, run off the window thread: where it runs, what reaches the
 // caller, and work started by a timer while the window thread already waits.
-#include "platform/ProcessLocale.h"
 #include "ui/OffWindowThread.h"
 
 #include <QApplication>
@@ -36,11 +35,4 @@ TEST(OffWindowThread, WorkStartedWhileWaitingRunsAtOnce) {
     RunOffWindowThread([] { QThread::msleep(300); });
     EXPECT_EQ(innerRanOn, QThread::currentThread());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

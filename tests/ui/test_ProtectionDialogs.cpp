@@ -8,7 +8,6 @@
 #include "core/SaveConfiguration.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/ChangeConfigPasswordDialog.h"
 #include "ui/ConfigPasswordDialog.h"
@@ -338,11 +337,4 @@ TEST_F(ConfigPasswordTest, ProtectedConfigurationIsSavedOnlyAfterThePassword) {
         EXPECT_EQ(fileBytes() == before, !row.saved);
     }
     setConfigPasswordPrompt(nullptr);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

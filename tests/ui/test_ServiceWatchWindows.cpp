@@ -8,7 +8,6 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
 #include "support/plantdb/TestProcess.h"
@@ -196,6 +195,10 @@ TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
 
 TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
     unit("inactive");
+    // The status is refreshed only where the test says so: a refresh of the
+    // dialog's own timer while a start or stop waits for the service manager
+    // would move the unit on to its next state before the label is read.
+    config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
     ServiceControlDialog dialog;
     dialog.startWatching();
     auto* status = dialog.findChild<ServiceStatusWidget*>("UIsvcLabel");
@@ -433,11 +436,4 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
         const QStringList lines = viewLines(activity);
         return !lines.isEmpty() && lines.first().endsWith("Service mode end requested (signal 15).");
     }));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,7 +1,6 @@
 // Ending the interactive program from outside while boxes and dialogs wait
 // for the user: each is rejected, also one that opens afterwards. Its own
 // executable, since the end keeps sweeping dialogs away for the process's life.
-#include "platform/ProcessLocale.h"
 #include "ui/QtMessageBoxPresenter.h"
 #include "ui/SessionEnd.h"
 
@@ -54,11 +53,4 @@ TEST(SessionEnd, EveryWaitingDialogIsRejectedAndSoIsOneThatOpensLater) {
     clock.restart();
     EXPECT_EQ(later.exec(), QDialog::Rejected);
     EXPECT_LT(clock.elapsed(), 5000);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

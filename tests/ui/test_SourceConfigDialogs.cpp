@@ -8,7 +8,6 @@
 #include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/TextLogger.h"
-#include "platform/ProcessLocale.h"
 #include "source/LimsFixture.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/MainWindow.h"
@@ -506,11 +505,4 @@ TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
         }
     }
     EXPECT_EQ(configPasswordPrompt(), nullptr);
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

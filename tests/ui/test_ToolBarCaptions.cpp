@@ -3,7 +3,6 @@
 // shows its caption in full, "About ..." included.
 #include "UiTestSupport.h"
 #include "core/Globals.h"
-#include "platform/ProcessLocale.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdditionalInfoDialog.h"
 #include "ui/AdditionalInfoPickers.h"
@@ -106,11 +105,4 @@ TEST(ToolBarCaptions, EveryButtonOfEveryWindowShowsItsWholeCaption) {
     QApplication::processEvents();
     EXPECT_EQ(shownCaptions(main), QStringList({"Import All", "Import For Vars", "Activity Log View", "Help",
                                                 "About ...", "Exit"}));
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

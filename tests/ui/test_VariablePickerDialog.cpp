@@ -8,7 +8,6 @@
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
-#include "platform/ProcessLocale.h"
 #include "support/CuttingRelay.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/VariablePickerDialog.h"
@@ -299,11 +298,4 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
             EXPECT_EQ(cell(picker, row, C::Facility), "") << row;
         }
     }
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    UseUtf8CharacterType();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
