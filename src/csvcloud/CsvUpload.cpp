@@ -83,12 +83,15 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     };
     request.body = MultipartBody(file);
 
+    // What an earlier exchange was answered must not be taken for this one's answer.
+    UploadResponseText.clear();
+    TransportError.clear();
     HttpClient::Response response;
     HttpClient::Failure failure;
     if (!HttpClient::Exchange(request, response, failure)) {
-        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": Error ") +
-                        QString::number(failure.number) + QStringLiteral(" - ") + failure.description,
-                    0);
+        TransportError = QStringLiteral("Error ") + QString::number(failure.number) + QStringLiteral(" - ") +
+                         failure.description;
+        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": ") + TransportError, 0);
         return false;
     }
     UploadResponseText = Ansi::toUnicode(response.body);
@@ -135,7 +138,8 @@ QString UploadCsvToCloud(const QString& token, const QString& operationId, const
     request.AccessToken = token;
     if (!request.pvPostFileHTTP(path)) {
         messageBox(QStringLiteral("File upload failed!  Response = '") + UploadResponseText +
-                   QLatin1Char('\''));
+                   QLatin1Char('\'') +
+                   (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
         return QStringLiteral("Error");
     }
     const QString summary = SummarizeUploadResponse(UploadResponseText);
