@@ -7,6 +7,7 @@
 #include "core/TextLogger.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/CsvFacilityWriter.h"
+#include "csvcloud/HttpRequest.h"
 #include "platform/HttpClient.h"
 #include "platform/RaisedError.h"
 
@@ -137,8 +138,9 @@ QString UploadCsvToCloud(const QString& token, const QString& operationId, const
     request.filepath = path;
     request.AccessToken = token;
     if (!request.pvPostFileHTTP(path)) {
-        messageBox(QStringLiteral("File upload failed!  Response = '") + UploadResponseText +
-                   QLatin1Char('\'') +
+        const QString answer =
+            AnswerExcerpt(UploadResponseText, Ansi::fromUnicode(UploadResponseText).size());
+        messageBox(QStringLiteral("File upload failed!  Response = '") + answer + QLatin1Char('\'') +
                    (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
         return QStringLiteral("Error");
     }
