@@ -1,7 +1,5 @@
 #include "core/ConfigFileBounds.h"
 
-#include "platform/StopRequest.h"
-
 #include <QXmlStreamReader>
 
 namespace limsbridge::ConfigFileBounds {
@@ -43,10 +41,6 @@ bool Check(QIODevice& file, QString& why) {
             break;
         default:
             break;
-        }
-        if (StopRequested()) {
-            why = QStringLiteral("Reading the configuration file was stopped because the program is ending");
-            return false;
         }
     }
     // A malformed file is the parser's to report, with its line and column.
