@@ -1,5 +1,6 @@
 #include "core/ConfigStore.h"
 
+#include "core/ConfigFileBounds.h"
 #include "core/ConfigXml.h"
 #include "core/FileModes.h"
 #include "core/SecretKeys.h"
@@ -199,6 +200,14 @@ bool ConfigStore::LoadXML(const QString& path) {
                       file.errorString());
         return false;
     }
+    QString beyond;
+    if (!ConfigFileBounds::Check(file, beyond)) {
+        log(beyond + QStringLiteral(": ") + path, kErrorLevel);
+        logXmlFailure(QStringLiteral("DocumentRoot.LoadXmlFile returned 0 in QORConfiguration.LoadXML()"),
+                      beyond);
+        return false;
+    }
+    file.seek(0);
     QDomDocument document;
     QString message;
     int line = 0;

@@ -85,7 +85,7 @@ void SignInToCloud(QString& token, bool showSuccess) {
     if (request.response->Status != 200)
         MsgBoxHandler->QorMsgBox(QStringLiteral("Login Failed\r\nReturn Status: ") +
                                      QString::number(request.response->Status) + QStringLiteral(": ") +
-                                     errorText,
+                                     AnswerExcerpt(errorText, request.response->ResponseText.toUtf8().size()),
                                  0);
     else if (showSuccess)
         MsgBoxHandler->QorMsgBox(QStringLiteral("Successfully connected and logged into Fenwa QOR DM"), 0);

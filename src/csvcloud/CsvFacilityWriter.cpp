@@ -45,13 +45,16 @@ bool CsvFacilityWriter::OpenOutputFile(const CsvOutputTarget& target) {
     const QIODevice::OpenMode mode =
         fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
     if (target.fullPath.isEmpty() || !m_file.open(mode)) {
-        LogActivity(
+        m_openFailure =
             QStringLiteral("Unable to open the CSV output file '") + target.fullPath + QStringLiteral("'") +
-                (m_file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_file.errorString()),
-            0);
+            (m_file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_file.errorString());
+        LogActivity(m_openFailure, 0);
         return false;
     }
     if (fresh && m_file.write(QByteArray(kHeaderLine) + "\r\n") < 0) {
+        m_openFailure = QStringLiteral("Unable to write to the CSV output file '") + target.fullPath +
+                        QStringLiteral("': ") + m_file.errorString();
+        LogActivity(m_openFailure, 0);
         m_file.close();
         return false;
     }

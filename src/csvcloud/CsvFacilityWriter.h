@@ -50,6 +50,8 @@ public:
 
     //! True when the file was opened at creation.
     bool FileCreated() const { return m_file.isOpen(); }
+    //! Why the file was not opened (the activity line written then); empty when it was.
+    const QString& OpenFailure() const { return m_openFailure; }
 
     //! Lines are written only while the facility is non-empty.
     void setfacilID(const QString& facility) { m_facilID = facility; }
@@ -74,6 +76,7 @@ private:
     bool OpenOutputFile(const CsvOutputTarget& target);
 
     QFile m_file;
+    QString m_openFailure;
     QString m_facilID = QStringLiteral("0");
     QDateTime m_lockDate;
     bool m_testMode = false;

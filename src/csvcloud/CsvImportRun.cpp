@@ -10,7 +10,7 @@ CsvImportRun::CsvImportRun() : ImportRun(false) {}
 
 CsvImportRun::~CsvImportRun() = default;
 
-void CsvImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
+bool CsvImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
     CsvOutputTarget target;
     if (m_target) {
         // The run's first writer has emptied the file when asked to; the
@@ -24,6 +24,13 @@ void CsvImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& 
     m_csvWriter->setfacilID(facility);
     m_csvWriter->setLockDate(lockDate);
     m_csvWriter->setTestMode(testMode());
+    // Without its file the run has nothing to write into, and an upload
+    // after it would send whatever file an earlier run left there.
+    if (!m_csvWriter->FileCreated()) {
+        FailRun(m_csvWriter->OpenFailure());
+        return false;
+    }
+    return true;
 }
 
 void CsvImportRun::CloseFacilityWriter() {

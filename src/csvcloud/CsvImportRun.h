@@ -23,7 +23,8 @@ public:
     ~CsvImportRun() override;
 
 protected:
-    void OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) override;
+    //! False, ending the run, when the file cannot be opened.
+    bool OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) override;
     void CloseFacilityWriter() override;
     bool WriteResult(const QVariant& result, const QString& comment, const VariableRecord& V, QDateTime slot,
                      const QString& sourceUnits, const std::shared_ptr<HashTable<QString>>& additionalInfo,

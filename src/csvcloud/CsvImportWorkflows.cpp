@@ -26,9 +26,7 @@ bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
         AinfoNavigator->LoadMap();
     const bool success = engine.StartImport(gatherer, testMode);
     RecordImportOutcome(ImportOutcome::OfRun(engine, success));
-    LogActivity(success ? QStringLiteral("Import was successful.")
-                        : QStringLiteral("Import terminated with error(s)."),
-                0);
+    LogActivity(success ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
     if (!success || !Csv.CsvExportEnabled)
         return success;
     // A test run must not send real data to the cloud service.

@@ -18,16 +18,16 @@ namespace {
 
 enum CsvField { Location = 0, Test = 1, UserDefined1 = 2, DecimalPlaces = 3, TypeCode = 4 };
 
-// A database null never matches; a value the source does not deliver at all
-// (no such column) is the empty text.
-bool sameKey(const QVariant& recordValue, const QString& listValue) {
-    if (recordValue.isValid() && recordValue.isNull())
-        return false;
-    return DbValue::textOf(recordValue).trimmed().toUpper() == listValue.trimmed().toUpper();
-}
-
-bool sameKey(const QString& recordValue, const QString& listValue) {
-    return recordValue.trimmed().toUpper() == listValue.trimmed().toUpper();
+// Location, test and user-defined value as they are compared: blanks around
+// and letter case do not count. Each part carries its length, so that no
+// text inside a part can pass for a boundary between two.
+QString rowKey(const QString& location, const QString& test, const QString& userDefined) {
+    QString key;
+    for (const QString& part : {location, test, userDefined}) {
+        const QString compared = part.trimmed().toUpper();
+        key += QString::number(compared.size()) + QLatin1Char(':') + compared;
+    }
+    return key;
 }
 
 // A status of 1 or none leaves the result as approved as it comes.
@@ -42,14 +42,29 @@ bool isDefaultStatus(const QVariant& status) {
 
 } // namespace
 
-qint32 CsvListImportRun::FindCsvVariableRow(const LabResult& record) {
+CsvListImportRun::RowIndex CsvListImportRun::IndexRows() {
+    RowIndex rows;
+    rows.reserve(qsizetype(CsvVariableTable.size()));
     for (size_t row = 1; row < CsvVariableTable.size(); ++row) {
         const CsvVariableRow& fields = CsvVariableTable[row];
-        if (sameKey(record.LimsLocation, fields[Location]) && sameKey(record.LimsTest, fields[Test]) &&
-            sameKey(record.LimsUD1, fields[UserDefined1]))
-            return qint32(row);
+        // Only the first of equal rows is ever used.
+        const QString key = rowKey(fields[Location], fields[Test], fields[UserDefined1]);
+        if (!rows.contains(key))
+            rows.insert(key, qint32(row));
     }
-    return 0;
+    return rows;
+}
+
+qint32 CsvListImportRun::FindRow(const RowIndex& rows, const LabResult& record) {
+    // A database null never matches; a value the source does not deliver at
+    // all (no such column) is the empty text.
+    if (record.LimsUD1.isValid() && record.LimsUD1.isNull())
+        return 0;
+    return rows.value(rowKey(record.LimsLocation, record.LimsTest, DbValue::textOf(record.LimsUD1)), 0);
+}
+
+qint32 CsvListImportRun::FindCsvVariableRow(const LabResult& record) {
+    return FindRow(IndexRows(), record);
 }
 
 QVariant CsvListImportRun::NormalizeCsvResult(const QVariant& result) {
@@ -65,6 +80,7 @@ QVariant CsvListImportRun::NormalizeCsvResult(const QVariant& result) {
 bool CsvListImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
     // The list is the matcher: nothing to read, and no units to convert.
     Q_UNUSED(aVarGatgerer);
+    m_rows = IndexRows();
     return true;
 }
 
@@ -72,7 +88,7 @@ bool CsvListImportRun::WriteRecordMatches(const QString& facility, qint32 record
     const std::shared_ptr<LabResult> record = source().Get_LimsRec();
     if (!record)
         return true;
-    const qint32 row = FindCsvVariableRow(*record);
+    const qint32 row = FindRow(m_rows, *record);
     runReport().CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
                           record->LimsLocation, record->LimsTest, row >= 1);
     if (row < 1) {

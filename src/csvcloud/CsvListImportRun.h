@@ -8,6 +8,8 @@
 
 #include "csvcloud/CsvImportRun.h"
 
+#include <QHash>
+#include <QString>
 #include <QVariant>
 
 namespace limsbridge {
@@ -26,8 +28,16 @@ protected:
     bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) override;
 
 private:
+    //! The first row of each location, test and user-defined value, read
+    //! from CsvVariableTable, so that a result is matched in constant time
+    //! however long the list.
+    using RowIndex = QHash<QString, qint32>;
+    static RowIndex IndexRows();
+    static qint32 FindRow(const RowIndex& rows, const LabResult& record);
     //! Writes the record's value as the row says; false ends the run.
     bool WriteCsvRow(const LabResult& record, qint32 row);
+
+    RowIndex m_rows;
 };
 
 } // namespace limsbridge

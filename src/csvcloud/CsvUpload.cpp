@@ -7,6 +7,7 @@
 #include "core/TextLogger.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/CsvFacilityWriter.h"
+#include "csvcloud/HttpRequest.h"
 #include "platform/HttpClient.h"
 #include "platform/RaisedError.h"
 
@@ -83,12 +84,15 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     };
     request.body = MultipartBody(file);
 
+    // What an earlier exchange was answered must not be taken for this one's answer.
+    UploadResponseText.clear();
+    TransportError.clear();
     HttpClient::Response response;
     HttpClient::Failure failure;
     if (!HttpClient::Exchange(request, response, failure)) {
-        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": Error ") +
-                        QString::number(failure.number) + QStringLiteral(" - ") + failure.description,
-                    0);
+        TransportError = QStringLiteral("Error ") + QString::number(failure.number) + QStringLiteral(" - ") +
+                         failure.description;
+        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": ") + TransportError, 0);
         return false;
     }
     UploadResponseText = Ansi::toUnicode(response.body);
@@ -134,8 +138,10 @@ QString UploadCsvToCloud(const QString& token, const QString& operationId, const
     request.filepath = path;
     request.AccessToken = token;
     if (!request.pvPostFileHTTP(path)) {
-        messageBox(QStringLiteral("File upload failed!  Response = '") + UploadResponseText +
-                   QLatin1Char('\''));
+        const QString answer =
+            AnswerExcerpt(UploadResponseText, Ansi::fromUnicode(UploadResponseText).size());
+        messageBox(QStringLiteral("File upload failed!  Response = '") + answer + QLatin1Char('\'') +
+                   (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
         return QStringLiteral("Error");
     }
     const QString summary = SummarizeUploadResponse(UploadResponseText);

@@ -9,7 +9,7 @@
 
 namespace limsbridge {
 
-//! The body of the last upload answer (kept until the next upload sends).
+//! The body of the last upload answer; emptied when the next upload sends.
 extern QString UploadResponseText;
 //! Data rows (CR LF count less the header) of the file read last.
 extern qint32 UploadRowCount;
@@ -35,6 +35,9 @@ public:
     QString PlantID;
     QString filepath;
     QString AccessToken;
+    //! Why the last exchange got no answer ("Error n - description"); empty
+    //! when it was answered.
+    QString TransportError;
 
     //! Sends the file; true when the service answered 201. Stores the answer
     //! in UploadResponseText.

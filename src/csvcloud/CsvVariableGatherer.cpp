@@ -3,6 +3,7 @@
 #include "core/ActivityLog.h"
 #include "core/AnsiCodePage.h"
 #include "core/Globals.h"
+#include "platform/StopRequest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,10 @@ namespace limsbridge {
 std::vector<CsvVariableRow> CsvVariableTable;
 
 const QString CsvVariableGatherer::kFacility = QStringLiteral("CSVLIMS");
+
+namespace {
+constexpr qsizetype kLinesBetweenStopChecks = 4096;
+} // namespace
 
 CsvVariableGatherer::CsvVariableGatherer() {
     // A list has no additional-info columns.
@@ -42,7 +47,15 @@ bool CsvVariableGatherer::ReadZuriVARU() {
 
     FacilID2FacilNameHash->Add(kFacility, kFacility);
     CsvVariableTable.assign(1, CsvVariableRow());
+    CsvVariableTable.reserve(size_t(lines.size()));
     for (qsizetype i = 1; i < lines.size(); ++i) {
+        // A long list is read in pieces between which the program may be asked to end.
+        if (i % kLinesBetweenStopChecks == 0 && StopRequested()) {
+            LogActivity(QStringLiteral("Reading the variable list '") + path +
+                            QStringLiteral("' was stopped because the program is ending."),
+                        0);
+            return false;
+        }
         if (lines[i].isEmpty())
             continue;
         QString entry = lines[i];
@@ -59,14 +72,15 @@ bool CsvVariableGatherer::ReadZuriVARU() {
     return true;
 }
 
-bool CsvVariableGatherer::ListHasVariable(const QString& VarData, const QString& list) {
-    return list.contains(VarData + QLatin1Char(','));
+bool CsvVariableGatherer::ListHasVariable(const QString& VarData) const {
+    return m_earlierEntries.contains(VarData);
 }
 
 bool CsvVariableGatherer::ADHOCAddVariable(const QString& facility, const QString& VarData) {
-    if (!m_entries.empty() && ListHasVariable(VarData, m_list))
+    if (ListHasVariable(VarData))
         return true;
-    m_list += QLatin1Char(',') + VarData;
+    if (!m_entries.empty())
+        m_earlierEntries.insert(m_entries.back());
     m_entries.push_back(VarData);
     return VariableGatherer::ADHOCAddVariable(facility.toUpper(), qint32(m_entries.size()) - 1);
 }

@@ -8,6 +8,7 @@
 
 #include "plantdb/VariableGatherer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,11 +44,14 @@ public:
     bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
 
 private:
-    //! A plain text search: the entry followed by "," anywhere in the list.
-    static bool ListHasVariable(const QString& VarData, const QString& list);
+    //! True when the entry was added before, the most recent entry excepted
+    //! (as a search of the comma-joined list for the entry and a comma finds).
+    bool ListHasVariable(const QString& VarData) const;
 
     std::vector<QString> m_entries;
-    QString m_list;
+    // Every entry but the most recent one, so that a long list is searched
+    // in constant time.
+    QSet<QString> m_earlierEntries;
 };
 
 } // namespace limsbridge

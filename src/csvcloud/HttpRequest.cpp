@@ -9,6 +9,17 @@ namespace limsbridge {
 
 namespace {
 constexpr int kCriticalIcon = 16;
+constexpr qsizetype kExcerptCharacters = 2000;
+} // namespace
+
+QString AnswerExcerpt(const QString& text, qsizetype bytes) {
+    if (text.size() <= kExcerptCharacters)
+        return text;
+    qsizetype cut = kExcerptCharacters;
+    // A character outside the basic plane is not split in two.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("\u2026 (") + QString::number(bytes) + QStringLiteral(" bytes)");
 }
 
 HttpRequest::HttpRequest() : m_proxy(Csv.CsvExpProxy) {}

@@ -25,6 +25,11 @@ struct HttpResponse {
     QString ResponseText;
 };
 
+//! The part of an answer a log line or a message box may show: the whole
+//! text up to 2,000 characters; a longer one is cut there and followed by
+//! "… (N bytes)", N being the answer's size.
+QString AnswerExcerpt(const QString& text, qsizetype bytes);
+
 class HttpRequest {
 public:
     //! Takes the proxy from the configured value.

@@ -35,6 +35,13 @@ ImportOutcome ImportOutcome::Failure(const QString& reason) {
     return outcome;
 }
 
+QString TerminatedLine(const ImportRun& engine) {
+    const QString reason = engine.FailureReason().simplified();
+    if (reason.isEmpty())
+        return QStringLiteral("Import terminated with error(s).");
+    return QStringLiteral("Import terminated with error(s): ") + reason;
+}
+
 ImportOutcomeRecorder::ImportOutcomeRecorder() : m_previous(g_recorder) {
     g_recorder = this;
 }

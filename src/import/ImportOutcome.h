@@ -40,6 +40,10 @@ struct ImportOutcome {
     static ImportOutcome Failure(const QString& reason);
 };
 
+//! The last activity line of a run that did not complete: "Import terminated
+//! with error(s)." and, when the run knows why, its reason after a colon.
+QString TerminatedLine(const ImportRun& engine);
+
 //! Receives what the imports that run while it exists record; the last
 //! record wins. Recorders nest: the innermost receives.
 class ImportOutcomeRecorder {

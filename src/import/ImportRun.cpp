@@ -107,6 +107,8 @@ bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
     }
 
     int facilityIndex = 0;
+    m_sourceReadFacilities = 0;
+    m_sourceFailedFacilities = 0;
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (StopRequestedAt(aVarGatgerer.Current_Facility()))
             return false;
@@ -124,6 +126,13 @@ bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
     FinishSource();
     LogRunStatistics();
     m_report.Log(m_testMode);
+    // A run that read nothing because the source never opened has imported
+    // nothing it was asked to, whatever else went well.
+    if (m_sourceFailedFacilities > 0 && m_sourceReadFacilities == 0) {
+        m_failureReason =
+            QStringLiteral("Unable to connect to source: the results of no facility could be read.");
+        return false;
+    }
     return true;
 }
 
@@ -156,15 +165,20 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
                     DateText::Activity(start) + QStringLiteral(" to ") + DateText::Activity(end),
                 0);
 
-    OpenFacilityWriter(facility, lastRun.LockDate(facility));
+    if (!OpenFacilityWriter(facility, lastRun.LockDate(facility))) {
+        stopRun = true;
+        return false;
+    }
     m_source->setStartDate(start);
     m_source->setenddate(end);
 
     LogActivity(QStringLiteral("Loading records from source ..."), 0);
     if (!ReadSourceWithRecovery(*m_source)) {
         stopRun = StopRequestedAt(facility);
+        ++m_sourceFailedFacilities;
         return false;
     }
+    ++m_sourceReadFacilities;
     LogActivity(QStringLiteral("Loaded ") + QString::number(m_source->RecordCount()) +
                     QStringLiteral(" record(s) from source."),
                 0);
@@ -274,11 +288,12 @@ bool ImportRun::StopRequestedAt(const QString& facility) {
     return true;
 }
 
-void ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
+bool ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
     m_writer = std::make_unique<FacilityWriter>();
     m_writer->setfacilID(facility);
     m_writer->setLockDate(lockDate);
     m_writer->setTestMode(m_testMode);
+    return true;
 }
 
 void ImportRun::CloseFacilityWriter() {

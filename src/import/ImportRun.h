@@ -46,8 +46,9 @@ public:
 
     //! Runs the import over every facility of the gatherer, whose
     //! LookupLastRun must be filled. True when the run went through all
-    //! facilities; false when the variables could not be read, a write failed
-    //! for good or the program was asked to end (StopRequested). A result the
+    //! facilities; false when the variables could not be read, the source
+    //! could not be read for any facility, a write failed for good or the
+    //! program was asked to end (StopRequested). A result the
     //! plant database refuses, or whose status or symbol number cannot be
     //! read, is reported, counted as rejected and passed over.
     bool StartImport(VariableGatherer& aVarGatgerer, bool TestMode);
@@ -75,8 +76,9 @@ protected:
     //! Loads the variables' cross-references and the unit converter. False
     //! when the variables cannot be read.
     virtual bool PrepareMatching(VariableGatherer& aVarGatgerer);
-    //! A fresh facility writer for the facility.
-    virtual void OpenFacilityWriter(const QString& facility, const QDateTime& lockDate);
+    //! A fresh facility writer for the facility. False ends the run with the
+    //! reason given to FailRun.
+    virtual bool OpenFacilityWriter(const QString& facility, const QDateTime& lockDate);
     virtual void CloseFacilityWriter();
     //! Writes every match of the current source record; false ends the facility
     //! (stopRun: and the run).
@@ -105,6 +107,8 @@ protected:
     void RejectResult(const VariableRecord& V, const QString& reason);
     //! True when the program was asked to end; says once where the run stopped.
     bool StopRequestedAt(const QString& facility);
+    //! Records why the run cannot go on (FailureReason).
+    void FailRun(const QString& reason) { m_failureReason = reason; }
 
 private:
     // How a write with reconnection ended.
@@ -147,6 +151,9 @@ private:
     const LabResult* m_record = nullptr;
     bool m_stopReported = false;
     QString m_failureReason;
+    // Facilities whose results were read, and those whose source could not be read.
+    qint32 m_sourceReadFacilities = 0;
+    qint32 m_sourceFailedFacilities = 0;
     // The logbook cross-references the matcher reads with the variables.
     QStringList m_logbookIds;
     QStringList m_logbookFacilities;

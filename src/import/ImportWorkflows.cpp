@@ -194,7 +194,7 @@ bool RunImportToTarget(VariableGatherer& gatherer, bool testMode) {
     RecordImportOutcome(ImportOutcome::OfRun(engine, success));
     const qint32 rejected = engine.statistics().RejectedResults();
     if (!success)
-        LogActivity("Import terminated with error(s).", 0);
+        LogActivity(TerminatedLine(engine), 0);
     else if (rejected > 0)
         LogActivity("Import finished, but " + QString::number(rejected) +
                         " result(s) were REJECTED and not stored: see the lines 'Result rejected'.",

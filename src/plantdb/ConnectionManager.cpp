@@ -9,6 +9,7 @@
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
+#include "platform/DbConnectionString.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
@@ -156,27 +157,32 @@ QString ConnectionManager::LookupFacilityDataSource(const QString& facility) con
 }
 
 QString ConnectionManager::BuildConnectionString(const QString& user) {
-    const QString schema = user.toUpper();
+    // Every setting is one value whatever it holds: a ';' in a password must
+    // not end it and add a key of its own.
+    const auto quoted = DbConnectionString::quotedValue;
+    const QString schema = quoted(user.toUpper());
+    const QString password = quoted(m_password);
     QString dataSource = m_dataSource;
-    if (schema != QLatin1String("QORROOT") && m_dataSourceReplace)
-        dataSource = LookupFacilityDataSource(schema);
+    if (user.toUpper() != QLatin1String("QORROOT") && m_dataSourceReplace)
+        dataSource = LookupFacilityDataSource(user.toUpper());
+    dataSource = quoted(dataSource);
     const QString psi = m_persistSecurityInfo ? QStringLiteral("Persist Security Info=True")
                                               : QStringLiteral("Persist Security Info=False");
     const QString tail =
         ";OLE DB Services =-2;Application Name=" + QString::fromUtf8(VersionInfo::ProductName) + ";" +
         m_customization;
-    const QString provider = "Provider=" + m_provider + ";";
+    const QString provider = "Provider=" + quoted(m_provider) + ";";
     switch (m_databaseType) {
     case 1:
         m_templateString =
             provider + "Data Source=" + dataSource + ";" + psi + ";User ID=@@@;Password=###" + tail;
         return provider + psi + ";Data Source=" + dataSource + ";User ID=" + schema +
-               ";Password=" + m_password + tail;
+               ";Password=" + password + tail;
     case 2:
         m_templateString = provider + "Data Source=" + dataSource + ";" + psi +
                            ";Initial Catalog=@@@;User ID=QORDBA;Password=###" + tail;
         return provider + psi + ";Data Source=" + dataSource + ";Initial Catalog=" + schema +
-               ";User ID=QORDBA;Password=" + m_password + tail;
+               ";User ID=QORDBA;Password=" + password + tail;
     default:
         return QString();
     }

@@ -10,6 +10,17 @@ QString DbConnectionString::normalizedKey(const QString& key) {
     return key.simplified().toLower();
 }
 
+QString DbConnectionString::quotedValue(const QString& value) {
+    const bool plain = value == value.trimmed() && !value.contains(QLatin1Char(';')) &&
+                       !value.startsWith(QLatin1Char('"')) && !value.startsWith(QLatin1Char('\'')) &&
+                       !value.startsWith(QLatin1Char('{'));
+    if (plain)
+        return value;
+    QString doubled = value;
+    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
 bool DbConnectionString::contains(const QString& key) const {
     const QString wanted = normalizedKey(key);
     for (const auto& pair : m_pairs)

@@ -27,6 +27,12 @@ public:
     //! The key in the canonical form used for comparisons: lower case, inner blanks collapsed.
     static QString normalizedKey(const QString& key);
 
+    //! The value as it must be written after "Key=" so that this parser reads
+    //! it back unchanged: as it is when that is safe, otherwise between double
+    //! quotes (doubled inside). A value can then never end its pair early or
+    //! add a key of its own.
+    static QString quotedValue(const QString& value);
+
 private:
     void parse();
 

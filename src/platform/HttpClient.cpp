@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/HttpContentDecoding.h"
+#include "platform/StopRequest.h"
 #include "platform/WaitingWork.h"
 
 #include <QDeadlineTimer>
@@ -10,11 +12,19 @@
 #include <QSslSocket>
 #include <QUrl>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 namespace limsbridge {
 
 namespace {
 
 constexpr int kDefaultTimeoutMs = 60000;
+// Waits are cut into slices this long, so that a stop request ends any of
+// them at once.
+constexpr int kWaitSliceMs = 100;
+// An answer's head is a few hundred bytes; one that never ends is refused.
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
 struct TestSettings {
     QHash<QString, QString> hostAddresses;
@@ -36,7 +46,12 @@ enum ErrorNumber {
     kRedirectRefused = 12156,
     kSecurityFailure = 12175,
     kBadUrl = 12005,
+    kCancelled = 12017,
 };
+
+QString sizeText(qint64 bytes) {
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
 
 class Exchanger {
 public:
@@ -50,13 +65,27 @@ private:
         m_failure = {number, description};
         return false;
     }
+    // The time-out counts silence: every byte that moves starts it again.
+    void moved() { m_deadline.setRemainingTime(HttpClient::timeoutMs()); }
+    // Bytes the server has acknowledged count as moved too: a large body
+    // sits in the system's send buffer long after it left the program.
+    void notePeerProgress();
+    //! False with the failure when the program is ending or the time-out ran
+    //! out during the step; otherwise the length of the next wait slice.
+    bool mayWait(const QString& step, int& sliceMs);
+    bool tooLarge(qint64 limit);
+    // Moves what arrived into the buffer, one byte past the limit at most, so
+    // that an oversized answer is noticed without being held.
+    void take(qint64 limit) { m_buffer += m_socket.read(qMax<qint64>(1, limit + 1 - m_buffer.size())); }
     bool socketFailure(const QString& step);
     bool connect(const QUrl& url);
     bool send(const QUrl& url);
-    //! Reads until `have` says enough arrived; false on a failure or time-out.
-    template <class Enough> bool readUntil(Enough enough);
+    //! Reads until `enough` says enough arrived; false on a failure, a
+    //! time-out or more than `limit` bytes buffered.
+    template <class Enough> bool readUntil(Enough enough, qint64 limit);
     bool readResponse(HttpClient::Response& response);
     bool readChunked(QByteArray& body);
+    bool decodeBody(HttpClient::Response& response);
     QNetworkProxy proxyFor(const QUrl& url) const;
 
     const HttpClient::Request& m_request;
@@ -65,7 +94,18 @@ private:
     QSslSocket m_socket;
     QByteArray m_buffer;
     bool m_closed = false;
+    qint64 m_unacknowledged = -1;
 };
+
+void Exchanger::notePeerProgress() {
+    int pending = 0;
+    const qintptr descriptor = m_socket.socketDescriptor();
+    if (descriptor < 0 || ::ioctl(int(descriptor), SIOCOUTQ, &pending) != 0)
+        return;
+    if (m_unacknowledged >= 0 && pending < m_unacknowledged)
+        moved();
+    m_unacknowledged = pending;
+}
 
 QNetworkProxy Exchanger::proxyFor(const QUrl& url) const {
     switch (m_request.proxy) {
@@ -110,6 +150,21 @@ bool Exchanger::socketFailure(const QString& step) {
     }
 }
 
+bool Exchanger::mayWait(const QString& step, int& sliceMs) {
+    if (StopRequested())
+        return fail(kCancelled, QStringLiteral("The operation was canceled because the program is ending (") +
+                                    step + ')');
+    if (m_deadline.hasExpired())
+        return fail(kTimeout, QStringLiteral("The operation timed out (") + step + QLatin1Char(')'));
+    sliceMs = int(qMin<qint64>(kWaitSliceMs, m_deadline.remainingTime()));
+    return true;
+}
+
+bool Exchanger::tooLarge(qint64 limit) {
+    return fail(kInvalidResponse, QStringLiteral("The server's answer is larger than ") + sizeText(limit) +
+                                      QStringLiteral("; it is not read"));
+}
+
 bool Exchanger::connect(const QUrl& url) {
     const bool tls = m_request.tlsPort || url.scheme() == QLatin1String("https");
     const quint16 port = m_request.tlsPort ? *m_request.tlsPort : quint16(url.port(tls ? 443 : 80));
@@ -126,14 +181,26 @@ bool Exchanger::connect(const QUrl& url) {
         m_socket.connectToHostEncrypted(address, port, host);
     else
         m_socket.connectToHost(address, port);
+    // A timed-out waitForConnected gives the attempt up, so it cannot be cut
+    // into slices; a server that takes the connection answers it at once.
     if (!m_socket.waitForConnected(int(m_deadline.remainingTime())))
         return socketFailure(QStringLiteral("connecting"));
-    if (tls && !m_socket.waitForEncrypted(int(m_deadline.remainingTime()))) {
+    moved();
+    const QString securing = QStringLiteral("securing the connection");
+    while (tls && !m_socket.isEncrypted()) {
+        int sliceMs = 0;
+        if (!mayWait(securing, sliceMs))
+            return false;
+        if (m_socket.waitForEncrypted(sliceMs))
+            break;
         if (!m_socket.sslHandshakeErrors().isEmpty())
             return fail(kSecurityFailure, QStringLiteral("The server's certificate is not acceptable: ") +
                                               m_socket.sslHandshakeErrors().first().errorString());
-        return socketFailure(QStringLiteral("securing the connection"));
+        if (m_socket.state() != QAbstractSocket::ConnectedState ||
+            m_socket.error() != QAbstractSocket::SocketTimeoutError)
+            return socketFailure(securing);
     }
+    moved();
     return true;
 }
 
@@ -161,40 +228,58 @@ bool Exchanger::send(const QUrl& url) {
     head += "\r\n";
 
     const QByteArray message = head + m_request.body;
+    const QString sending = QStringLiteral("sending");
     if (m_socket.write(message) != message.size())
-        return socketFailure(QStringLiteral("sending"));
+        return socketFailure(sending);
+    // A slow link may take minutes for a large body; only a pause as long as
+    // the time-out ends the exchange.
     while (m_socket.bytesToWrite() > 0) {
-        if (!m_socket.waitForBytesWritten(int(m_deadline.remainingTime())))
-            return socketFailure(QStringLiteral("sending"));
+        int sliceMs = 0;
+        notePeerProgress();
+        if (!mayWait(sending, sliceMs))
+            return false;
+        if (m_socket.waitForBytesWritten(sliceMs))
+            moved();
+        else if (m_socket.state() != QAbstractSocket::ConnectedState ||
+                 m_socket.error() != QAbstractSocket::SocketTimeoutError)
+            return socketFailure(sending);
     }
     return true;
 }
 
-template <class Enough> bool Exchanger::readUntil(Enough enough) {
+template <class Enough> bool Exchanger::readUntil(Enough enough, qint64 limit) {
+    const QString waiting = QStringLiteral("waiting for the answer");
     while (!enough()) {
         if (m_closed)
             return fail(kInvalidResponse,
                         QStringLiteral("The server closed the connection before its answer was complete"));
-        if (m_deadline.hasExpired())
-            return fail(kTimeout, QStringLiteral("The operation timed out (waiting for the answer)"));
-        if (m_socket.waitForReadyRead(int(m_deadline.remainingTime()))) {
-            m_buffer += m_socket.readAll();
+        if (m_buffer.size() > limit)
+            return tooLarge(limit);
+        int sliceMs = 0;
+        notePeerProgress();
+        if (!mayWait(waiting, sliceMs))
+            return false;
+        if (m_socket.waitForReadyRead(sliceMs)) {
+            take(limit);
+            moved();
         } else if (m_socket.state() != QAbstractSocket::ConnectedState ||
                    m_socket.error() == QAbstractSocket::RemoteHostClosedError) {
-            m_buffer += m_socket.readAll();
+            take(limit);
             m_closed = true;
-        } else {
-            return socketFailure(QStringLiteral("waiting for the answer"));
+        } else if (m_socket.error() != QAbstractSocket::SocketTimeoutError) {
+            return socketFailure(waiting);
         }
     }
     return true;
 }
 
 bool Exchanger::readChunked(QByteArray& body) {
+    // The chunks' sizes and line ends come on top of the body.
+    const qint64 chunkedLimit = 2 * HttpClient::kMaxAnswerBytes;
     qsizetype at = 0;
     for (;;) {
         qsizetype lineEnd = -1;
-        if (!readUntil([&] { return (lineEnd = m_buffer.indexOf("\r\n", at)) >= 0; }))
+        if (!readUntil([&] { return (lineEnd = m_buffer.indexOf("\r\n", at)) >= 0; }, chunkedLimit))
             return false;
         bool ok = false;
         const qsizetype size =
@@ -204,7 +289,9 @@ bool Exchanger::readChunked(QByteArray& body) {
         at = lineEnd + 2;
         if (size == 0)
             return true;
-        if (!readUntil([&] { return m_buffer.size() >= at + size + 2; }))
+        if (size < 0 || body.size() + size > HttpClient::kMaxAnswerBytes)
+            return tooLarge(HttpClient::kMaxAnswerBytes);
+        if (!readUntil([&] { return m_buffer.size() >= at + size + 2; }, chunkedLimit))
             return false;
         body += m_buffer.mid(at, size);
         at += size + 2;
@@ -213,7 +300,7 @@ bool Exchanger::readChunked(QByteArray& body) {
 
 bool Exchanger::readResponse(HttpClient::Response& response) {
     qsizetype headEnd = -1;
-    if (!readUntil([&] { return (headEnd = m_buffer.indexOf("\r\n\r\n")) >= 0; }))
+    if (!readUntil([&] { return (headEnd = m_buffer.indexOf("\r\n\r\n")) >= 0; }, kMaxHeadBytes))
         return false;
     const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
     const QByteArray statusLine = lines.first().trimmed();
@@ -247,18 +334,33 @@ bool Exchanger::readResponse(HttpClient::Response& response) {
         if (!readChunked(body))
             return false;
         response.body = body;
-        return true;
-    }
-    if (length >= 0) {
-        if (!readUntil([&] { return m_buffer.size() >= length; }))
+    } else if (length >= 0) {
+        if (length > HttpClient::kMaxAnswerBytes)
+            return tooLarge(HttpClient::kMaxAnswerBytes);
+        if (!readUntil([&] { return m_buffer.size() >= length; }, HttpClient::kMaxAnswerBytes))
             return false;
         response.body = m_buffer.left(length);
-        return true;
+    } else {
+        // No length: the body ends with the connection.
+        if (!readUntil([&] { return m_closed; }, HttpClient::kMaxAnswerBytes) && !m_closed)
+            return false;
+        if (m_buffer.size() > HttpClient::kMaxAnswerBytes)
+            return tooLarge(HttpClient::kMaxAnswerBytes);
+        response.body = m_buffer;
     }
-    // No length: the body ends with the connection.
-    if (!readUntil([&] { return m_closed; }) && !m_closed)
-        return false;
-    response.body = m_buffer;
+    return decodeBody(response);
+}
+
+// Whoever reads the answer reads it as the server meant it, not as it was
+// packed for the way.
+bool Exchanger::decodeBody(HttpClient::Response& response) {
+    QByteArray encoding;
+    for (const auto& [name, value] : response.headers)
+        if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0)
+            encoding += (encoding.isEmpty() ? "" : ",") + value;
+    QString why;
+    if (!HttpContentDecoding::Decode(encoding, response.body, HttpClient::kMaxAnswerBytes, why))
+        return fail(kInvalidResponse, why);
     return true;
 }
 

@@ -2,7 +2,9 @@
 // adapter itself so that what goes on the wire is exactly what the caller
 // gave: the request line, the headers in the order given (a header given twice
 // is sent twice), the body bytes. Redirects are never followed, certificate
-// errors are never ignored, and every exchange ends within a time-out.
+// errors are never ignored, an exchange ends when nothing has moved for the
+// time-out or the program is asked to end, and an answer is read in full only
+// up to a bound, its content codings (gzip, deflate, br) undone.
 //
 // Tests may point host names at a local address and trust an extra
 // certificate authority; nothing else can set either.
@@ -49,8 +51,9 @@ public:
     };
 
     //! Why an exchange failed: a number in the range of the Windows HTTP
-    //! errors (12002 time-out, 12007 name not resolved, 12029 no connection,
-    //! 12175 security, 12152 bad answer, 12156 redirect) and a description.
+    //! errors (12002 time-out, 12007 name not resolved, 12017 canceled because
+    //! the program is ending, 12029 no connection, 12175 security, 12152 bad,
+    //! oversized or undecodable answer, 12156 redirect) and a description.
     struct Failure {
         int number = 0;
         QString description;
@@ -60,7 +63,12 @@ public:
     //! not a redirect; false with the failure otherwise.
     static bool Exchange(const Request& request, Response& response, Failure& failure);
 
-    //! The time-out of a whole exchange, in milliseconds.
+    //! The longest answer body read (after decoding); a longer one fails the
+    //! exchange.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
+    //! How long an exchange may go without a byte moving either way, in
+    //! milliseconds; however long it takes in all.
     static int timeoutMs();
 
     // For tests only.

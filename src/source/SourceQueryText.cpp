@@ -1,6 +1,7 @@
 #include "source/SourceQueryText.h"
 
 #include "VersionInfo.h"
+#include "platform/DbConnectionString.h"
 
 #include <QLocale>
 
@@ -21,9 +22,17 @@ QString isoText(const QDateTime& date) {
 
 } // namespace
 
-QString BuildSourceConnectionString(qint16 kind, const QString& provider, const QString& source,
-                                    const QString& name, const QString& user, const QString& password,
-                                    const QString& customization) {
+QString BuildSourceConnectionString(qint16 kind, const QString& providerSetting, const QString& sourceSetting,
+                                    const QString& nameSetting, const QString& userSetting,
+                                    const QString& passwordSetting, const QString& customization) {
+    // Each setting is one value whatever it holds; only the customization
+    // adds keys, as it is meant to.
+    const auto quoted = DbConnectionString::quotedValue;
+    const QString provider = quoted(providerSetting);
+    const QString source = quoted(sourceSetting);
+    const QString name = quoted(nameSetting);
+    const QString user = quoted(userSetting);
+    const QString password = quoted(passwordSetting);
     const QString tail =
         "OLE DB Services =-2;Application Name=" + QString::fromUtf8(VersionInfo::ProductName) + ";" +
         customization;

@@ -515,3 +515,49 @@ TEST_F(Configuration, WorksWithoutALogger) {
     config.dumpConfiguration();
     EXPECT_TRUE(QFileInfo(m_path).isFile());
 }
+
+// A file past a bound is refused before it is parsed, with a line that names
+// the bound, and the table keeps its values.
+TEST_F(Configuration, AFileBeyondTheBoundsIsRefusedWithALineNamingTheBound) {
+    QByteArray nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "<n>";
+    for (int i = 0; i < 40; ++i)
+        nested += "</n>";
+    QByteArray many;
+    for (int i = 0; i < 100001; ++i)
+        many += "<a/>";
+    const QByteArray entities =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE qorconfigurationxml [\n"
+        "<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n]>\n"
+        "<qorconfigurationxml><spec version=\"1\"/><data>&b;</data></qorconfigurationxml>\n";
+    const QByteArray large = fileWithData("").toUtf8() + "<!--" + QByteArray(4 * 1024 * 1024, 'x') + "-->";
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString line;
+    } rows[] = {
+        {"larger than 4 MiB", large,
+         "The configuration file is " + QString::number(large.size()) +
+             " bytes long, more than the 4194304 bytes a configuration may have"},
+        {"nested too deep", fileWithData(QString::fromLatin1(nested)).toUtf8(),
+         "The configuration file nests elements more than 32 deep"},
+        {"too many elements", fileWithData(QString::fromLatin1(many)).toUtf8(),
+         "The configuration file holds more than 100000 elements"},
+        {"entities", entities, "The configuration file declares entities, which a configuration never holds"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(m_path, row.content);
+        ConfigStore config;
+        setUp(config);
+        config.setItem("OPTIONS\\LOG_VERBOSITY", "4");
+        m_logger.setVerbosity(0);
+        const qsizetype before = logLines().size();
+        EXPECT_FALSE(config.ReadConfig());
+        const QStringList lines = logLines().mid(before);
+        EXPECT_EQ(lines, QStringList({row.line + ": " + m_path,
+                                      "LoadXML() failed in QORConfiguration.ReadConfig()."}));
+        EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "4");
+    }
+}

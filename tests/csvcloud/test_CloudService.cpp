@@ -12,12 +12,18 @@
 #include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvUpload.h"
 #include "platform/HttpClient.h"
+#include "platform/StopRequest.h"
 #include "support/cloud/CloudServiceSubstitute.h"
 #include "support/cloud/ConnectProxy.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -355,3 +361,117 @@ TEST_F(CloudService, ALoadThatGotNoAnswerKeepsTheStoredOperation) {
 }
 
 } // namespace
+
+// A stop request (a termination signal, the window closing) ends a wait on a
+// server that never answers at once, whatever the time-out.
+TEST_F(CloudService, AStopRequestEndsAWaitForAnAnswerAtOnce) {
+    g_service->setBehaviour(Service::Behaviour::Stall);
+    HttpClient::setTestTimeoutMs(60000);
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> stoppedAt{-1};
+    std::thread stopper([&] {
+        const QDeadlineTimer deadline(20000);
+        while (g_service->requests().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(10);
+        stoppedAt = clock.elapsed();
+        RequestStop();
+    });
+    QString token = "before";
+    SignInToCloud(token, false);
+    const qint64 returnedAt = clock.elapsed();
+    stopper.join();
+    ClearStopRequest();
+    ASSERT_GE(stoppedAt.load(), 0);
+    EXPECT_LT(returnedAt - stoppedAt, 1000) << "returned " << returnedAt << " ms, stop at " << stoppedAt;
+    EXPECT_EQ(token, "before");
+    EXPECT_EQ(m_boxes.boxes, QStringList{"WinHTTP Request|Error 12017 occured!\r\nThe operation was canceled "
+                                         "because the program is ending (waiting for the answer)"});
+}
+
+// Answers packed in a content coding are read as the server meant them; one
+// this program cannot unpack fails the upload with a line saying so.
+TEST_F(CloudService, CompressedAnswersAreDecodedBeforeTheyAreRead) {
+    const struct {
+        const char* coding;
+        bool uploaded;
+        const char* line;
+    } rows[] = {
+        {"gzip", true, "ImportedRecords=3\r\nMatchedTags=2\r\n"},
+        {"deflate", true, "ImportedRecords=3\r\nMatchedTags=2\r\n"},
+        {"br", true, "ImportedRecords=3\r\nMatchedTags=2\r\n"},
+        {"compress", false,
+         "File upload to api-eu.cloud.test: Error 12152 - The server's answer is encoded as 'compress', "
+         "which "
+         "this program cannot decode"},
+    };
+    writeCsvFile("h\r\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.coding);
+        g_service->setAnswerEncoding(row.coding);
+        m_process.sink.lines.clear();
+        EXPECT_EQ(RunCsvUpload(), row.uploaded);
+        EXPECT_TRUE(m_process.sink.has(row.line)) << m_process.sink.lines.join('\n').toStdString();
+        // The sign-in's answer was packed too, and its token read.
+        if (row.uploaded) {
+            EXPECT_EQ(header(g_service->requests().last(), "Authorization"),
+                      QByteArray("Bearer ") + Service::kToken);
+        }
+    }
+    g_service->setAnswerEncoding({});
+}
+
+// An answer past the bound is not read at all; a long one that is read shows
+// only its beginning in the message box.
+TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
+    writeCsvFile("h\r\n");
+    for (const int status : {201, 500}) {
+        SCOPED_TRACE(status);
+        g_service->setUploadAnswer(status, QByteArray(20 * 1024 * 1024, 'x'));
+        m_process.sink.lines.clear();
+        m_boxes.boxes.clear();
+        EXPECT_FALSE(RunCsvUpload());
+        EXPECT_TRUE(
+            m_process.sink.has("File upload to api-eu.cloud.test: Error 12152 - The server's answer is "
+                               "larger than 1048576 bytes; it is not read"))
+            << m_process.sink.lines.join('\n').toStdString();
+        EXPECT_EQ(
+            m_boxes.boxes,
+            QStringList{"File upload failed!  Response = ''\r\nError 12152 - The server's answer is larger "
+                        "than 1048576 bytes; it is not read"});
+    }
+
+    g_service->setUploadAnswer(500, QByteArray(600000, 'y'));
+    m_boxes.boxes.clear();
+    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_EQ(m_boxes.boxes, QStringList{"File upload failed!  Response = '" + QString(2000, 'y') +
+                                         QString::fromUtf8("\u2026 (600000 bytes)'")});
+
+    // The next failure tells of its own exchange, not of the answer before.
+    g_service->setUploadAnswer(0, {});
+    g_service->setBehaviour(Service::Behaviour::Drop);
+    m_boxes.boxes.clear();
+    EXPECT_FALSE(RunCsvUpload());
+    ASSERT_FALSE(m_boxes.boxes.isEmpty());
+    EXPECT_TRUE(m_boxes.boxes.last().startsWith("File upload failed!  Response = ''\r\nError 12152 - "))
+        << m_boxes.boxes.last().toStdString();
+}
+
+// The time-out is for silence: an upload over a link slower than the file is
+// long goes on as long as bytes move.
+TEST_F(CloudService, ASlowUploadGoesOnWhileBytesMove) {
+    constexpr qint64 kRate = 200 * 1024;
+    const QByteArray content = "h\r\n" + QByteArray(600 * 1024, 'v') + "\r\n";
+    writeCsvFile(content);
+    HttpClient::setTestTimeoutMs(1000);
+    g_service->setReadRate(kRate);
+    QElapsedTimer timer;
+    timer.start();
+    const bool uploaded = RunCsvUpload();
+    const qint64 elapsed = timer.elapsed();
+    g_service->setReadRate(0);
+    EXPECT_TRUE(uploaded) << m_process.sink.lines.join('\n').toStdString();
+    // Longer than the time-out, as the link is slow.
+    EXPECT_GT(elapsed, 1500);
+    EXPECT_TRUE(g_service->requests().last().body.contains(content));
+}

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -186,6 +187,35 @@ TEST_F(CsvServiceRun, APlantDatabaseThatIsDownOnlyCostsTheLastRunDate) {
     EXPECT_EQ(lineCount("Import was successful."), 1);
     EXPECT_EQ(lineCount("File upload succeeded."), 1);
     EXPECT_EQ(m_service->requests().size(), 2);
+}
+
+// A run that cannot open its file has written nothing, so it neither counts
+// as successful nor uploads the file an earlier run left behind.
+TEST_F(CsvServiceRun, ARunThatCannotOpenItsFileFailsAndUploadsNothing) {
+    const QString folder = m_env->home() + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Csv.CsvOutPath = folder + "/";
+    tick();
+    ASSERT_EQ(lineCount("File upload succeeded."), 1) << m_env->logLines().join('\n').toStdString();
+    ASSERT_EQ(m_service->requests().size(), 2);
+
+    // The folder becomes a file: nothing can be opened inside it.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeBytes(folder, "not a folder");
+    m_now = at(15, 10, 30);
+    m_form->onSchedulerTick();
+    const QStringList lines = m_env->logLines();
+    const QString path = folder + "/lab-20240515.csv";
+    const QString failure = "Unable to open the CSV output file '" + path + "': ";
+    EXPECT_EQ(lineCount("Import was successful."), 1) << lines.join('\n').toStdString();
+    const qsizetype opened = lines.indexOf(QRegularExpression(QRegularExpression::escape(failure) + ".+"));
+    ASSERT_GE(opened, 0) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Import terminated with error(s): " + lines[opened]))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lineCount("File upload succeeded."), 1);
+    EXPECT_EQ(lineCount("File upload failed."), 0);
+    EXPECT_EQ(m_service->requests().size(), 2);
+    EXPECT_EQ(lastRun(), "05-15 10:00");
 }
 
 // The service manager hears the figures of a run into the CSV file as of

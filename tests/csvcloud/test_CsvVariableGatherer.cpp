@@ -7,7 +7,13 @@
 #include "csvcloud/CsvVariableGatherer.h"
 #include "plantdb/RunDates.h"
 
+#include "platform/StopRequest.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -87,6 +93,31 @@ TEST_F(CsvList, RepeatedEntriesCountOnceExceptAfterTheLastEntry) {
     EXPECT_EQ(entries(), QStringList({"CSVLIMS|a;b", "CSVLIMS|c;d", "CSVLIMS|c;d"}));
     // Every line keeps its row, repeated or not.
     EXPECT_EQ(row(4), QStringList({"c", "d", "", "", ""}));
+}
+
+// A list of half a million lines is read in time proportional to its
+// length, and a stop request ends the read.
+TEST_F(CsvList, AListOfHalfAMillionLinesIsReadQuicklyAndCanBeStopped) {
+    QByteArray list = "Location;Test;UD1;Dec;Type\r\n";
+    for (int i = 0; i < 500000; ++i)
+        list += "LOC" + QByteArray::number(i) + ";T" + QByteArray::number(i % 97) + ";;2;P\r\n";
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(read(list));
+    const qint64 elapsed = timer.elapsed();
+    std::cout << "read 500,000 list lines in " << elapsed << " ms\n";
+    EXPECT_LT(elapsed, 30000);
+    EXPECT_EQ(m_gatherer.TotalVariable(), 500000);
+    EXPECT_EQ(row(500000), QStringList({"LOC499999", "T61", "", "2", "P"}));
+
+    RequestStop();
+    CsvVariableGatherer stopped;
+    const bool read = stopped.ReadZuriVARU();
+    ClearStopRequest();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(m_process.sink.lines.last(),
+              "Reading the variable list '" + path() + "' was stopped because the program is ending.");
+    EXPECT_LT(stopped.TotalVariable(), 5000);
 }
 
 struct RefusedCase {

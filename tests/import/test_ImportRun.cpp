@@ -663,7 +663,10 @@ TEST_P(ImportRuns, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "3");
     ServiceMode = true;
 
-    ASSERT_TRUE(run());
+    // A run that could read no facility's results has imported nothing.
+    const QString failure = "Unable to connect to source: the results of no facility could be read.";
+    ASSERT_FALSE(run());
+    EXPECT_EQ(m_import->FailureReason(), failure);
     const QString error =
         "Connection error occured while communicating with source. Will attempt to re-connect to "
         "source for %1 times";
@@ -679,7 +682,8 @@ TEST_P(ImportRuns, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     EXPECT_EQ(plant().scalar("SELECT count(*) FROM qorroot.g2_server_run").toInt(), 0);
 
     config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "0");
-    ASSERT_TRUE(run());
+    ASSERT_FALSE(run());
+    EXPECT_EQ(m_import->FailureReason(), failure);
     EXPECT_EQ(m_import->statistics().SourceConnectionFailures(), 0);
     EXPECT_EQ(loggedCount("Unable to connect to source."), 2);
     EXPECT_EQ(loggedCount(error.arg(3)), 1);

@@ -195,7 +195,8 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
          [](PlantDbEnvironment& env, LimsFixture&) {
              env.config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "0");
          },
-         {"Unable to connect to Vell OXMO.", "Import terminated with error(s)."},
+         {"Unable to connect to Vell OXMO.",
+          "Import terminated with error(s): Unable to connect to Vell OXMO."},
          ""},
     };
     for (const RunRow& row : rows) {

@@ -9,6 +9,9 @@
 #include "platform/RaisedError.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
+#include <QFile>
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 using namespace limsbridge;
@@ -69,6 +72,55 @@ TEST_P(TargetConnections, WrongPasswordAndUnknownSchemaFailWithAClearError) {
     try {
         wrong.Open();
         ADD_FAILURE() << "a wrong password opened";
+    } catch (const RaisedError& error) {
+        EXPECT_TRUE(error.description().contains("password authentication failed")) << error.what();
+    }
+}
+
+// Every character of the password reaches the server as typed, through the
+// PostgreSQL provider and through psqlODBC alike, and a password that looks
+// like more settings is only a wrong password. A facility's own login is
+// used, so that no other test's login changes its password.
+TEST(TypedPassword, ReachesTheServerAsTypedAndAddsNoSetting) {
+    LB_REQUIRE_PG();
+    PlantDbEnvironment env(1);
+    const QString facility = "Typed" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    ASSERT_TRUE(env.addFacility(facility, "Typed Plant"));
+    auto usePassword = [&](const QString& rolePassword, const QString& configured) {
+        QString literal = rolePassword;
+        literal.replace("'", "''");
+        for (const QString& role : {facility.toLower(), facility.toUpper()})
+            if (role == facility.toLower() || PlantDbEnvironment::throughOdbc())
+                ASSERT_TRUE(env.plant().exec("ALTER ROLE \"" + role + "\" PASSWORD '" + literal + "'"))
+                    << env.plant().lastError().toStdString();
+        QFile file(env.home() + "/tzpo.pzt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(encodePasswordLine(configured) + "\r\n");
+    };
+
+    const QString typed = "p;w=1{x}'y\" z";
+    usePassword(typed, typed);
+    {
+        ConnectionManager manager;
+        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        DbConnection connection;
+        manager.ConfigCnn4FACILITY(connection, facility);
+        ASSERT_NO_THROW(connection.Open());
+        DbRecordset where("select current_database() as db, current_user as who", connection);
+        EXPECT_EQ(DbValue::textOf(where.Field("db")), env.plant().database());
+        EXPECT_EQ(DbValue::textOf(where.Field("who")).toLower(), facility.toLower());
+    }
+
+    const QString injected =
+        PlantDbEnvironment::throughOdbc() ? "x;Database=postgres;Server=127.0.0.1" : "x;dbname=postgres";
+    usePassword("x", injected);
+    ConnectionManager manager;
+    ASSERT_TRUE(ConfigureConnectionManager(manager));
+    DbConnection connection;
+    manager.ConfigCnn4FACILITY(connection, facility);
+    try {
+        connection.Open();
+        ADD_FAILURE() << "the password '" << injected.toStdString() << "' opened a connection";
     } catch (const RaisedError& error) {
         EXPECT_TRUE(error.description().contains("password authentication failed")) << error.what();
     }

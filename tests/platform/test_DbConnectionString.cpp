@@ -72,3 +72,29 @@ TEST(DbConnectionString, EmptyTextHasNoKeys) {
     EXPECT_TRUE(parsed.pairs().isEmpty());
     EXPECT_FALSE(parsed.contains("Provider"));
 }
+
+// Whatever a setting holds, written through quotedValue it reads back as
+// itself and adds no key; a value that needs no quotes is written as it is.
+TEST(DbConnectionString, QuotedValuesReadBackUnchanged) {
+    const struct {
+        const char* value;
+        const char* written;
+    } rows[] = {
+        {"Plant#Test1", "Plant#Test1"},
+        {"p;w=1{x}'y\" z", "\"p;w=1{x}'y\"\" z\""},
+        {"x;dbname=other", "\"x;dbname=other\""},
+        {"'quoted'", "\"'quoted'\""},
+        {"\"", "\"\"\"\""},
+        {"{braced}", "\"{braced}\""},
+        {" padded ", "\" padded \""},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        const QString value = QString::fromUtf8(row.value);
+        EXPECT_EQ(DbConnectionString::quotedValue(value).toStdString(), std::string(row.written));
+        const DbConnectionString parsed("Password=" + DbConnectionString::quotedValue(value) + ";Next=1");
+        EXPECT_EQ(parsed.value("Password").toStdString(), std::string(row.value));
+        EXPECT_EQ(parsed.pairs().size(), 2);
+    }
+}

@@ -10,6 +10,8 @@
 #include "source/MatchingSettings.h"
 #include "source/SourceSettings.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -404,6 +406,41 @@ TEST_P(SourceReader, ConnectionFailuresWriteTheActivityLine) {
         for (const QString& line : m_lims->logLines())
             EXPECT_FALSE(line.contains("Wrong-Secret-991")) << line.toStdString();
     }
+}
+
+// A password is sent as typed on every path, and one that looks like more
+// settings is only a wrong password: it signs in nowhere else.
+TEST_P(SourceReader, APasswordReachesTheServerAsTypedAndAddsNoSetting) {
+    if (GetParam() != LimsDriver::PostgreSql)
+        GTEST_SKIP() << "SQLite files have no login";
+    const QString role = "typed_" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString typed = "p;w=1{x}'y\" z";
+    m_lims->exec("CREATE ROLE " + role + " LOGIN PASSWORD 'p;w=1{x}''y\" z'");
+    m_lims->exec("GRANT USAGE ON SCHEMA lims TO " + role);
+    m_lims->exec("GRANT SELECT ON ALL TABLES IN SCHEMA lims TO " + role);
+    m_lims->useAsSource(DefaultSourceQuery());
+    m_lims->config().setItem("K52907\\DB_CONN_USERNAME", role);
+    m_lims->config().setItem("K52907\\DB_CONN_PASSWORD", typed);
+    {
+        LabSourceReader source;
+        EXPECT_TRUE(read(source)) << m_lims->logLines().join('\n').toStdString();
+        EXPECT_EQ(source.RecordCount(), 4);
+    }
+
+    m_lims->exec("ALTER ROLE " + role + " PASSWORD 'x'");
+    m_lims->config().setItem("K52907\\DB_CONN_PASSWORD",
+                             PlantDbEnvironment::throughOdbc() ? "x;Database=postgres" : "x;dbname=postgres");
+    {
+        LabSourceReader source;
+        EXPECT_FALSE(read(source));
+        EXPECT_TRUE(loggedStartingWith("Unable to Open Connection to database. Error : "));
+        bool refused = false;
+        for (const QString& line : m_lims->logLines())
+            refused = refused || line.contains("password authentication failed");
+        EXPECT_TRUE(refused) << m_lims->logLines().join('\n').toStdString();
+    }
+    m_lims->exec("DROP OWNED BY " + role);
+    m_lims->exec("DROP ROLE " + role);
 }
 
 TEST_P(SourceReader, MaskedConnectionStringNeverShowsThePassword) {

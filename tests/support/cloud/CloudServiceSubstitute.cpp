@@ -10,10 +10,16 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <brotli/encode.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace limsbridge::testing {
 
@@ -32,6 +38,62 @@ QByteArray answer(int status, const QByteArray& reason, const QByteArray& body,
            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
 }
+
+// windowBits as deflateInit2 takes them: 16 + 15 for gzip, 15 for the zlib
+// format that "deflate" names.
+QByteArray deflated(const QByteArray& body, int windowBits) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return body;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray brotli(const QByteArray& body) {
+    size_t size = BrotliEncoderMaxCompressedSize(size_t(body.size()));
+    QByteArray out(qsizetype(size), '\0');
+    if (!BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, size_t(body.size()),
+                               reinterpret_cast<const uint8_t*>(body.constData()), &size,
+                               reinterpret_cast<uint8_t*>(out.data())))
+        return body;
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// The answer with its body packed in the coding and its head saying so.
+QByteArray encoded(const QByteArray& message, const QByteArray& coding) {
+    if (coding.isEmpty())
+        return message;
+    const qsizetype headEnd = message.indexOf("\r\n\r\n");
+    const QByteArray body = message.mid(headEnd + 4);
+    QByteArray packed = body;
+    if (coding == "gzip")
+        packed = deflated(body, 16 + MAX_WBITS);
+    else if (coding == "deflate")
+        packed = deflated(body, MAX_WBITS);
+    else if (coding == "br")
+        packed = brotli(body);
+    QByteArray head;
+    for (const QByteArray& line : message.left(headEnd).split('\n')) {
+        if (line.startsWith("Content-Length"))
+            head += "Content-Length: " + QByteArray::number(packed.size()) + "\r\n";
+        else
+            head += line.trimmed() + "\r\n";
+    }
+    return head + "Content-Encoding: " + coding + "\r\n\r\n" + packed;
+}
+
+// A slow reader takes a slice of what waits every tick, with buffers small
+// enough that the sender feels it.
+constexpr int kSlowTickMs = 20;
+constexpr qint64 kSlowBufferBytes = 16 * 1024;
 
 } // namespace
 
@@ -58,9 +120,29 @@ public:
     }
     quint16 lastPort() const { return m_ports.empty() ? 0 : m_ports.back(); }
 
+    // A connection inherits the listening socket's receive buffer, set before
+    // the connection's window is offered; a small one keeps the system from
+    // taking the whole request in long before the slow reader reads it.
+    void setReceiveBuffer(bool small) {
+        for (const auto& server : m_servers) {
+            const int descriptor = int(server->socketDescriptor());
+            if (m_defaultReceiveBuffer < 0) {
+                socklen_t length = sizeof(m_defaultReceiveBuffer);
+                ::getsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &m_defaultReceiveBuffer, &length);
+            }
+            const int bytes = small ? int(kSlowBufferBytes) : m_defaultReceiveBuffer;
+            ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+        }
+    }
+
     std::atomic<CloudServiceSubstitute::Behaviour> behaviour{CloudServiceSubstitute::Behaviour::Answer};
     QByteArray locations = kDefaultLocations;
     QMutex locationsMutex;
+    // Guarded by locationsMutex as well.
+    int uploadStatus = 0;
+    QByteArray uploadBody;
+    QByteArray encoding;
+    std::atomic<qint64> readRate{0};
 
 private:
     void accept(QSslServer& server) {
@@ -69,6 +151,17 @@ private:
             const quint16 port = server.serverPort();
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            const qint64 rate = readRate.load();
+            if (rate > 0) {
+                socket->setReadBufferSize(kSlowBufferBytes);
+                auto* timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, this, [this, socket, port, buffer, rate] {
+                    *buffer += socket->read(qMax<qint64>(1, rate * kSlowTickMs / 1000));
+                    serve(*socket, port, *buffer);
+                });
+                timer->start(kSlowTickMs);
+                continue;
+            }
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, port, buffer] {
                 *buffer += socket->readAll();
                 serve(*socket, port, *buffer);
@@ -116,7 +209,12 @@ private:
         default:
             break;
         }
-        socket.write(reframed(respond(request)));
+        QByteArray coding;
+        {
+            QMutexLocker lock(&locationsMutex);
+            coding = encoding;
+        }
+        socket.write(reframed(encoded(respond(request), coding)));
         socket.disconnectFromHost();
     }
 
@@ -184,6 +282,11 @@ private:
                 R"({"id":"R-1","keyValues":{"items":[{"key":"Import:ImportedRecords","value":"3","unit":"rows"},)"
                 R"({"key":"Import:SkippedRows","value":"0","unit":"rows"},)"
                 R"({"key":"Import:MatchedTags","value":"2","unit":"tags"}]},"status":"done"})";
+            {
+                QMutexLocker lock(&locationsMutex);
+                if (uploadStatus != 0)
+                    return answer(uploadStatus, "Status", uploadBody);
+            }
             if (behaviour.load() == CloudServiceSubstitute::Behaviour::UploadAnswers200)
                 return answer(200, "OK", report);
             return answer(201, "Created", report);
@@ -194,6 +297,7 @@ private:
     CloudServiceSubstitute& m_owner;
     std::vector<std::unique_ptr<QSslServer>> m_servers;
     std::vector<quint16> m_ports;
+    int m_defaultReceiveBuffer = -1;
 };
 
 CloudServiceSubstitute::CloudServiceSubstitute(const QList<quint16>& ports)
@@ -245,6 +349,28 @@ void CloudServiceSubstitute::setLocationsAnswer(const QByteArray& body) {
         return;
     QMutexLocker lock(&m_worker->locationsMutex);
     m_worker->locations = body.isEmpty() ? kDefaultLocations : body;
+}
+
+void CloudServiceSubstitute::setUploadAnswer(int status, const QByteArray& body) {
+    if (!m_worker)
+        return;
+    QMutexLocker lock(&m_worker->locationsMutex);
+    m_worker->uploadStatus = status;
+    m_worker->uploadBody = body;
+}
+
+void CloudServiceSubstitute::setAnswerEncoding(const QByteArray& coding) {
+    if (!m_worker)
+        return;
+    QMutexLocker lock(&m_worker->locationsMutex);
+    m_worker->encoding = coding;
+}
+
+void CloudServiceSubstitute::setReadRate(qint64 bytesPerSecond) {
+    if (!m_worker)
+        return;
+    m_worker->setReceiveBuffer(bytesPerSecond > 0);
+    m_worker->readRate = bytesPerSecond;
 }
 
 QList<CloudServiceSubstitute::Recorded> CloudServiceSubstitute::requests() const {

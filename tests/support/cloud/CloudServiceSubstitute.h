@@ -2,8 +2,10 @@
 // on 127.0.0.1, in a thread of its own, with a certificate for the API host
 // that an authority made at test time signs. It answers sign-in, user,
 // locations and upload with the member order the program's text searches
-// rely on, records every request as it arrived, and can be told to stall, to
-// drop the connection or to redirect.
+// rely on, records every request as it arrived, and can be told to stall
+// (never answer), to drop the connection, to redirect, to answer the upload
+// with any status and body (a huge one too), to pack its answers in a
+// content coding, and to read requests slowly.
 #pragma once
 
 #include "support/cloud/TestCertificates.h"
@@ -67,6 +69,15 @@ public:
     void setBehaviour(Behaviour behaviour);
     //! The locations answer; empty: the default, one site with two operations.
     void setLocationsAnswer(const QByteArray& body);
+    //! The upload's answer instead of the report (status 0: the report again).
+    void setUploadAnswer(int status, const QByteArray& body);
+    //! Packs every answer body in this content coding ("gzip", "deflate",
+    //! "br"; any other name is only announced) and says so in
+    //! Content-Encoding; empty: no coding.
+    void setAnswerEncoding(const QByteArray& coding);
+    //! Reads requests at no more than this many bytes a second, with small
+    //! buffers, as over a slow link (0: as fast as they come).
+    void setReadRate(qint64 bytesPerSecond);
 
     QList<Recorded> requests() const;
     void clearRequests();
