@@ -1,13 +1,19 @@
 // One import run at plant scale: a substitute plant database with 10
 // facilities x 200 variables (100 daily, 100 hourly), a laboratory database
 // with 20,000 results (ten per variable, each in its own day or hour), and one
-// StartImport. Against it, the limit of this machine's database: the same
-// number of the same procedure calls the facility writer makes per value (a
-// seek, then a write), sent in a plain loop over one connection, half of it
-// before the import and half after.
+// StartImport. Against it, the same number of the same procedure calls the
+// facility writer makes per value (a seek, then a write), sent in a plain loop
+// over one connection: once with each value its own transaction, and once
+// inside a single transaction, which is what this machine's database can do at
+// best. Each loop runs half before the import and half after.
 //
-// Prints values written per second for both, and as its last line
-// "ratio: <import/plain loop>".
+// The server must flush its log at every commit, as a plant database does:
+// start it with `scripts/pg-cluster start <folder> durable` (fsync and
+// synchronous_commit on); the benchmark refuses a server that does not.
+//
+// Prints values written per second for the three, and as its last lines
+// "ratio: <import/one transaction per value>" and
+// "limit ratio: <import/one transaction for all>".
 //
 // With --odbc both databases are reached through ODBC drivers instead of the
 // Qt drivers: the plant database through psqlODBC as the SQL Server provider
@@ -26,6 +32,7 @@
 #include "plantdb/SubDailyValues.h"
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
+#include "platform/DbTransaction.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
@@ -132,9 +139,10 @@ std::unique_ptr<VariableGatherer> readGatherer() {
 }
 
 // The writer's per-value procedure calls, over one connection: seek the stored
-// row, then write; values first to first + count - 1 of a fixed sequence.
-// Returns the number of values written.
-int plainLoop(const Plant& plant, int first, int count) {
+// row, then write; values first to first + count - 1 of a fixed sequence,
+// into the year `year`, each in its own transaction or all in one. Returns
+// the number of values written.
+int plainLoop(const Plant& plant, int first, int count, int year, bool oneTransaction) {
     ConnectionManager manager;
     ConfigureConnectionManager(manager);
     DbConnection connection;
@@ -144,6 +152,9 @@ int plainLoop(const Plant& plant, int first, int count) {
     daily.Connect(connection);
     SubDailyValues hourly;
     hourly.ConnectTo(connection, 24);
+    std::unique_ptr<DbTransaction> transaction;
+    if (oneTransaction)
+        transaction = std::make_unique<DbTransaction>(connection);
     int written = 0;
     for (int i = first; i < first + count; ++i) {
         const int v = i % kVariablesPerFacility;
@@ -152,7 +163,7 @@ int plainLoop(const Plant& plant, int first, int count) {
         const double number = (v * 10 + k) / 4.0;
         const QString text = QString::number(number);
         if (isHourly(v)) {
-            const QDateTime slot(QDate(2023, 1, 1).addDays(k / 24), QTime(k % 24, 0));
+            const QDateTime slot(QDate(year, 1, 1).addDays(k / 24), QTime(k % 24, 0));
             QDateTime stamp;
             double value = 0;
             QString stored;
@@ -160,7 +171,7 @@ int plainLoop(const Plant& plant, int first, int count) {
             hourly.SeekData(slot, id, stamp, value, stored, nullptr, nullptr, &status);
             hourly.WriteData(slot, slot, id, number, text, 2);
         } else {
-            const QDateTime day(QDate(2023, 1, 1).addDays(k), QTime(0, 0));
+            const QDateTime day(QDate(year, 1, 1).addDays(k), QTime(0, 0));
             double value = 0;
             QString stored;
             qint32 status = 0;
@@ -169,6 +180,8 @@ int plainLoop(const Plant& plant, int first, int count) {
         }
         ++written;
     }
+    if (transaction)
+        transaction->Commit();
     return written;
 }
 
@@ -194,6 +207,16 @@ int main(int argc, char** argv) {
     env.config().setItem("TARGET\\RECOVERY\\SECONDS", "0");
     ServiceMode = false;
 
+    const QString fsync = env.plant().scalar("SHOW fsync").toString();
+    const QString synchronousCommit = env.plant().scalar("SHOW synchronous_commit").toString();
+    if (fsync != "on" || synchronousCommit != "on") {
+        std::fprintf(stderr,
+                     "the server runs with fsync=%s and synchronous_commit=%s; start a durable one with "
+                     "scripts/pg-cluster start <folder> durable\n",
+                     qPrintable(fsync), qPrintable(synchronousCommit));
+        return 2;
+    }
+
     Plant plant;
     if (!buildPlant(env, plant)) {
         std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
@@ -211,15 +234,18 @@ int main(int argc, char** argv) {
     const int expected = kFacilities * kVariablesPerFacility * kResultsPerVariable;
     QElapsedTimer timer;
     timer.start();
-    int plainValues = plainLoop(plant, 0, expected / 2);
+    int plainValues = plainLoop(plant, 0, expected / 2, 2023, false);
     double plainSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    int limitValues = plainLoop(plant, 0, expected / 2, 2022, true);
+    double limitSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
     ImportRun import;
     const bool ok = import.StartImport(*gatherer, false);
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     const int values = import.statistics().LogicalWrites();
-    // The plain loop writes into 2023, the import into 2024.
+    // The plain loops write into 2022 and 2023, the import into 2024.
     const int stored = env.plant()
                            .scalar("SELECT (SELECT count(*) FROM fac01.datatbl WHERE datestamp >= "
                                    "'2024-01-01') + (SELECT count(*) FROM fac01.dataddh WHERE "
@@ -231,19 +257,28 @@ int main(int argc, char** argv) {
     }
 
     timer.restart();
-    plainValues += plainLoop(plant, expected / 2, expected - expected / 2);
+    limitValues += plainLoop(plant, expected / 2, expected - expected / 2, 2022, true);
+    limitSeconds += timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    plainValues += plainLoop(plant, expected / 2, expected - expected / 2, 2023, false);
     plainSeconds += timer.nsecsElapsed() / 1e9;
 
     const double importRate = values / importSeconds;
     const double plainRate = plainValues / plainSeconds;
+    const double limitRate = limitValues / limitSeconds;
     std::printf("databases reached through %s\n", odbc ? "ODBC (psqlODBC)" : "the Qt drivers (QPSQL)");
     std::printf("facilities: %d, variables: %d, results: %d, rows of FAC01: %d\n", kFacilities,
                 kFacilities * kVariablesPerFacility, values, stored);
+    std::printf("server: fsync=%s, synchronous_commit=%s\n", qPrintable(fsync),
+                qPrintable(synchronousCommit));
     std::printf("import: %d values in %.2f s, %.0f values/s (source reads %.2f s)\n", values, importSeconds,
                 importRate, import.statistics().ReadSeconds());
-    std::printf("plain loop (seek + write per value, one connection, half before and half after the import): "
-                "%d values in %.2f s, %.0f values/s\n",
+    std::printf("plain loop, one transaction per value (seek + write, one connection, half before and half "
+                "after the import): %d values in %.2f s, %.0f values/s\n",
                 plainValues, plainSeconds, plainRate);
+    std::printf("plain loop, one transaction for all (the limit): %d values in %.2f s, %.0f values/s\n",
+                limitValues, limitSeconds, limitRate);
     std::printf("ratio: %.2f\n", importRate / plainRate);
+    std::printf("limit ratio: %.2f\n", importRate / limitRate);
     return 0;
 }

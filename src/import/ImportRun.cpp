@@ -190,6 +190,12 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
         m_source->MoveNext_LimsRec();
     }
 
+    // The last-run date moves on only over values that are stored.
+    if (!CommitBatch()) {
+        stopRun = true;
+        StopRequestedAt(facility);
+        return false;
+    }
     // A test run stores nothing, its last-run dates included.
     if (!m_source->HoldLastRundate() && ServiceMode && !m_testMode) {
         if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
@@ -200,6 +206,12 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
 }
 
 bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) {
+    // A batch old enough is committed even while few results match.
+    if (m_writer && m_writer->BatchDue() && !CommitBatch()) {
+        stopRun = true;
+        StopRequestedAt(facility);
+        return false;
+    }
     const std::shared_ptr<LabResult> record = m_source->Get_LimsRec();
     if (!record)
         return true;
@@ -268,16 +280,6 @@ void ImportRun::RejectResult(const VariableRecord& V, const QString& reason) {
         m_statistics.ReportRejectedResult(*m_record, V, reason);
 }
 
-ImportRunReport::Outcome ImportRun::writerOutcome() const {
-    if (m_writer->PerfromedLogicalWrite)
-        return ImportRunReport::Outcome::Written;
-    if (m_writer->LockDateDisabledWrite)
-        return ImportRunReport::Outcome::LockDate;
-    if (m_writer->ApprovalLevelDisabledWrite)
-        return ImportRunReport::Outcome::Approval;
-    return ImportRunReport::Outcome::NotWritten;
-}
-
 bool ImportRun::StopRequestedAt(const QString& facility) {
     if (!StopRequested())
         return false;
@@ -293,10 +295,20 @@ bool ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& loc
     m_writer->setfacilID(facility);
     m_writer->setLockDate(lockDate);
     m_writer->setTestMode(m_testMode);
+    m_batchSettings = WriteBatchSettings::Read();
+    m_targetRecovery = RecoverySettings::Read(QStringLiteral("TARGET"));
+    m_writer->setBatchLimits(m_batchSettings.values, m_batchSettings.milliseconds);
     return true;
 }
 
+// A run asked to end commits the batch in progress here: its values are
+// counted, and the facility keeps its last-run date all the same.
 void ImportRun::CloseFacilityWriter() {
+    if (m_writer) {
+        CommitBatch();
+        m_report.CountCommits(m_writer->Commits());
+    }
+    m_batch.clear();
     m_writer.reset();
 }
 

@@ -4,11 +4,19 @@
 // and additional-info fields through a facility writer, with bounded
 // reconnection to the source and to the plant database, and closes with a
 // statistics block. One object serves one StartImport call.
+//
+// The writer commits in batches. Until its batch is committed a value is
+// only held here, with what it takes to write it again: a batch that fails is
+// rolled back and replayed from its first value, and a value is counted and
+// reported once, when its batch has been committed.
 #pragma once
 
 #include "core/HashTable.h"
 #include "import/ImportRunReport.h"
 #include "import/ImportStatistics.h"
+#include "import/RecoverySettings.h"
+#include "import/WriteBatchSettings.h"
+#include "source/LabResult.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,11 +25,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace limsbridge {
 
 class FacilityWriter;
-class LabResult;
 class VariableMatcher;
 class VariableRecord;
 class UnitConverter;
@@ -109,6 +117,10 @@ protected:
     bool StopRequestedAt(const QString& facility);
     //! Records why the run cannot go on (FailureReason).
     void FailRun(const QString& reason) { m_failureReason = reason; }
+    //! Commits the writer's open batch, replaying it should the commit fail,
+    //! and counts and reports its values. True when nothing is left uncommitted
+    //! (also when there is no batch, or no plant-database writer).
+    bool CommitBatch();
 
 private:
     // How a write with reconnection ended.
@@ -123,15 +135,56 @@ private:
         Stopped,
     };
 
+    // What the writer's status members said after a value's last write.
+    struct WriterStatus {
+        bool logical = false;
+        bool physical = false;
+        bool refused = false;
+        bool lockDate = false;
+        QDateTime stamp;
+        qint16 ainfoLogical = 0;
+        qint16 ainfoPhysical = 0;
+    };
+    // A value or comment of the open batch: how to write it (again), and what
+    // to count and report once its batch is committed.
+    struct PendingWrite {
+        std::function<bool(bool withAdditionalInfo)> write;
+        bool withAdditionalInfo = true;
+        bool comment = false;
+        //! The matcher's variable, which lives as long as the run.
+        const VariableRecord* variable = nullptr;
+        LabResult record;
+        //! The value's text, or the comment.
+        QString text;
+        WriterStatus status;
+    };
+
     bool ImportFacility(const QString& facility, bool& stopRun);
-    //! Repeats the write after dropping the writer's connection until it
-    //! succeeds or the configured attempts are used up; a failure on a
-    //! connection that still answers the probe is not repeated.
-    WriteOutcome WriteWithRecovery(const std::function<bool()>& write);
-    //! Rejects the current record with the writer's error; the run goes on (true).
-    bool rejectedByDatabase(const VariableRecord& V);
+    //! Adds the write to the batch and writes it; commits the batch when it is
+    //! due. Rejected when this write was refused for good (and reported).
+    WriteOutcome WriteInBatch(PendingWrite write);
+    //! Writes the batch's values from `from` on, and commits them when asked.
+    //! A failure rolls the whole batch back: a transient one is replayed after
+    //! a short pause, a bounded number of times; a lost connection is reopened
+    //! (with the configured attempts and pause) and the batch replayed; a value
+    //! the database refuses on a live connection is rejected and the batch is
+    //! replayed without it. Rejected when the batch's last value was so
+    //! refused (and reported).
+    WriteOutcome PlayBatch(size_t from, bool commit);
+    //! Gives the write up after the attempts: says so, and drops the batch.
+    WriteOutcome unableToConnect(const QString& error);
+    //! Drops the batch of a run asked to end while it waited.
+    WriteOutcome stopBatch();
+    //! A write of the current record's result for the batch.
+    PendingWrite pendingWrite(const VariableRecord& V, const QString& text, bool comment,
+                              std::function<bool(bool withAdditionalInfo)> write) const;
+    //! Counts and reports the committed batch's values, and forgets them.
+    void CountBatch();
+    //! Reports a value of the batch as rejected and drops it from the batch.
+    void RejectPending(size_t index, const QString& reason);
     //! What the writer's status members say of its last write.
-    ImportRunReport::Outcome writerOutcome() const;
+    WriterStatus writerStatus() const;
+    static ImportRunReport::Outcome outcomeOf(const WriterStatus& status);
     //! The record's additional info as the facility's column table, or null.
     std::shared_ptr<HashTable<QString>>
     TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
@@ -144,6 +197,11 @@ private:
     QDateTime m_runStart;
     std::unique_ptr<LabSourceReader> m_source;
     std::unique_ptr<FacilityWriter> m_writer;
+    // The values of the writer's open batch, in the order written.
+    std::vector<PendingWrite> m_batch;
+    WriteBatchSettings m_batchSettings;
+    // Read once per facility rather than at every value.
+    RecoverySettings m_targetRecovery;
     std::unique_ptr<UnitConverter> m_unitConverter;
     ImportStatistics m_statistics;
     ImportRunReport m_report;

@@ -100,6 +100,10 @@ QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
         lines << line;
     }
 
+    if (m_commitsTold && !testMode)
+        lines << QStringLiteral(" Transactions committed to the plant database: ") +
+                     QString::number(m_commits);
+
     // Unmatched results, and their locations and tests in the order met.
     QHash<QString, qint32> pairCounts;
     QStringList pairOrder;

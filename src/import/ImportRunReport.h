@@ -25,6 +25,13 @@ public:
     void CountComment(Outcome outcome);
     void CountOverwriteProtected() { ++current().overwrite; }
     void CountRejected() { ++current().rejected; }
+    //! Transactions a facility writer committed to the plant database; the
+    //! report states them once any writer has told its count.
+    void CountCommits(qint32 commits) {
+        m_commits += commits;
+        m_commitsTold = true;
+    }
+    qint32 Commits() const { return m_commits; }
     //! A source result read for the current facility, and whether it matched
     //! a variable there. Each facility reads the results anew, so a result is
     //! unmatched only when no facility matched it.
@@ -81,6 +88,8 @@ private:
     void countRefusal(Outcome outcome);
 
     QList<Counts> m_facilities;
+    qint32 m_commits = 0;
+    bool m_commitsTold = false;
     // Every result read, by sample, time, location and test, in reading order.
     QHash<ResultKey, qsizetype> m_resultIndex;
     QList<Result> m_results;

@@ -82,6 +82,10 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
                             QDateTime slot, const QString& sourceUnits,
                             const std::shared_ptr<HashTable<QString>>& additionalInfo, qint32 approvalLevel,
                             const QDateTime& collectionDate) {
+    // The check reads through a connection of its own, which sees only what
+    // has been committed.
+    if (DontOverwrite && !CommitBatch())
+        return false;
     if (DontOverwrite && IsDataWritten(V, slot)) {
         if (Logger)
             Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) +
@@ -96,19 +100,19 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
     const WriteRules::ValueChoice choice = WriteRules::ChooseValue(result, V, sourceUnits, *m_unitConverter);
     if (choice.writeValue) {
         const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
-        const WriteOutcome outcome = WriteWithRecovery([&] {
-            return m_writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text,
-                                             approvalLevel, targetInfo.get(), collectionDate);
-        });
+        FacilityWriter* writer = m_writer.get();
+        const WriteOutcome outcome = WriteInBatch(pendingWrite(
+            V, choice.text, false,
+            [writer, &V, slot, choice, approvalLevel, targetInfo, collectionDate](bool withAdditionalInfo) {
+                return writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text,
+                                               approvalLevel, withAdditionalInfo ? targetInfo.get() : nullptr,
+                                               collectionDate);
+            }));
+        // A value the database refused is not followed by its comment.
         if (outcome == WriteOutcome::Rejected)
-            return rejectedByDatabase(V);
+            return true;
         if (outcome != WriteOutcome::Written)
             return false;
-        m_report.CountValue(writerOutcome());
-        m_statistics.ReportValueWrite(
-            m_writer->PerfromedWriteDateStamp, V, choice.text, m_writer->PerfromedLogicalWrite,
-            m_writer->PerfromedPhysicalWrite, m_writer->ApprovalLevelDisabledWrite,
-            m_writer->PerformedAINFOfieldsLogicalWrite, m_writer->PerformedAINFOfieldsPhysicalWrite);
         chosen = true;
     }
 
@@ -118,18 +122,16 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
         if (CommentWriterEnabled) {
             const QString commentText = commentPart.toString();
             const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
-            const WriteOutcome outcome = WriteWithRecovery([&] {
-                return m_writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText,
-                                                    targetInfo.get());
-            });
+            FacilityWriter* writer = m_writer.get();
+            const WriteOutcome outcome = WriteInBatch(pendingWrite(
+                V, commentText, true, [writer, &V, slot, commentText, targetInfo](bool withInfo) {
+                    return writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText,
+                                                      withInfo ? targetInfo.get() : nullptr);
+                }));
             if (outcome == WriteOutcome::Rejected)
-                return rejectedByDatabase(V);
+                return true;
             if (outcome != WriteOutcome::Written)
                 return false;
-            m_report.CountComment(writerOutcome());
-            m_statistics.ReportCommentWrite(m_writer->PerfromedWriteDateStamp, V, commentText,
-                                            m_writer->PerfromedLogicalWrite, m_writer->PerfromedPhysicalWrite,
-                                            m_writer->ApprovalLevelDisabledWrite);
         }
     }
 
@@ -145,10 +147,16 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
     return true;
 }
 
-bool ImportRun::rejectedByDatabase(const VariableRecord& V) {
-    const QString reason = m_writer->LastWriteError;
-    RejectResult(V, reason.isEmpty() ? QStringLiteral("the plant database refused it") : reason);
-    return true;
+ImportRun::PendingWrite ImportRun::pendingWrite(const VariableRecord& V, const QString& text, bool comment,
+                                                std::function<bool(bool)> write) const {
+    PendingWrite pending;
+    pending.write = std::move(write);
+    pending.comment = comment;
+    pending.variable = &V;
+    if (m_record)
+        pending.record = *m_record;
+    pending.text = text;
+    return pending;
 }
 
 } // namespace limsbridge

@@ -12,6 +12,7 @@
 #include "plantdb/VariableTypeCode.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
+#include "platform/DbTransaction.h"
 #include "platform/RaisedError.h"
 
 #include <exception>
@@ -59,8 +60,68 @@ FacilityWriter::Target FacilityWriter::TargetOf(const QString& vartype) {
     return *m_targets.insert(vartype, target);
 }
 
+void FacilityWriter::setBatchLimits(qint32 values, qint32 milliseconds) {
+    m_batchLimit = qMax<qint32>(1, values);
+    m_batchMilliseconds = qMax<qint32>(0, milliseconds);
+}
+
+bool FacilityWriter::BatchOpen() const {
+    return m_batch && m_batch->active();
+}
+
+bool FacilityWriter::BatchDue() const {
+    return BatchOpen() && (m_batchValues >= m_batchLimit || m_batchAge.hasExpired(m_batchMilliseconds));
+}
+
+bool FacilityWriter::joinBatch() {
+    if (m_testMode || m_batchLimit < 1 || BatchOpen())
+        return true;
+    try {
+        m_batch = std::make_unique<DbTransaction>(*m_connection);
+    } catch (const RaisedError& error) {
+        m_batch.reset();
+        LastWriteError = QString::number(error.number()) + " - " + error.description();
+        return false;
+    }
+    m_batchValues = 0;
+    m_batchAge.start();
+    return true;
+}
+
+bool FacilityWriter::CommitBatch() {
+    if (!BatchOpen()) {
+        m_batch.reset();
+        return true;
+    }
+    LastWriteError.clear();
+    LastWriteTransient = false;
+    try {
+        m_batch->Commit();
+    } catch (const RaisedError& error) {
+        LastWriteError = QString::number(error.number()) + " - " + error.description();
+        LastWriteTransient = m_connection && !m_connection->Errors().isEmpty() &&
+                             m_connection->Errors().constFirst().IsTransient();
+        m_batch.reset();
+        m_batchValues = 0;
+        return false;
+    }
+    m_batch.reset();
+    m_batchValues = 0;
+    ++m_commits;
+    return true;
+}
+
+void FacilityWriter::RollbackBatch() {
+    if (m_batch)
+        m_batch->Rollback();
+    m_batch.reset();
+    m_batchValues = 0;
+}
+
 void FacilityWriter::CloseConnectionQuietly() {
-    // The wrappers point at the connection; they go first.
+    // Nothing of an uncommitted batch survives its connection; the wrappers
+    // point at the connection too, and go first.
+    RollbackBatch();
     m_datatbl.reset();
     m_comments.reset();
     for (SubDaily& subDaily : m_subDaily) {
@@ -197,6 +258,8 @@ void FacilityWriter::resetStatus(bool withAdditionalInfoCounts) {
     LockDateDisabledWrite = false;
     PerfromedWriteDateStamp = DateText::ZeroDate();
     LastWriteError.clear();
+    LastWriteTransient = false;
+    AdditionalInfoRolledBack = false;
     if (withAdditionalInfoCounts) {
         PerformedAINFOfieldsLogicalWrite = 0;
         PerformedAINFOfieldsPhysicalWrite = 0;
@@ -237,8 +300,10 @@ bool FacilityWriter::WriteToZuriVARU(const QString& Vartype, qint32 varId, const
                                      const HashTable<QString>* AdditionalInfoHash,
                                      const QDateTime& /*dtLimsCollectDate*/) {
     resetStatus(true);
-    if (!canWrite() || !EnsureConnection())
+    if (!canWrite() || !EnsureConnection() || !joinBatch())
         return false;
+    if (BatchOpen())
+        ++m_batchValues;
 
     const Target target = TargetOf(Vartype);
     QDateTime stamp;
@@ -255,20 +320,35 @@ bool FacilityWriter::WriteToZuriVARU(const QString& Vartype, qint32 varId, const
     }
 
     if (result && AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
-        !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash))
+        !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash)) {
         writeLog(
             QStringLiteral("CommonFacilityWriter.WriteToZuriVARU() : WriteToZuriVARUainfo returned failure "
                            "during write of Additional Info Fields"),
             9);
+        additionalInfoFailed();
+        return !AdditionalInfoRolledBack;
+    }
     return result;
+}
+
+// A failed statement may have ended the whole transaction (PostgreSQL refuses
+// anything after it but a rollback), so the batch is rolled back; the value
+// did not fail, and is written again, without its fields.
+void FacilityWriter::additionalInfoFailed() {
+    if (!BatchOpen())
+        return;
+    RollbackBatch();
+    AdditionalInfoRolledBack = true;
 }
 
 bool FacilityWriter::WriteCOMtoZuriVARU(const QString& Vartype, qint32 varId, const QDateTime& DateStamp,
                                         const QString& comment,
                                         const HashTable<QString>* AdditionalInfoHash) {
     resetStatus(false);
-    if (!canWrite() || !EnsureConnection())
+    if (!canWrite() || !EnsureConnection() || !joinBatch())
         return false;
+    if (BatchOpen())
+        ++m_batchValues;
 
     const QString text = comment.size() > kMaxCommentLength ? comment.left(kMaxCommentLength) : comment;
     const Target target = TargetOf(Vartype);
@@ -289,11 +369,14 @@ bool FacilityWriter::WriteCOMtoZuriVARU(const QString& Vartype, qint32 varId, co
     if (m_lostAtProbe)
         return false;
     if (AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
-        !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash))
+        !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash)) {
         writeLog(
             QStringLiteral("CommonFacilityWriter.WriteToZuriVARU() : WriteToZuriVARUainfo returned failure "
                            "during write of Additional Info Fields"),
             9);
+        additionalInfoFailed();
+        return result && !AdditionalInfoRolledBack;
+    }
     return result;
 }
 
@@ -326,6 +409,8 @@ bool FacilityWriter::store(const QDateTime& stamp, qint32 approvalLevel, Seek se
         PerfromedLogicalWrite = true;
         return true;
     } catch (const RaisedError& error) {
+        LastWriteTransient = m_connection && !m_connection->Errors().isEmpty() &&
+                             m_connection->Errors().constFirst().IsTransient();
         writeFailed(isValue, QString::number(error.number()) + " - " + error.description());
     } catch (const std::exception& error) {
         writeFailed(isValue, "0 - " + QString::fromLocal8Bit(error.what()));
@@ -334,6 +419,9 @@ bool FacilityWriter::store(const QDateTime& stamp, qint32 approvalLevel, Seek se
 }
 
 void FacilityWriter::writeFailed(bool value, const QString& error) {
+    // The failed statement may have ended the transaction; the probe that may
+    // follow needs a session outside it.
+    RollbackBatch();
     if (value)
         logWriteError(error);
     else

@@ -6,6 +6,11 @@
 // counted, nothing is stored), and tells through its public status members
 // what happened to the last value.
 //
+// Outside test mode the writes go into batches: the first write opens a
+// transaction that holds the following ones until the caller commits it
+// (BatchDue says when a batch is full or old enough). A failed write rolls the
+// open batch back, so the caller, which keeps the batch's values, replays them.
+//
 // The procedure wrappers are built once per connection (and per frequency) and
 // reused for every write. A dead connection must fail the write that meets it,
 // so every write first makes sure the connection is alive; see EnsureConnection.
@@ -14,6 +19,7 @@
 #include "core/HashTable.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -26,6 +32,7 @@ class DailyComments;
 class SubDailyValues;
 class DailyValues;
 class DbConnection;
+class DbTransaction;
 
 class FacilityWriter {
 public:
@@ -53,13 +60,38 @@ public:
     //! Why the last value or comment failed, as "number - description" of the
     //! database's error; empty when it did not fail or nothing was tried.
     QString LastWriteError;
+    //! The last failure was of the kind that may pass when tried again a
+    //! little later (a deadlock, a lock or statement time-out).
+    bool LastWriteTransient = false;
+    //! The last value's additional-info fields failed inside a batch, which
+    //! was therefore rolled back: the value itself did not fail, and is to be
+    //! written again without them.
+    bool AdditionalInfoRolledBack = false;
 
     //! The facility's file name; nothing is written while it is empty.
     void setfacilID(const QString& facility) { m_facilID = facility; }
     //! The facility's lock date; nothing is written while it is the zero date (or invalid).
     void setLockDate(const QDateTime& lockDate) { m_lockDate = lockDate; }
-    //! Check and count, but store nothing.
+    //! Check and count, but store nothing (and open no transaction).
     void setTestMode(bool testMode) { m_testMode = testMode; }
+    //! Writes in batches from now on: a batch is due for its commit once it
+    //! holds `values` values or is `milliseconds` old. Without this call every
+    //! write stands on its own (autocommit).
+    void setBatchLimits(qint32 values, qint32 milliseconds);
+
+    //! A transaction holds values not yet committed.
+    bool BatchOpen() const;
+    //! The open batch is full or old enough to be committed.
+    bool BatchDue() const;
+    //! Values written in the open batch (0 when none is open).
+    qint32 BatchValues() const { return m_batchValues; }
+    //! Commits the open batch (true when none is open). False when the
+    //! database refused: the batch is then lost and LastWriteError says why.
+    bool CommitBatch();
+    //! Drops the open batch; never raises.
+    void RollbackBatch();
+    //! Batches committed so far.
+    qint32 Commits() const { return m_commits; }
 
     //! Closes the facility connection (errors ignored) and drops it; the next
     //! write opens a new one.
@@ -95,6 +127,10 @@ private:
     Target TargetOf(const QString& vartype);
 
     void CloseConnectionQuietly();
+    //! Opens the batch's transaction unless one is open (or in test mode).
+    bool joinBatch();
+    //! Fields that failed inside a batch: rolls it back and says so.
+    void additionalInfoFailed();
     bool OpenFacilityConnection();
     bool EnsureConnection();
     //! After a failed statement: when the write skipped the probe and this was
@@ -135,6 +171,14 @@ private:
     QDateTime m_lockDate;
     bool m_testMode = false;
     std::unique_ptr<DbConnection> m_connection;
+    // The open batch, on m_connection; it goes before the connection.
+    std::unique_ptr<DbTransaction> m_batch;
+    qint32 m_batchValues = 0;
+    QElapsedTimer m_batchAge;
+    // 0 while writes are not batched.
+    qint32 m_batchLimit = 0;
+    qint32 m_batchMilliseconds = 0;
+    qint32 m_commits = 0;
     // The connection has answered the probe query since it was opened.
     bool m_probeAnswered = false;
     // The current write skipped the probe and has not yet run a statement.

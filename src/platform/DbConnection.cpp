@@ -247,6 +247,7 @@ void DbConnection::raiseUnanswered() {
 
 void DbConnection::markClosed() {
     m_open = false;
+    m_inTransaction = false;
     m_odbcSocket.forget();
 }
 
@@ -260,8 +261,14 @@ DbError DbConnection::statementError(const QSqlQuery& query) const {
     if (m_driver != DbDriverKind::Odbc || !query.result())
         return DbError::fromSqlError(m_driver, error);
     const QString state = OdbcStatementSqlState(query.result()->handle());
-    if (state.isEmpty() || !serverIsPostgreSql())
+    if (state.isEmpty())
         return DbError::fromSqlError(m_driver, error);
+    if (!serverIsPostgreSql()) {
+        // The text and number stay the driver's; the SQLSTATE tells what kind of failure it was.
+        DbError driverError = DbError::fromSqlError(m_driver, error);
+        driverError.SQLState = state;
+        return driverError;
+    }
     // psqlODBC adds the step that failed after the server's own text.
     static const QRegularExpression psqlOdbcStep(";\\s*Error while [a-z ]+$");
     QString text = error.databaseText().trimmed();
@@ -312,10 +319,12 @@ bool DbConnection::QuietSinceLastStatement() const {
     if (!db.driver())
         return false;
     if (m_driver == DbDriverKind::PostgreSql)
-        return PgSessionIsQuiet(db.driver()->handle());
-    // Not inside a transaction (autocommit off), as on PostgreSQL.
+        return PgSessionIsQuiet(db.driver()->handle(), m_inTransaction);
+    // Not inside a transaction (autocommit off) unless it is our own, as on
+    // PostgreSQL; a failed statement in it rolls it back before anyone asks.
     const int socket = m_odbcSocket.descriptor();
-    return socket >= 0 && OdbcAutocommitIsOn(db.driver()->handle()) && SocketIsQuiet(socket);
+    return socket >= 0 && (m_inTransaction || OdbcAutocommitIsOn(db.driver()->handle())) &&
+           SocketIsQuiet(socket);
 }
 
 // Data Source is "host[:port][/database]"; the role is the User ID in lower case

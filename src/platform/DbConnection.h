@@ -82,7 +82,8 @@ public:
     long Execute(const QString& sql);
 
     //! True when it is known without asking the server that the session is
-    //! open, outside a transaction, and the server has sent nothing since the
+    //! open, outside a transaction (or inside the one a DbTransaction keeps
+    //! open, while nothing in it has failed), and the server has sent nothing since the
     //! last statement, through the session's socket: libpq's on PostgreSQL,
     //! the one an ODBC driver opened where it was found. False whenever that
     //! cannot be told (no socket, as with SQLite) or something has arrived (a
@@ -135,6 +136,10 @@ public:
     //! off, before a statement with values the Qt driver writes as literals.
     void keepStandardStrings();
     void clearErrors() { m_errors.clear(); }
+    //! A DbTransaction is open on this connection.
+    bool inTransaction() const { return m_inTransaction; }
+    //! For the adapter's own classes: DbTransaction tells when it starts and ends.
+    void setInTransaction(bool open) { m_inTransaction = open; }
     //! For the adapter's own classes: expires when this object is destroyed.
     std::weak_ptr<void> lifeToken() const { return m_alive; }
 
@@ -159,6 +164,7 @@ private:
     DbDriverKind m_driver = DbDriverKind::None;
     DbDriverKind m_server = DbDriverKind::None;
     bool m_open = false;
+    bool m_inTransaction = false;
     //! The socket the ODBC driver opened for this connection, where one was found.
     SessionSocket m_odbcSocket;
     QList<DbError> m_errors;

@@ -34,6 +34,23 @@ QString cleanDriverText(const QString& text) {
 
 } // namespace
 
+bool DbError::IsTransient() const {
+    // PostgreSQL's deadlock, lock and statement time-out, and the standard's
+    // serialization failure (also SQL Server's deadlock); an ODBC time-out.
+    static const QStringList states{"40001", "40P01", "55P03", "57014", "HYT00"};
+    if (states.contains(SQLState))
+        return true;
+    // Native codes of drivers that report no telling SQLSTATE: SQLite's busy
+    // and locked; SQL Server's deadlock and lock time-out; Oracle's deadlock,
+    // busy resource, wait time-out, serialization failure and cancelled call.
+    // The sets do not overlap, SQLite's codes being below 30 or of the form
+    // code + 256 n.
+    static const QList<long> natives{5, 6, 1205, 1222, 60, 54, 30006, 8177, 1013};
+    bool numeric = false;
+    const long native = NativeError.section(';', 0, 0).trimmed().toLong(&numeric);
+    return numeric && natives.contains(native);
+}
+
 long DbError::numberFor(DbDriverKind driver, const QString& nativeCode) {
     const QString code = nativeCode.section(';', 0, 0).trimmed();
     if (code.isEmpty())

@@ -32,6 +32,11 @@ struct DbError {
     //! A driver failure without a code of its own (refused connection, wrong password, lost server).
     static constexpr long DriverFailure = -2147467259;
 
+    //! A failure that says nothing about the statement or its values: a
+    //! deadlock, a serialization failure, a lock or statement time-out. Rolled
+    //! back and tried again a little later, the same statement may well succeed.
+    bool IsTransient() const;
+
     //! The number for a driver's error: PostgreSQL's SQLSTATE packed six bits per
     //! character as the server does internally, a numeric native code as it is
     //! (SQLite, ODBC), DriverFailure when there is no code.

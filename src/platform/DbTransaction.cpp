@@ -17,6 +17,7 @@ DbTransaction::DbTransaction(DbConnection& connection)
         connection.raise(
             DbError::fromSqlError(connection.driverKind(), db.lastError(), "Cannot start a transaction"));
     m_active = true;
+    connection.setInTransaction(true);
 }
 
 DbTransaction::~DbTransaction() {
@@ -27,6 +28,7 @@ void DbTransaction::Commit() {
     if (!m_active)
         return;
     m_active = false;
+    m_connection.setInTransaction(false);
     m_connection.checkOpen();
     QSqlDatabase db = QSqlDatabase::database(m_connection.connectionName(), false);
     if (!db.commit())
@@ -39,7 +41,10 @@ void DbTransaction::Rollback() {
         return;
     m_active = false;
     // A connection that is gone or closed has lost the transaction already.
-    if (m_connectionAlive.expired() || !m_connection.isOpen())
+    if (m_connectionAlive.expired())
+        return;
+    m_connection.setInTransaction(false);
+    if (!m_connection.isOpen())
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connection.connectionName(), false);
     if (db.isOpen())

@@ -26,10 +26,12 @@ PGconn* libpqConnection(const QVariant& driverHandle) {
 
 } // namespace
 
-bool PgSessionIsQuiet(const QVariant& driverHandle) {
+bool PgSessionIsQuiet(const QVariant& driverHandle, bool inTransaction) {
     PGconn* connection = libpqConnection(driverHandle);
-    if (!connection || PQstatus(connection) != CONNECTION_OK ||
-        PQtransactionStatus(connection) != PQTRANS_IDLE)
+    if (!connection || PQstatus(connection) != CONNECTION_OK)
+        return false;
+    const PGTransactionStatusType state = PQtransactionStatus(connection);
+    if (state != PQTRANS_IDLE && !(inTransaction && state == PQTRANS_INTRANS))
         return false;
     return SocketIsQuiet(PQsocket(connection));
 }

@@ -8,12 +8,13 @@ class QVariant;
 namespace limsbridge {
 
 //! True when the Qt driver handle holds a libpq connection that is open and
-//! idle outside a transaction, and its socket has nothing to read: the server
-//! has sent nothing since the last statement. A terminated session always
+//! idle outside a transaction (or, with inTransaction, inside one that has not
+//! failed), and its socket has nothing to read: the server has sent nothing
+//! since the last statement. A terminated session always
 //! leaves something to read (its farewell message, then the end of the
 //! stream), so it gives false; so does a notice, a socket error, or a handle
 //! that is not a libpq connection.
-bool PgSessionIsQuiet(const QVariant& driverHandle);
+bool PgSessionIsQuiet(const QVariant& driverHandle, bool inTransaction = false);
 
 //! The socket of the libpq connection the driver handle holds; -1 when the
 //! handle holds none or the connection has no socket (closed or broken).

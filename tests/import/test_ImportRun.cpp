@@ -23,6 +23,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <chrono>
 #include <functional>
@@ -57,14 +59,16 @@ std::string caseName(const ::testing::TestParamInfo<RunCase>& info) {
            limsDriverName(info.param.driver);
 }
 
-// Counts the "Wrote Data" lines and runs a hook on the n-th, as the main
-// window's activity list would see them.
+// Counts the "Wrote Data" lines and runs a hook on the n-th (or on a given
+// line), as the main window's activity list would see them.
 class HookSink : public ActivitySink {
 public:
     int lineCount() const override { return int(m_lines.size()); }
     void appendLine(const QString& text) override {
         m_lines << text;
         if (text.startsWith("Wrote Data ") && ++m_valueLines == m_hookAt && m_hook)
+            m_hook();
+        if (!m_hookLine.isEmpty() && text.startsWith(m_hookLine) && m_hook)
             m_hook();
     }
     void clear() override { m_lines.clear(); }
@@ -73,12 +77,26 @@ public:
         m_hookAt = valueLine;
         m_hook = std::move(hook);
     }
+    //! Runs the hook on every line that starts with `line`.
+    void hookOn(const QString& line, std::function<void()> hook) {
+        m_hookLine = line;
+        m_hook = std::move(hook);
+    }
     int valueLines() const { return m_valueLines; }
+    //! Forgets the lines and the hook, for another run.
+    void reset() {
+        m_lines.clear();
+        m_valueLines = 0;
+        m_hookAt = 0;
+        m_hookLine.clear();
+        m_hook = nullptr;
+    }
 
 private:
     QStringList m_lines;
     int m_valueLines = 0;
     int m_hookAt = 0;
+    QString m_hookLine;
     std::function<void()> m_hook;
 };
 
@@ -410,11 +428,13 @@ TEST_P(ImportRuns, TheRunReportSaysWhatBecameOfEachFacilitysResults) {
         QStringList lines = m_env->logLines();
         const qsizetype start = lines.lastIndexOf(QRegularExpression("^ # Write Transactions per Second.*"));
         ASSERT_GE(start, 0);
-        lines = lines.mid(start, expected.size());
-        lines[0] = lines[0].left(expected[0].size());
         QStringList want = expected;
         if (testMode)
             want[2] = "Run Report (test run: nothing was stored; this is what a real run would have done) :";
+        else
+            want.insert(5, " Transactions committed to the plant database: 1");
+        lines = lines.mid(start, want.size());
+        lines[0] = lines[0].left(want[0].size());
         EXPECT_EQ(lines, want) << (testMode ? "test run" : "real run");
     }
 }
@@ -585,8 +605,10 @@ TEST_P(ImportRuns, AStopRequestEndsTheRunBetweenTwoWritesAndKeepsTheLastRunDate)
         addVariable("V" + QString::number(i), "P", "T" + QString::number(i), 2);
         addResult("T" + QString::number(i), QString::number(i), at(5, 6 + i, 0));
     }
-    // The activity list sees the lines of interactive runs only; from the
-    // third value on the run counts as a service run, which stores last runs.
+    // Every value its own batch, so that each line follows its commit. The
+    // activity list sees the lines of interactive runs only; from the third
+    // value on the run counts as a service run, which stores last runs.
+    config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "1");
     m_sink.hookAt(3, [] {
         ServiceMode = true;
         RequestStop();
@@ -610,6 +632,7 @@ TEST_P(ImportRuns, AStopRequestEndsAWaitForTheLostPlantDatabaseAtOnce) {
     }
     config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
     config().setItem("TARGET\\RECOVERY\\SECONDS", "60");
+    config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "1");
     std::thread stopper;
     m_sink.hookAt(2, [&] {
         plant().scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
@@ -699,6 +722,7 @@ TEST_P(ImportRuns, PlantConnectionKilledMidRunIsReopenedWithNothingLostOrWritten
     config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
     const QString kill = "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
                          "current_database() AND pid <> pg_backend_pid()";
+    config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "1");
     int killed = 0;
     m_sink.hookAt(5, [&] { killed = plant().scalar(kill).toInt(); });
 
@@ -734,6 +758,216 @@ TEST_P(ImportRuns, NoTargetAttemptsStopsAtTheFirstWrite) {
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportRuns,
                          ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
                                            RunCase{2, LimsDriver::PostgreSql},
+                                           RunCase{2, LimsDriver::Sqlite}),
+                         caseName);
+
+} // namespace
+
+namespace {
+
+// Batches of writes against faults the real server produces. A trigger on the
+// daily value table counts the rows written with a sequence, which no rollback
+// rewinds, so a fault planned for the n-th row strikes once, whatever is
+// replayed after it.
+class BatchedImportRuns : public ImportRuns {
+protected:
+    static constexpr int kValues = 12;
+
+    void SetUp() override {
+        ImportRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "5");
+        config().setItem("OPTIONS\\WRITE_BATCH\\MILLISECONDS", "60000");
+        config().setItem("OPTIONS\\WRITE_BATCH\\RETRY_MILLISECONDS", "100");
+        config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
+        for (int i = 0; i < kValues; ++i) {
+            m_ids << addVariable("V" + QString::number(i), "P", "T" + QString::number(i), 2);
+            addResult("T" + QString::number(i), QString::number(i + 0.25), at(5, 6 + i, 30));
+        }
+        ASSERT_TRUE(plant().exec("CREATE SEQUENCE public.rows_written"));
+    }
+
+    // Ends the writing session as it writes the n-th row (none for 0).
+    void endSessionAtRow(int n) {
+        ASSERT_TRUE(plant().exec("DROP TRIGGER IF EXISTS end_session ON fac1.datatbl"));
+        ASSERT_TRUE(plant().exec("SELECT setval('public.rows_written', 1, false)"));
+        ASSERT_TRUE(plant().exec(
+            "CREATE OR REPLACE FUNCTION public.end_session_at() RETURNS trigger LANGUAGE plpgsql SECURITY "
+            "DEFINER AS $$ BEGIN IF nextval('public.rows_written') = " +
+            QString::number(n) +
+            " THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$"));
+        ASSERT_TRUE(plant().exec("CREATE TRIGGER end_session BEFORE INSERT ON fac1.datatbl FOR EACH ROW "
+                                 "EXECUTE FUNCTION public.end_session_at()"));
+    }
+
+    // Every value but the skipped one stored once, with its own number.
+    void expectStored(int skipped = -1) {
+        const QList<QVariantMap> rows = values();
+        ASSERT_EQ(rows.size(), skipped < 0 ? kValues : kValues - 1);
+        int row = 0;
+        for (int i = 0; i < kValues; ++i) {
+            if (i == skipped)
+                continue;
+            EXPECT_EQ(rows[row]["varid"].toInt(), m_ids[i]) << i;
+            EXPECT_DOUBLE_EQ(rows[row]["curvalue"].toDouble(), i + 0.25) << i;
+            ++row;
+        }
+    }
+
+    // The counters of the run, which must read as a clean run's.
+    QList<qint32> counters() const {
+        const ImportStatistics& statistics = m_import->statistics();
+        const ImportRunReport::Totals totals = m_import->report().RunTotals();
+        return {statistics.LogicalWrites(),
+                statistics.PhysicalWrites(),
+                statistics.SkippedWrites(),
+                statistics.RejectedResults(),
+                totals.values,
+                totals.rejected,
+                m_import->report().Commits(),
+                m_sink.valueLines()};
+    }
+
+    QList<int> m_ids;
+};
+
+TEST_P(BatchedImportRuns, ASessionEndedAtAnyWriteOfABatchIsReplayedWithNothingLostOrDoubled) {
+    // Batches of 5: rows 1-5, 6-10 and 11-12 (the last committed at the
+    // facility's end); 0 is the clean run the others are compared with.
+    QList<qint32> clean;
+    for (int row : {0, 1, 5, 6, 8, 10, 11, 12}) {
+        SCOPED_TRACE("session ended at row " + std::to_string(row));
+        ASSERT_TRUE(plant().exec("DELETE FROM fac1.datatbl"));
+        endSessionAtRow(row);
+        m_sink.reset();
+        const int linesBefore = loggedCount(
+            "Connection error occured while communicating with Vell OXMO. Will attempt to re-connect to "
+            "source for 3 times");
+
+        ASSERT_TRUE(run());
+        expectStored();
+        if (row == 0)
+            clean = counters();
+        EXPECT_EQ(counters(), clean);
+        EXPECT_EQ(counters(), (QList<qint32>{kValues, kValues, 0, 0, kValues, 0, 3, kValues}));
+        EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), row == 0 ? 0 : 1);
+        EXPECT_EQ(loggedCount("Connection error occured while communicating with Vell OXMO. Will attempt to "
+                              "re-connect to source for 3 times") -
+                      linesBefore,
+                  row == 0 ? 0 : 1);
+    }
+    EXPECT_TRUE(logged(" Transactions committed to the plant database: 3"));
+}
+
+TEST_P(BatchedImportRuns, AResultRefusedInTheMiddleOfABatchIsRejectedAndTheBatchWrittenWithoutIt) {
+    ASSERT_TRUE(plant().exec("ALTER TABLE fac1.datatbl ADD CONSTRAINT no_seven CHECK (curvalue <> 7.25)"));
+
+    ASSERT_TRUE(run());
+    expectStored(7);
+    // Rows 1-5, then 6, 7, (7.25 refused), 9, 10, 11 and finally 12.
+    EXPECT_EQ(counters(), (QList<qint32>{kValues - 1, kValues - 1, 0, 1, kValues - 1, 1, 3, kValues - 1}));
+    EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 0);
+    const QStringList rejected =
+        m_env->logLines().filter("Result rejected: sample 'O-8' of 03/05/2024 13:30:00");
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_TRUE(rejected.first().contains("no_seven")) << rejected.first().toStdString();
+    EXPECT_EQ(m_env->logLines().filter("Result rejected:").size(), 1);
+}
+
+// Another session holds the row a value goes to for longer than the lock
+// time-out, once: the batch is rolled back, the session waits idle outside any
+// transaction, and the value is written at the next attempt and counted once.
+TEST_P(BatchedImportRuns, ALockHeldPastTheLockTimeOutIsRetriedAndTheValueWrittenOnce) {
+    ASSERT_TRUE(plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, status) VALUES (" +
+                             QString::number(m_ids[7]) + ", '2024-03-05', 99, 1)"));
+    ASSERT_TRUE(plant().exec("ALTER DATABASE " + plant().database() + " SET lock_timeout = '300ms'"));
+    const QString holderName = "lock-holder";
+    QString holderPid;
+    {
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(plant().connectionName(), holderName);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec("SELECT pg_backend_pid()") && lock.next());
+        holderPid = lock.value(0).toString();
+        ASSERT_TRUE(lock.exec("BEGIN"));
+        ASSERT_TRUE(lock.exec("SELECT * FROM fac1.datatbl WHERE varid = " + QString::number(m_ids[7]) +
+                              " FOR UPDATE"));
+    }
+    QStringList statesInPause;
+    int pauses = 0;
+    m_sink.hookOn("Transient error while writing to Vell OXMO: ", [&] {
+        ++pauses;
+        for (const QVariantMap& session : plant().rows(
+                 "SELECT state FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN "
+                 "(pg_backend_pid(), " +
+                 holderPid + ") AND backend_type = 'client backend'"))
+            statesInPause << session["state"].toString();
+        QSqlQuery(QSqlDatabase::database(holderName, false)).exec("ROLLBACK");
+    });
+
+    ASSERT_TRUE(run());
+    { QSqlDatabase::database(holderName, false).close(); }
+    QSqlDatabase::removeDatabase(holderName);
+    expectStored();
+    EXPECT_EQ(counters(), (QList<qint32>{kValues, kValues, 0, 0, kValues, 0, 3, kValues}));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_FALSE(statesInPause.isEmpty());
+    EXPECT_EQ(statesInPause.count("idle"), statesInPause.size()) << statesInPause.join(", ").toStdString();
+    const QStringList retried = m_env->logLines().filter("Transient error while writing to Vell OXMO: ");
+    ASSERT_EQ(retried.size(), 1);
+    EXPECT_TRUE(
+        retried.first().contains("(SQLSTATE 55P03). The batch of 3 value(s) was rolled back; attempt 2 "
+                                 "of 6 in 100 ms."))
+        << retried.first().toStdString();
+    EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 0);
+    EXPECT_EQ(m_env->logLines().filter("Result rejected:").size(), 0);
+}
+
+// A run asked to end in the middle of a batch commits the values written so
+// far, counts them, and leaves the facility's last-run date where it was.
+TEST_P(BatchedImportRuns, AStopRequestInTheMiddleOfABatchCommitsItAndKeepsTheLastRunDate) {
+    m_env->logger().setVerbosity(3);
+    // From there on a service run, which would store the last-run date.
+    m_sink.hookOn("Found 1 variables matching source record #8", [] {
+        ServiceMode = true;
+        RequestStop();
+    });
+
+    EXPECT_FALSE(run());
+    ClearStopRequest();
+    const QList<QVariantMap> rows = values();
+    ASSERT_EQ(rows.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_DOUBLE_EQ(rows[i]["curvalue"].toDouble(), i + 0.25) << i;
+    // The activity list shows no lines of service runs; the log has them all.
+    EXPECT_EQ(m_env->logLines().filter("Wrote Data ").size(), 7);
+    EXPECT_EQ(m_import->statistics().LogicalWrites(), 7);
+    EXPECT_EQ(m_import->report().Commits(), 2);
+    EXPECT_EQ(plant().scalar("SELECT count(*) FROM qorroot.g2_server_run").toInt(), 0);
+}
+
+// A test run reads and counts everything and opens no transaction.
+TEST_P(BatchedImportRuns, ATestRunOpensNoTransaction) {
+    m_env->logger().setVerbosity(3);
+    QStringList states;
+    m_sink.hookOn("Found 1 variables matching source record #8", [&] {
+        for (const QVariantMap& session :
+             plant().rows("SELECT state FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+                          "pg_backend_pid() AND backend_type = 'client backend'"))
+            states << session["state"].toString();
+    });
+
+    ASSERT_TRUE(run(true));
+    EXPECT_EQ(values().size(), 0);
+    EXPECT_EQ(states, QStringList{"idle"});
+    EXPECT_EQ(m_import->statistics().LogicalWrites(), kValues);
+    EXPECT_EQ(m_import->report().Commits(), 0);
+    EXPECT_FALSE(logged(" Transactions committed to the plant database: 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, BatchedImportRuns,
+                         ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
                                            RunCase{2, LimsDriver::Sqlite}),
                          caseName);
 

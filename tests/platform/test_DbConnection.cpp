@@ -313,8 +313,9 @@ TEST_P(DbConnectionRoute, ServerGoneGivesErrorThenReopenWorks) {
 }
 
 // Whether the session is known alive without a round trip: only where its
-// socket is known, outside a transaction, and only while nothing has arrived
-// from the server since the last statement.
+// socket is known, outside a transaction or inside the connection's own
+// (which a failed statement spoils on PostgreSQL), and only while nothing has
+// arrived from the server since the last statement.
 TEST_P(DbConnectionRoute, QuietSinceLastStatementSeesWhatTheServerSent) {
     LB_REQUIRE_PG();
     ScratchDatabase database;
@@ -328,8 +329,14 @@ TEST_P(DbConnectionRoute, QuietSinceLastStatementSeesWhatTheServerSent) {
     {
         DbTransaction transaction(connection);
         connection.Execute("select 1");
-        EXPECT_FALSE(connection.QuietSinceLastStatement());
+        EXPECT_TRUE(connection.QuietSinceLastStatement());
         transaction.Commit();
+    }
+    EXPECT_TRUE(connection.QuietSinceLastStatement());
+    if (GetParam() == Route::QtDriver) {
+        DbTransaction transaction(connection);
+        EXPECT_NE(raisedBy([&] { connection.Execute("select 1/0"); }).number(), 0);
+        EXPECT_FALSE(connection.QuietSinceLastStatement());
     }
     EXPECT_TRUE(connection.QuietSinceLastStatement());
 
