@@ -22,10 +22,8 @@ void DbRowReader::Open(const QString& sql, DbConnection& connection) {
     m_query = std::make_unique<QSqlQuery>(connection.newQuery());
     {
         StatementWatch watch = connection.watchStatement(*m_query);
-        if (!m_query->exec(sql)) {
-            const auto failed = std::move(m_query);
-            connection.raiseStatementFailure(watch, *failed);
-        }
+        if (!m_query->exec(sql))
+            connection.raiseStatementFailure(watch, *m_query);
         connection.endStatement(watch);
     }
     const QSqlRecord record = m_query->record();
@@ -87,6 +85,14 @@ QVariant DbRowReader::Field(int index) const {
                              {}});
     QVariant value = m_query->value(index);
     return value.isNull() ? QVariant() : value;
+}
+
+QVariant DbRowReader::Field(const QString& name) const {
+    const int index = fieldIndex(name);
+    if (index < 0)
+        m_connection->raise(
+            {DbError::ItemNotFound, "The recordset has no field named '" + name + "'", {}, {}});
+    return Field(index);
 }
 
 } // namespace limsbridge

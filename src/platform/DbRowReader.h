@@ -42,6 +42,9 @@ public:
     int fieldIndex(const QString& name) const;
     //! The value of the current row; raises at the end or for a bad position.
     QVariant Field(int index) const;
+    //! The same by name; raises ItemNotFound, as a recordset does, for a
+    //! field the statement does not return.
+    QVariant Field(const QString& name) const;
 
 private:
     void fetch();
