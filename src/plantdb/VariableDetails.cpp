@@ -64,11 +64,17 @@ QHash<qint32, VariableDetail> ReadVariableDetails(DbConnection& connection, cons
     rows.Open(QString::fromLatin1(kStatement), connection);
     for (; !rows.Eof(); rows.MoveNext()) {
         const auto text = [&rows](Field field) { return DbValue::textOf(rows.Field(field)); };
-        const qint32 id = qint32(TextConversions::Val(text(VarId)));
+        // Ids and numbers come as integers from the driver; anything else is read as text.
+        const auto number = [&rows, &text](Field field) {
+            bool isInteger = false;
+            const int value = rows.Field(field).toInt(&isInteger);
+            return isInteger ? qint32(value) : qint32(TextConversions::Val(text(field)));
+        };
+        const qint32 id = number(VarId);
         if (!wanted.contains(id) || details.contains(id))
             continue;
         VariableDetail& detail = details[id];
-        detail.varnum = qint32(TextConversions::Val(text(VarNum)));
+        detail.varnum = number(VarNum);
         const QString locid = text(LocId);
         if (!locid.isEmpty() && TextConversions::IsNumeric(locid))
             detail.locationPath = locations.Path(locid);

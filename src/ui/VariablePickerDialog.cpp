@@ -200,15 +200,19 @@ void VariablePickerDialog::PreLoadVariables(VariableGatherer& gatherer) {
 }
 
 void VariablePickerDialog::finishLoading() {
-    m_loading = false;
-    m_loadStatus->clear();
     resort();
     // The filter set while the details came in sees them all now.
     if (m_search->text() != kPlaceholder || m_facilities->currentText().toUpper() != "ALL")
         ApplyFilter();
-    m_list->horizontalHeader()->setResizeContentsPrecision(200);
-    m_list->resizeColumnsToContents();
-    emit detailsLoaded();
+    // The columns are fitted to the first rows on a turn of their own, so
+    // that the window answers between the sort and the fitting.
+    QTimer::singleShot(0, this, [this] {
+        m_list->horizontalHeader()->setResizeContentsPrecision(100);
+        m_list->resizeColumnsToContents();
+        m_loading = false;
+        m_loadStatus->clear();
+        emit detailsLoaded();
+    });
 }
 
 void VariablePickerDialog::showSelection() {

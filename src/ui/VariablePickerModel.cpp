@@ -22,10 +22,16 @@ QString VariablePickerModel::SearchText(const QString& facilityName, const Varia
                                detail.limsTest,     detail.limsUd1,
                                detail.limsUd2,      detail.limsUd3,
                                detail.frequencyName};
+    // Upper case maps each character on its own, so the joined text is
+    // upper-cased at once.
     QString joined;
+    qsizetype length = 0;
     for (const QString& column : columns)
-        joined += column.toUpper() + QLatin1Char('\n');
-    return joined;
+        length += column.size() + 1;
+    joined.reserve(length);
+    for (const QString& column : columns)
+        joined.append(column).append(QLatin1Char('\n'));
+    return std::move(joined).toUpper();
 }
 
 VariablePickerModel::VariablePickerModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -50,50 +56,51 @@ QVariant VariablePickerModel::headerData(int section, Qt::Orientation orientatio
     return QString::fromLatin1(kHeaders[size_t(section)]);
 }
 
-QString VariablePickerModel::text(const Row& row, int column) const {
+const QString* VariablePickerModel::cellText(const Row& row, int column) {
+    static const QString empty;
     const VariableDetail& detail = row.detail;
-    switch (column) {
-    case FacilID:
-        return row.facility;
-    case VarId:
-        return QString::number(row.varid);
-    case Facility:
-        return row.facilityName;
-    default:
-        break;
-    }
+    if (column == FacilID)
+        return &row.facility;
+    if (column == Facility)
+        return &row.facilityName;
     if (!row.hasDetail)
-        return {};
+        return &empty;
     switch (column) {
-    case VarNum:
-        return QString::number(detail.varnum);
     case LocationPath:
-        return detail.locationPath;
+        return &detail.locationPath;
     case VarName:
-        return detail.name;
+        return &detail.name;
     case Units:
-        return detail.units;
+        return &detail.units;
     case LimsLocation:
-        return detail.limsLocation;
+        return &detail.limsLocation;
     case LimsTest:
-        return detail.limsTest;
+        return &detail.limsTest;
     case LimsUd1:
-        return detail.limsUd1;
+        return &detail.limsUd1;
     case LimsUd2:
-        return detail.limsUd2;
+        return &detail.limsUd2;
     case LimsUd3:
-        return detail.limsUd3;
+        return &detail.limsUd3;
     case TrackEvery:
-        return detail.frequencyName;
+        return &detail.frequencyName;
     case Type:
-        return detail.kindName;
+        return &detail.kindName;
     case DecPl:
-        return detail.decimalPlaces;
+        return &detail.decimalPlaces;
     case Description:
-        return detail.description;
+        return &detail.description;
     default:
-        return {};
+        return &empty;
     }
+}
+
+QString VariablePickerModel::text(const Row& row, int column) const {
+    if (column == VarId)
+        return QString::number(row.varid);
+    if (column == VarNum)
+        return row.hasDetail ? QString::number(row.detail.varnum) : QString();
+    return *cellText(row, column);
 }
 
 bool VariablePickerModel::less(const Row& a, const Row& b, int column) const {
@@ -108,7 +115,7 @@ bool VariablePickerModel::less(const Row& a, const Row& b, int column) const {
         return a.varid < b.varid;
     if (column == VarNum)
         return a.detail.varnum < b.detail.varnum;
-    return text(a, column).compare(text(b, column)) < 0;
+    return cellText(a, column)->compare(*cellText(b, column)) < 0;
 }
 
 void VariablePickerModel::setKeys(const std::vector<std::pair<QString, qint32>>& keys) {

@@ -100,6 +100,8 @@ private:
         QString searchText;
     };
     QString text(const Row& row, int column) const;
+    //! The text of a column held as text (all but the two numbers).
+    static const QString* cellText(const Row& row, int column);
     //! Whether column's cell of a sorts before b's: numbers as numbers, texts
     //! by their character codes, an empty cell after any filled one.
     bool less(const Row& a, const Row& b, int column) const;
