@@ -85,19 +85,6 @@ bool buildPlant(PlantDbEnvironment& env, int variables) {
     return env.plant().exec("CREATE EXTENSION IF NOT EXISTS pg_stat_statements");
 }
 
-std::unique_ptr<VariableGatherer> gather() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager))
-        return nullptr;
-    DbConnection root;
-    manager.ConfigCnn4QORROOT(root);
-    root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>();
-    if (!gatherer->ReadAboutCollector(kCollector, root) || !gatherer->ReadZuriVARU(kCollector, root))
-        return nullptr;
-    return gatherer;
-}
-
 qint64 statementsRun(PlantDb& plant) {
     return plant
         .scalar("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE dbid = "
@@ -123,7 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
         return 1;
     }
-    std::unique_ptr<VariableGatherer> gatherer = gather();
+    std::unique_ptr<VariableGatherer> gatherer = env.gatherCollector(kCollector);
     if (!gatherer || gatherer->TotalVariable() != variables) {
         std::fprintf(stderr, "the gatherer holds %d variables\n", gatherer ? gatherer->TotalVariable() : -1);
         return 1;

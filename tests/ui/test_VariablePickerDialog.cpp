@@ -69,18 +69,7 @@ struct PickerPlant {
     }
 
     //! The variables linked to the collector, as Import Selected gathers them.
-    std::unique_ptr<VariableGatherer> gather() {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
-            return nullptr;
-        DbConnection root;
-        manager.ConfigCnn4QORROOT(root);
-        root.Open();
-        auto gatherer = std::make_unique<VariableGatherer>();
-        if (!gatherer->ReadAboutCollector(kCollector, root) || !gatherer->ReadZuriVARU(kCollector, root))
-            return nullptr;
-        return gatherer;
-    }
+    std::unique_ptr<VariableGatherer> gather() { return env.gatherCollector(kCollector); }
 
     PlantDbEnvironment env;
     int northFixed = 0;
