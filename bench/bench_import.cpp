@@ -15,10 +15,14 @@
 // "ratio: <import/one transaction per value>" and
 // "limit ratio: <import/one transaction for all>".
 //
+// With --days N it runs a long range instead and reports its peak memory
+// (bench_import_range.cpp).
+//
 // With --odbc both databases are reached through ODBC drivers instead of the
 // Qt drivers: the plant database through psqlODBC as the SQL Server provider
 // sees it, the laboratory database through psqlODBC too (the test environment's
 // ODBC run).
+#include "ImportRangeBenchmark.h"
 #include "platform/ProcessTimeZone.h"
 #include "source/LimsFixture.h"
 
@@ -198,6 +202,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "LIMSBRIDGE_TEST_PG is not set\n");
         return 2;
     }
+    if (const qsizetype days = app.arguments().indexOf("--days");
+        days > 0 && days + 1 < app.arguments().size())
+        return RunImportRangeBenchmark(app.arguments().at(days + 1).toInt());
     PlantDbEnvironment env(2);
     env.logger().setVerbosity(1);
     env.logger().setBufferLength(4096);

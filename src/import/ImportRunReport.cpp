@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 namespace limsbridge {
@@ -11,6 +12,9 @@ namespace limsbridge {
 namespace {
 
 constexpr int kPairVerbosity = 5;
+constexpr qint64 kMillisecondsPerDay = 86400000;
+// The results read between two merges, at least.
+constexpr size_t kMergeEvery = 4096;
 
 const char* const kHeadings[] = {"Values", "Comments", "Lock date", "Approval", "Overwrite", "Rejected"};
 
@@ -51,15 +55,66 @@ void ImportRunReport::CountComment(Outcome outcome) {
 
 void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, const QString& location,
                                 const QString& test, bool matched) {
-    const ResultKey key{sample, taken.date().toJulianDay(), taken.time().msecsSinceStartOfDay(), location,
-                        test};
-    const auto known = m_resultIndex.constFind(key);
-    if (known == m_resultIndex.constEnd()) {
-        m_resultIndex.insert(key, m_results.size());
-        m_results.append({location + QStringLiteral(" / ") + test, matched});
-    } else if (matched) {
-        m_results[*known].matched = true;
+    QHash<QString, quint32>& tests = m_pairIndex[location];
+    auto pair = tests.constFind(test);
+    if (pair == tests.constEnd()) {
+        pair = tests.insert(test, quint32(m_pairs.size()));
+        m_pairs.append({location, test});
     }
+    Result result;
+    result.sample = quint64(qHash(sample, size_t(0)));
+    result.taken = taken.date().toJulianDay() * kMillisecondsPerDay + taken.time().msecsSinceStartOfDay();
+    result.pair = *pair;
+    result.firstAndMatched = m_readCount++ | (matched ? kMatched : 0);
+    m_results.push_back(result);
+    // Merging now and then keeps a result that every facility reads again
+    // at about one entry, at a cost that grows with the log of the count.
+    if (m_results.size() >= 2 * m_mergedSize + kMergeEvery)
+        mergeResults();
+}
+
+void ImportRunReport::mergeResults() const {
+    const auto identity = [](const Result& result) {
+        return std::tuple(result.sample, result.taken, result.pair);
+    };
+    std::sort(m_results.begin(), m_results.end(), [&identity](const Result& a, const Result& b) {
+        return std::pair(identity(a), a.firstAndMatched & ~kMatched) <
+               std::pair(identity(b), b.firstAndMatched & ~kMatched);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_results.size(); ++i) {
+        if (kept > 0 && identity(m_results[kept - 1]) == identity(m_results[i]))
+            m_results[kept - 1].firstAndMatched |= m_results[i].firstAndMatched & kMatched;
+        else
+            m_results[kept++] = m_results[i];
+    }
+    m_results.resize(kept);
+    m_results.shrink_to_fit();
+    m_mergedSize = kept;
+}
+
+ImportRunReport::Unmatched ImportRunReport::unmatched() const {
+    mergeResults();
+    Unmatched unmatched;
+    // Per pair: its count and the place of its first unmatched result.
+    QHash<quint32, std::pair<quint32, qint32>> pairs;
+    for (const Result& result : m_results) {
+        if (result.firstAndMatched & kMatched)
+            continue;
+        ++unmatched.results;
+        auto known = pairs.find(result.pair);
+        if (known == pairs.end())
+            known = pairs.insert(result.pair, {result.firstAndMatched, 0});
+        known->first = std::min(known->first, result.firstAndMatched);
+        ++known->second;
+    }
+    std::vector<std::pair<quint32, quint32>> order; // first place, pair
+    for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair)
+        order.emplace_back(pair->first, pair.key());
+    std::sort(order.begin(), order.end());
+    for (const auto& [first, pair] : order)
+        unmatched.pairs.append({pair, pairs.value(pair).second});
+    return unmatched;
 }
 
 ImportRunReport::Totals ImportRunReport::RunTotals() const {
@@ -72,8 +127,7 @@ ImportRunReport::Totals ImportRunReport::RunTotals() const {
         totals.overwrite += counts.overwrite;
         totals.rejected += counts.rejected;
     }
-    totals.unmatched = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
-                                            [](const Result& result) { return !result.matched; }));
+    totals.unmatched = unmatched().results;
     return totals;
 }
 
@@ -105,23 +159,13 @@ QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
                      QString::number(m_commits);
 
     // Unmatched results, and their locations and tests in the order met.
-    QHash<QString, qint32> pairCounts;
-    QStringList pairOrder;
-    qint32 unmatched = 0;
-    for (const Result& result : m_results) {
-        if (result.matched)
-            continue;
-        ++unmatched;
-        qint32& count = pairCounts[result.pair];
-        if (count++ == 0)
-            pairOrder << result.pair;
-    }
+    const Unmatched results = unmatched();
     lines << QStringLiteral(" Results that matched no variable of any facility: ") +
-                 QString::number(unmatched);
+                 QString::number(results.results);
     if (withPairs)
-        for (const QString& pair : pairOrder)
-            lines << QStringLiteral("  ") + pair + QStringLiteral(" : ") +
-                         QString::number(pairCounts.value(pair));
+        for (const auto& [pair, count] : results.pairs)
+            lines << QStringLiteral("  ") + m_pairs.at(pair).first + QStringLiteral(" / ") +
+                         m_pairs.at(pair).second + QStringLiteral(" : ") + QString::number(count);
     return lines;
 }
 

@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace limsbridge {
 
 class ImportRunReport {
@@ -66,33 +69,44 @@ private:
         qint32 overwrite = 0;
         qint32 rejected = 0;
     };
+    //! One result of the source, in 24 bytes: every facility reads it
+    //! again, and a long range holds millions of them. The sample is kept as
+    //! a 64-bit hash of its text, the location and test as the number of
+    //! their pair; two results are the same when sample, time, location and
+    //! test are.
     struct Result {
-        QString pair; // "location / test"
-        bool matched = false;
+        quint64 sample = 0;
+        qint64 taken = 0;
+        quint32 pair = 0;
+        //! The result's place among the results first read, with the top bit
+        //! telling whether a facility matched it.
+        quint32 firstAndMatched = 0;
     };
-    //! One result of the source; every facility reads it again. Its parts
-    //! are kept as they came (shared, not copied), so that looking one up
-    //! builds no text.
-    struct ResultKey {
-        QString sample;
-        qint64 day = 0;
-        int msecs = 0;
-        QString location;
-        QString test;
-        bool operator==(const ResultKey&) const = default;
-        friend size_t qHash(const ResultKey& key, size_t seed = 0) {
-            return qHashMulti(seed, key.sample, key.day, key.msecs, key.location, key.test);
-        }
+    static constexpr quint32 kMatched = 0x80000000u;
+    //! Results that matched no variable, and per pair of location and test
+    //! their count, in the order their first result was read.
+    struct Unmatched {
+        qint32 results = 0;
+        QList<std::pair<quint32, qint32>> pairs;
     };
+    //! Merges the results read more than once (with the first place, and
+    //! matched when any reading matched), and orders them by identity.
+    void mergeResults() const;
+    Unmatched unmatched() const;
     Counts& current();
     void countRefusal(Outcome outcome);
 
     QList<Counts> m_facilities;
     qint32 m_commits = 0;
     bool m_commitsTold = false;
-    // Every result read, by sample, time, location and test, in reading order.
-    QHash<ResultKey, qsizetype> m_resultIndex;
-    QList<Result> m_results;
+    // Every result read; merged now and then, so that a result read by
+    // several facilities is held about once.
+    mutable std::vector<Result> m_results;
+    mutable size_t m_mergedSize = 0;
+    quint32 m_readCount = 0;
+    // The pairs of location and test met, numbered in the order met.
+    QHash<QString, QHash<QString, quint32>> m_pairIndex;
+    QList<std::pair<QString, QString>> m_pairs;
 };
 
 } // namespace limsbridge

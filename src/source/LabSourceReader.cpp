@@ -83,7 +83,14 @@ void LabSourceReader::ReadLIMSdata(bool& executionErrorOccured) {
 std::shared_ptr<LabResult> LabSourceReader::Get_LimsRec() const {
     if (EOF_LimsRec())
         return nullptr;
-    return m_records[size_t(m_cursor)];
+    return m_current;
+}
+
+void LabSourceReader::MoveNext_LimsRec() {
+    if (EOF_LimsRec())
+        return;
+    ++m_cursor;
+    readCurrent();
 }
 
 void LabSourceReader::DestroyConnection() {

@@ -2,21 +2,23 @@
 // keeps a connection to the source, runs the user's query with the run's date
 // range put in as literals of the source's dialect, and turns every usable row
 // into a LabResult, which the import run then walks with a
-// forward cursor.
+// forward cursor. The rows are fetched one at a time and kept in a compact
+// spool, so a long range costs little memory per result; a facility whose
+// range and query are those of the previous read walks that read again.
 #pragma once
 
+#include "source/LabResultSpool.h"
+
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace limsbridge {
 
 class LabResult;
 class DbConnection;
-class DbRecordset;
+class DbRowReader;
 
 class LabSourceReader {
 public:
@@ -45,7 +47,7 @@ public:
 
     bool EOF_LimsRec() const { return m_cursor >= m_recordCount; }
     qint32 RecordCount() const { return m_recordCount; }
-    void MoveNext_LimsRec() { ++m_cursor; }
+    void MoveNext_LimsRec();
     //! The record under the cursor; null at the end.
     std::shared_ptr<LabResult> Get_LimsRec() const;
 
@@ -69,17 +71,22 @@ private:
     void ConfigureSourceConnection(DbConnection& connection);
     QString BuildSourceConnectionString(bool maskPassword);
     bool LoadResultRecords();
-    static QSet<QString> FieldsToRead(bool statusSwitch);
-    void loadRows(DbRecordset& recordset, bool statusSwitch);
+    void loadRows(DbRowReader& rows, bool statusSwitch);
+    //! Starts the walk of the spool at its first record.
+    void walkFromFirst();
+    void readCurrent();
     void LogResultRecord(const LabResult& record, int verbosity) const;
-    static bool FieldExists(const DbRecordset& recordset, const QString& name);
+    static bool FieldExists(const DbRowReader& rows, const QString& name);
 
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_holdLastRundate = false;
     qint16 m_databaseKind = 0;
     std::unique_ptr<DbConnection> m_connection;
-    std::vector<std::shared_ptr<LabResult>> m_records;
+    LabResultSpool m_spool;
+    //! What the spool was read with; empty when it holds no complete read.
+    QString m_spoolQuery;
+    std::shared_ptr<LabResult> m_current;
     qint32 m_recordCount = 0;
     qint32 m_cursor = 0;
 };

@@ -7,13 +7,11 @@
 #include "core/TextLogger.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "platform/DbConnection.h"
-#include "platform/DbRecordset.h"
+#include "platform/DbRowReader.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 #include "source/LabResult.h"
 #include "source/SourceQueryText.h"
-
-#include <QSet>
 
 #include <array>
 #include <exception>
@@ -74,12 +72,12 @@ struct ColumnPositions {
 
 // A required column's value; a column the result set lacks fails the load with
 // the recordset's own error for that name.
-QVariant required(const DbRecordset& recordset, int position, const char* name) {
+QVariant required(const DbRowReader& recordset, int position, const char* name) {
     return position >= 0 ? recordset.Field(position) : recordset.Field(QString::fromLatin1(name));
 }
 
 // The line of a row skipped because its sample date is text that is no date.
-void logUnreadableDate(const DbRecordset& recordset, const ColumnPositions& columns,
+void logUnreadableDate(const DbRowReader& recordset, const ColumnPositions& columns,
                        const QVariant& sampDate) {
     const QString sample = columns.sampleIdentifier >= 0
                                ? DbValue::textOf(recordset.Field(columns.sampleIdentifier))
@@ -93,7 +91,7 @@ void logUnreadableDate(const DbRecordset& recordset, const ColumnPositions& colu
 
 } // namespace
 
-bool LabSourceReader::FieldExists(const DbRecordset& recordset, const QString& name) {
+bool LabSourceReader::FieldExists(const DbRowReader& recordset, const QString& name) {
     const QString wanted = name.toUpper();
     for (const QString& field : recordset.FieldNames())
         if (field.toUpper() == wanted)
@@ -102,12 +100,11 @@ bool LabSourceReader::FieldExists(const DbRecordset& recordset, const QString& n
 }
 
 bool LabSourceReader::LoadResultRecords() {
-    DbRecordset recordset;
     try {
         // A failed query must not leave the previous read's records looking loaded.
         m_cursor = 0;
-        m_records.clear();
         m_recordCount = 0;
+        m_current.reset();
         const QString startLiteral = SourceQueryText::DateLiteral(m_databaseKind, m_startDate);
         const QString endLiteral = SourceQueryText::DateLiteral(m_databaseKind, m_endDate);
         const bool statusSwitch =
@@ -116,20 +113,38 @@ bool LabSourceReader::LoadResultRecords() {
             Config->item(QStringLiteral("K52907\\SOURCE_QUERY")), startLiteral, endLiteral);
         writeLog("CustomSource.LoadResultRecords() Query : " + query, 5);
 
+        // What decides the records besides the query: the status switch and
+        // the additional-info fields collected.
+        QString readWith = query + QLatin1Char('\n') + (statusSwitch ? "1" : "0");
+        if (AinfoNavigator && AinfoNavigator->Count_Map() >= 1)
+            for (AinfoNavigator->MoveFirst_Map(); !AinfoNavigator->EOF_Map(); AinfoNavigator->MoveNext_Map())
+                readWith += QLatin1Char('\n') + AinfoNavigator->Current_Map();
+        if (!m_spoolQuery.isEmpty() && readWith == m_spoolQuery) {
+            // The previous facility read the same range: its records serve
+            // this one too, without asking the source again.
+            m_recordCount = m_spool.Count();
+            writeLog("CustomSource.LoadResultRecords() The same records as the previous read, " +
+                         QString::number(m_recordCount) + " Records",
+                     5);
+            walkFromFirst();
+            return true;
+        }
+        m_spoolQuery.clear();
+        m_spool.Clear();
+
         if (!m_connection)
             throw RaisedError(DbError::ConnectionClosed,
                               QStringLiteral("There is no connection to the source database"));
-        const QSet<QString> fieldsRead = FieldsToRead(statusSwitch);
-        recordset.OpenWithFields(query, *m_connection, [&fieldsRead](const QString& name) {
-            return fieldsRead.contains(name.toUpper());
-        });
+        DbRowReader rows;
+        rows.Open(query, *m_connection);
+        loadRows(rows, statusSwitch);
         writeLog("CustomSource.LoadResultRecords() Query Executed succesfully, returned " +
-                     QString::number(recordset.RecordCount()) + " Records",
+                     QString::number(rows.rowsRead()) + " Records",
                  5);
-        if (recordset.RecordCount() > 0)
-            recordset.MoveFirst();
-        loadRows(recordset, statusSwitch);
-        recordset.Close();
+        rows.Close();
+        m_recordCount = m_spool.Count();
+        m_spoolQuery = readWith;
+        walkFromFirst();
         return true;
     } catch (const RaisedError& error) {
         writeLog("Error in LoadResultRecords: " + QString::number(error.number()) + " - " +
@@ -140,28 +155,33 @@ bool LabSourceReader::LoadResultRecords() {
                      QString::fromUtf8(error.what()),
                  0);
     }
+    m_spool.Clear();
+    m_recordCount = 0;
     return false;
 }
 
-// A query may deliver many more columns than a record keeps; only these are
-// converted. Upper case, as FieldExists compares.
-QSet<QString> LabSourceReader::FieldsToRead(bool statusSwitch) {
-    QSet<QString> fields{QStringLiteral("SAMPDATE"), QStringLiteral("FINAL"),  QStringLiteral("SAMPLOC"),
-                         QStringLiteral("ANALYTE"),  QStringLiteral("UNITS"),  QStringLiteral("SAMPLENUM"),
-                         QStringLiteral("SAMPNUM"),  QStringLiteral("LIMSUD1")};
-    if (statusSwitch)
-        fields.insert(QStringLiteral("RESULTSTATUS"));
-    if (AinfoNavigator && AinfoNavigator->Count_Map() >= 1) {
-        for (AinfoNavigator->MoveFirst_Map(); !AinfoNavigator->EOF_Map(); AinfoNavigator->MoveNext_Map()) {
-            const QString id = AinfoNavigator->Current_Map();
-            if (isAdditionalInfoField(id))
-                fields.insert(id.toUpper());
-        }
-    }
-    return fields;
+void LabSourceReader::walkFromFirst() {
+    m_cursor = 0;
+    m_spool.Rewind();
+    readCurrent();
 }
 
-void LabSourceReader::loadRows(DbRecordset& recordset, bool statusSwitch) {
+void LabSourceReader::readCurrent() {
+    m_current.reset();
+    if (EOF_LimsRec())
+        return;
+    bool hasAdditionalInfo = false;
+    QStringList additionalInfo;
+    m_current = m_spool.Next(hasAdditionalInfo, additionalInfo);
+    if (m_current && hasAdditionalInfo && AinfoNavigator) {
+        AinfoNavigator->SourceRecord_New();
+        for (qsizetype i = 0; i + 1 < additionalInfo.size(); i += 2)
+            AinfoNavigator->SourceRecord_addTo(additionalInfo.at(i), additionalInfo.at(i + 1));
+        m_current->LimsAINFO = AinfoNavigator->SourceRecord_download();
+    }
+}
+
+void LabSourceReader::loadRows(DbRowReader& recordset, bool statusSwitch) {
     ColumnPositions columns;
     columns.sampDate = recordset.fieldIndex(QStringLiteral("SampDate"));
     columns.final = recordset.fieldIndex(QStringLiteral("FINAL"));
@@ -199,7 +219,8 @@ void LabSourceReader::loadRows(DbRecordset& recordset, bool statusSwitch) {
             recordset.MoveNext();
             continue;
         }
-        auto record = std::make_shared<LabResult>();
+        LabResult row;
+        LabResult* const record = &row;
         const QString result = DbValue::textOf(required(recordset, columns.final, "FINAL"));
         record->LIMSResultComment = QString();
         record->LimsCollectedDate = collected;
@@ -218,15 +239,13 @@ void LabSourceReader::loadRows(DbRecordset& recordset, bool statusSwitch) {
             record->LimsUD1 = DbValue::textOf(recordset.Field(columns.limsUd1));
 
         LogResultRecord(*record, 9);
-        if (collectAdditionalInfo) {
-            AinfoNavigator->SourceRecord_New();
+        // The additional info is collected when the record is walked, from
+        // the fields and values kept here.
+        QStringList additionalInfo;
+        if (collectAdditionalInfo)
             for (const auto& [id, position] : columns.additionalInfo)
-                AinfoNavigator->SourceRecord_addTo(id, DbValue::textOf(recordset.Field(position)));
-            record->LimsAINFO = AinfoNavigator->SourceRecord_download();
-        }
-
-        m_records.push_back(std::move(record));
-        ++m_recordCount;
+                additionalInfo << id << DbValue::textOf(recordset.Field(position));
+        m_spool.Append(*record, collectAdditionalInfo, additionalInfo);
         recordset.MoveNext();
     }
 }

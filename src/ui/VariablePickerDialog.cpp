@@ -2,6 +2,7 @@
 
 #include "core/HelpTopic.h"
 #include "plantdb/RunDates.h"
+#include "platform/DbConnection.h"
 #include "ui/HelpButton.h"
 #include "ui/UiIcons.h"
 
@@ -9,15 +10,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <array>
 
 namespace limsbridge {
 
@@ -25,15 +25,6 @@ namespace {
 
 const QString kPlaceholder = QStringLiteral("Search");
 const QColor kPlaceholderGrey(192, 192, 192);
-// Whether the facility filter or the search text hides a row; kept on the
-// row's first cell so that sorting, which moves rows, keeps it.
-constexpr int kHiddenRole = Qt::UserRole + 1;
-
-// Three headers begin with a blank, as the users of this list know them.
-constexpr std::array<const char*, VariablePickerDialog::ColumnCount> kHeaders = {
-    "FacilID",   "varid",    "Facility", " Var #",   "Location Path", " Var Name", " Units", "Lims Location",
-    "Lims Test", "Lims Ud1", "Lims Ud2", "Lims Ud3", "Track Every",   "Type",      "Dec Pl", "Description",
-};
 
 } // namespace
 
@@ -95,16 +86,27 @@ VariablePickerDialog::VariablePickerDialog(QWidget* parent)
     filterRow->addWidget(clearSearch);
     layout->addLayout(filterRow);
 
-    m_list = new QTableWidget(0, ColumnCount, this);
+    m_model = new VariablePickerModel(this);
+    m_list = new QTableView(this);
     m_list->setObjectName("lpVars");
-    QStringList headers;
-    for (const char* header : kHeaders)
-        headers << QString::fromLatin1(header);
-    m_list->setHorizontalHeaderLabels(headers);
+    m_list->setModel(m_model);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    // Rows of one height need no measuring, however many there are.
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->setWordWrap(false);
+    connect(
+        m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (m_showingSelection)
+                return;
+            for (const auto& [ranges, value] : {std::pair{&selected, true}, std::pair{&deselected, false}})
+                for (const QItemSelectionRange& range : *ranges)
+                    for (int row = range.top(); row <= range.bottom(); ++row)
+                        m_model->setShownRowSelected(row, value);
+        });
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->horizontalHeader()->setSortIndicatorShown(false);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -112,6 +114,9 @@ VariablePickerDialog::VariablePickerDialog(QWidget* parent)
     layout->addWidget(m_list, 1);
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar1");
+    m_loadStatus = new QLabel(status);
+    m_loadStatus->setObjectName("lblLoadStatus");
+    status->addWidget(m_loadStatus);
     layout->addWidget(status);
 
     m_searchTimer = new QTimer(this);
@@ -130,7 +135,9 @@ VariablePickerDialog::VariablePickerDialog(QWidget* parent)
     resize(1000, 520);
 }
 
-VariablePickerDialog::~VariablePickerDialog() = default;
+VariablePickerDialog::~VariablePickerDialog() {
+    stopReadingDetails();
+}
 
 void VariablePickerDialog::setSearchPlaceholder() {
     m_search->setText(kPlaceholder);
@@ -160,70 +167,90 @@ bool VariablePickerDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VariablePickerDialog::PreLoadVariables(VariableGatherer& gatherer) {
+    stopReadingDetails();
     m_facilities->clear();
     m_facilities->addItem("All");
-    m_list->setRowCount(0);
+    std::vector<std::pair<QString, qint32>> keys;
+    keys.reserve(size_t(gatherer.TotalVariable()));
+    std::vector<FacilityJob> jobs;
     for (gatherer.MoveFirst(); !gatherer.EOF_Facility(); gatherer.MoveNext_Facility()) {
         const QString facility = gatherer.Current_Facility();
+        FacilityJob job;
+        job.facility = facility;
+        job.facilityName =
+            gatherer.FacilID2FacilNameHash ? gatherer.FacilID2FacilNameHash->Item(facility) : facility;
         for (; !gatherer.EOF_Variable(); gatherer.MoveNext_Variable()) {
-            const int row = m_list->rowCount();
-            m_list->insertRow(row);
-            m_list->setItem(row, FacilID, new QTableWidgetItem(facility));
-            auto* id = new QTableWidgetItem;
-            id->setData(Qt::DisplayRole, gatherer.Current_Variable());
-            m_list->setItem(row, VarId, id);
-            for (int column = Facility; column < ColumnCount; ++column)
-                m_list->setItem(row, column, new QTableWidgetItem);
+            keys.emplace_back(facility, gatherer.Current_Variable());
+            job.variables.insert(gatherer.Current_Variable());
         }
-        m_facilities->addItem(gatherer.FacilID2FacilNameHash ? gatherer.FacilID2FacilNameHash->Item(facility)
-                                                             : facility);
+        m_facilities->addItem(job.facilityName);
+        jobs.push_back(std::move(job));
     }
     m_facilities->setCurrentIndex(0);
     m_gatherer = &gatherer;
     m_facilityNames = gatherer.FacilID2FacilNameHash;
     m_facilityAinfo = gatherer.FacilID2ainfoHash;
     m_lastRun = gatherer.LookupLastRun;
-    FillVariableDetails();
+    m_model->setKeys(keys);
     m_directions.assign(ColumnCount, SortDirection::None);
     m_directions[Facility] = SortDirection::Ascending;
     m_directions[VarNum] = SortDirection::Ascending;
     m_sortKeys = {Facility, VarNum};
-    resort();
-    m_list->resizeColumnsToContents();
+    startReadingDetails(std::move(jobs));
 }
 
-void VariablePickerDialog::setRowShown(int row, bool shown) {
-    m_list->item(row, FacilID)->setData(kHiddenRole, !shown);
-    m_list->setRowHidden(row, !shown);
+void VariablePickerDialog::finishLoading() {
+    resort();
+    // The filter set while the details came in sees them all now.
+    if (m_search->text() != kPlaceholder || m_facilities->currentText().toUpper() != "ALL")
+        ApplyFilter();
+    // The columns are fitted to the first rows on a turn of their own, so
+    // that the window answers between the sort and the fitting.
+    QTimer::singleShot(0, this, [this] {
+        m_list->horizontalHeader()->setResizeContentsPrecision(100);
+        m_list->resizeColumnsToContents();
+        m_loading = false;
+        m_loadStatus->clear();
+        emit detailsLoaded();
+    });
+}
+
+void VariablePickerDialog::showSelection() {
+    // Runs of selected rows become one range each.
+    QItemSelection selection;
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows;) {
+        if (!m_model->shownRowSelected(row)) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < rows && m_model->shownRowSelected(row))
+            ++row;
+        selection.select(m_model->index(first, 0), m_model->index(row - 1, ColumnCount - 1));
+    }
+    m_showingSelection = true;
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_showingSelection = false;
 }
 
 void VariablePickerDialog::ApplyFilter() {
     const QString search = m_search->text() == kPlaceholder ? QString() : m_search->text().toUpper();
     const QString facilityFilter = m_facilities->currentText().toUpper();
-    QItemSelectionModel* selection = m_list->selectionModel();
-    for (int row = 0; row < m_list->rowCount(); ++row) {
-        const bool facilityPasses =
-            facilityFilter == "ALL" || m_list->item(row, Facility)->text().toUpper().contains(facilityFilter);
-        bool searchPasses = search.isEmpty();
-        for (int column = Facility; !searchPasses && column <= TrackEvery; ++column)
-            searchPasses = m_list->item(row, column)->text().toUpper().contains(search);
-        const bool shown = facilityPasses && searchPasses;
-        setRowShown(row, shown);
-        if (!shown)
-            selection->select(m_list->model()->index(row, 0),
-                              QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    }
+    m_showingSelection = true;
+    m_model->filter(facilityFilter, search);
+    m_showingSelection = false;
+    showSelection();
 }
 
 void VariablePickerDialog::SelectAllRows() {
-    QItemSelection all(m_list->model()->index(0, 0),
-                       m_list->model()->index(m_list->rowCount() - 1, ColumnCount - 1));
-    if (m_list->rowCount() > 0)
-        m_list->selectionModel()->select(all, QItemSelectionModel::Select);
+    m_model->setAllSelected(true);
+    showSelection();
 }
 
 void VariablePickerDialog::SelectNoRows() {
-    m_list->selectionModel()->clearSelection();
+    m_model->setAllSelected(false);
+    showSelection();
 }
 
 void VariablePickerDialog::HeaderClicked(int column) {
@@ -245,13 +272,13 @@ void VariablePickerDialog::HeaderClicked(int column) {
 }
 
 void VariablePickerDialog::resort() {
-    // The table sorts stably: sorting by the last key first and the first key
-    // last orders the rows by all keys.
-    for (auto key = m_sortKeys.rbegin(); key != m_sortKeys.rend(); ++key)
-        m_list->sortItems(*key, m_directions[size_t(*key)] == SortDirection::Descending ? Qt::DescendingOrder
-                                                                                        : Qt::AscendingOrder);
-    for (int row = 0; row < m_list->rowCount(); ++row)
-        m_list->setRowHidden(row, m_list->item(row, FacilID)->data(kHiddenRole).toBool());
+    std::vector<std::pair<int, bool>> keys;
+    for (const int key : m_sortKeys)
+        keys.emplace_back(key, m_directions[size_t(key)] == SortDirection::Descending);
+    m_showingSelection = true;
+    m_model->sortBy(keys);
+    m_showingSelection = false;
+    showSelection();
 }
 
 std::unique_ptr<VariableGatherer> VariablePickerDialog::ResultVarGatherer() const {
@@ -262,11 +289,12 @@ std::unique_ptr<VariableGatherer> VariablePickerDialog::ResultVarGatherer() cons
     result->LookupLastRun = m_lastRun;
     result->FacilID2ainfoHash = m_facilityAinfo;
     result->CopyCollectorInfo(*m_gatherer);
-    const QItemSelectionModel* selection = m_list->selectionModel();
-    for (int row = 0; row < m_list->rowCount(); ++row)
-        if (selection->isRowSelected(row, QModelIndex()))
-            result->ADHOCAddVariable(m_list->item(row, FacilID)->text(),
-                                     m_list->item(row, VarId)->data(Qt::DisplayRole).toInt());
+    for (int row = 0; row < m_model->allRowCount(); ++row) {
+        if (m_model->allRowSelected(row)) {
+            const auto [facility, varid] = m_model->allRowKey(row);
+            result->ADHOCAddVariable(facility, varid);
+        }
+    }
     return result;
 }
 

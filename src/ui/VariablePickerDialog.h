@@ -5,71 +5,46 @@
 #pragma once
 
 #include "plantdb/VariableGatherer.h"
+#include "ui/VariablePickerModel.h"
 
 #include <QDialog>
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace limsbridge {
 
-class RunDates;
 class DbConnection;
-
-//! What the window shows of one variable, read from the facility's vardesc.
-struct VariableDetail {
-    qint32 varnum = 0;
-    QString locationPath;
-    QString name;
-    QString units;
-    QString frequencyName;
-    QString kindName;
-    QString decimalPlaces;
-    QString description;
-    QString limsLocation;
-    QString limsTest;
-    QString limsUd1;
-    QString limsUd2;
-    QString limsUd3;
-};
+class RunDates;
 
 class VariablePickerDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Column {
-        FacilID,
-        VarId,
-        Facility,
-        VarNum,
-        LocationPath,
-        VarName,
-        Units,
-        LimsLocation,
-        LimsTest,
-        LimsUd1,
-        LimsUd2,
-        LimsUd3,
-        TrackEvery,
-        Type,
-        DecPl,
-        Description,
-        ColumnCount
-    };
+    using enum VariablePickerModel::Column;
     enum class SortDirection { None, Ascending, Descending };
 
     explicit VariablePickerDialog(QWidget* parent = nullptr);
+    //! Waits for the reading of the details to end (it stops after the
+    //! facility it is reading).
     ~VariablePickerDialog() override;
 
     //! Lists every variable of the gatherer (filled by ReadZuriVARU) and keeps
-    //! the gatherer's lookups for the result.
+    //! the gatherer's lookups for the result. The rows are there at once with
+    //! their key cells; the details are read on a thread of their own, one
+    //! connection per facility, and fill the rows as each facility is read.
     void PreLoadVariables(VariableGatherer& gatherer);
+    //! True until every facility's details have been read and the list sorted.
+    bool loadingDetails() const { return m_loading; }
     //! True unless the user confirmed with "Import"; closing by the frame cancels.
     bool WasCancelled() const { return m_wasCancelled; }
     //! A gatherer of the selected rows, hidden or not, sharing the kept lookups.
@@ -84,38 +59,54 @@ public:
     //! The columns that sort the list, first key first.
     const std::vector<int>& sortKeys() const { return m_sortKeys; }
 
-    //! Reads one variable; false when vardesc has no such row or on any error.
-    static bool ReadVariableDetails(qint32 variableId, DbConnection& connection, VariableDetail& detail);
+    QTableView* lpVars() const { return m_list; }
+    //! Every row of the list, hidden or not, with its cells.
+    const VariablePickerModel& rows() const { return *m_model; }
 
-    QTableWidget* lpVars() const { return m_list; }
+signals:
+    //! The details of every facility are in and the list is sorted.
+    void detailsLoaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FillVariableDetails();
-    std::unique_ptr<DbConnection> OpenFacilityConnection(const QString& facility);
-    void fillRow(int row, const VariableDetail& detail);
+    //! One facility whose details the reading thread reads.
+    struct FacilityJob {
+        QString facility;
+        QString facilityName;
+        QSet<qint32> variables;
+        //! Configured on the window thread, opened and closed on the reading one.
+        std::unique_ptr<DbConnection> connection;
+    };
+    void startReadingDetails(std::vector<FacilityJob> jobs);
+    void facilityRead(VariablePickerModel::FacilityDetails details, int done, int total);
+    void finishLoading();
+    void stopReadingDetails();
     void resort();
+    //! Shows the model's selection in the view after the rows changed.
+    void showSelection();
     void setSearchPlaceholder();
     bool searchShowsPlaceholder() const;
-    void setRowShown(int row, bool shown);
 
-    QTableWidget* m_list = nullptr;
+    QTableView* m_list = nullptr;
+    VariablePickerModel* m_model = nullptr;
     QComboBox* m_facilities = nullptr;
     QLineEdit* m_search = nullptr;
     QTimer* m_searchTimer = nullptr;
+    QLabel* m_loadStatus = nullptr;
     bool m_wasCancelled = true;
+    bool m_loading = false;
+    // True while the view's selection is set from the model's.
+    bool m_showingSelection = false;
     VariableGatherer* m_gatherer = nullptr;
     std::shared_ptr<HashTable<QString>> m_facilityNames;
     std::shared_ptr<FacilityAinfoTable> m_facilityAinfo;
     std::shared_ptr<RunDates> m_lastRun;
     std::vector<SortDirection> m_directions;
     std::vector<int> m_sortKeys;
-    // While one fill runs: the settings could not configure a manager (told
-    // once), and the facilities whose connection failed (tried once).
-    bool m_managerFailed = false;
-    QSet<QString> m_failedFacilities;
+    std::thread m_reader;
+    std::shared_ptr<std::atomic<bool>> m_stopReading;
 };
 
 } // namespace limsbridge

@@ -1,130 +1,107 @@
 // Filling the picker's rows with each variable's fields from its facility
-// schema, one facility connection at a time.
+// schema: on a thread of its own, one connection per facility, two
+// statements each, so that the window is shown and answers at once.
 #include "ui/VariablePickerDialog.h"
 
 #include "core/Globals.h"
-#include "core/LocationPath.h"
 #include "core/MessageBoxHandler.h"
-#include "core/TextConversions.h"
 #include "plantdb/ConnectionManager.h"
-#include "plantdb/VariableTypeCode.h"
+#include "plantdb/VariableDetails.h"
 #include "platform/DbConnection.h"
-#include "platform/DbRecordset.h"
-#include "platform/DbValue.h"
 
-#include <QTableWidget>
+#include <QLabel>
+#include <QSet>
 
 #include <exception>
 
 namespace limsbridge {
 
-void VariablePickerDialog::FillVariableDetails() {
-    m_managerFailed = false;
-    m_failedFacilities.clear();
-    std::unique_ptr<DbConnection> connection;
-    QString current;
-    for (int row = 0; row < m_list->rowCount(); ++row) {
-        const QString facility = m_list->item(row, FacilID)->text();
-        const qint32 id = m_list->item(row, VarId)->data(Qt::DisplayRole).toInt();
-        // A facility whose connection failed is not tried again in this
-        // fill: each attempt could wait out the whole connection time-out.
-        if (facility != current && !m_failedFacilities.contains(facility)) {
-            connection.reset();
-            current.clear();
-            connection = OpenFacilityConnection(facility);
-            if (connection)
-                current = facility;
-            else
-                m_failedFacilities.insert(facility);
-        }
-        if (facility != current)
-            continue;
-        m_list->item(row, Facility)->setText(m_facilityNames ? m_facilityNames->Item(facility) : QString());
-        VariableDetail detail;
-        if (ReadVariableDetails(id, *connection, detail))
-            fillRow(row, detail);
-    }
-}
+namespace {
 
-std::unique_ptr<DbConnection> VariablePickerDialog::OpenFacilityConnection(const QString& facility) {
-    if (m_managerFailed)
-        return nullptr;
+VariablePickerModel::FacilityDetails readFacility(DbConnection& connection, const QString& facility,
+                                                  const QString& facilityName,
+                                                  const QSet<qint32>& variables) {
+    VariablePickerModel::FacilityDetails read;
+    read.facility = facility;
+    read.facilityName = facilityName;
     try {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager)) {
-            // Settings that cannot configure a manager fail for every
-            // facility alike: say so once.
-            m_managerFailed = true;
-            if (MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox("Unable to init Vell OXMO Connection Manager", 48);
-            return nullptr;
-        }
-        auto connection = std::make_unique<DbConnection>();
-        manager.ConfigCnn4FACILITY(*connection, facility);
-        connection->Open();
-        return connection;
+        connection.Open();
     } catch (const std::exception&) {
-        return nullptr;
+        return read;
     }
-}
-
-void VariablePickerDialog::fillRow(int row, const VariableDetail& detail) {
-    m_list->item(row, VarNum)->setData(Qt::DisplayRole, detail.varnum);
-    const std::pair<Column, QString> cells[] = {
-        {LocationPath, detail.locationPath},
-        {VarName, detail.name},
-        {Units, detail.units},
-        {LimsLocation, detail.limsLocation},
-        {LimsTest, detail.limsTest},
-        {LimsUd1, detail.limsUd1},
-        {LimsUd2, detail.limsUd2},
-        {LimsUd3, detail.limsUd3},
-        {TrackEvery, detail.frequencyName},
-        {Type, detail.kindName},
-        {DecPl, detail.decimalPlaces},
-        {Description, detail.description},
-    };
-    for (const auto& [column, text] : cells)
-        m_list->item(row, column)->setText(text);
-}
-
-bool VariablePickerDialog::ReadVariableDetails(qint32 variableId, DbConnection& connection,
-                                               VariableDetail& detail) {
+    read.connected = true;
     try {
-        DbRecordset row("select varnum,name,locid,vartype,units,decplaces,description,lims_loc,lims_test,"
-                        "lims_ud1,lims_ud2,lims_ud3 from vardesc where varid=" +
-                            QString::number(variableId),
-                        connection);
-        if (row.Eof())
-            return false;
-        auto text = [&row](const char* field) {
-            return DbValue::textOf(row.Field(QString::fromLatin1(field)));
-        };
-        detail.varnum = qint32(TextConversions::Val(text("varnum")));
-        const QString locid = text("locid");
-        detail.locationPath = !locid.isEmpty() && TextConversions::IsNumeric(locid)
-                                  ? GetLocationPath(locid, connection)
-                                  : QString();
-        const QString vartype = text("vartype");
-        detail.frequencyName = VariableTypeCode::FrequencyName(vartype);
-        detail.kindName = VariableTypeCode::TypeName(vartype);
-        const QString decimalPlaces = text("decplaces");
-        detail.decimalPlaces =
-            TextConversions::IsNumeric(decimalPlaces) ? decimalPlaces : QStringLiteral("0");
-        if (detail.decimalPlaces == "9999")
-            detail.decimalPlaces = QStringLiteral("Not Fixed");
-        detail.name = text("name");
-        detail.units = text("units");
-        detail.description = text("description");
-        detail.limsLocation = text("lims_loc");
-        detail.limsTest = text("lims_test");
-        detail.limsUd1 = text("lims_ud1");
-        detail.limsUd2 = text("lims_ud2");
-        detail.limsUd3 = text("lims_ud3");
-        return true;
+        read.details = ReadVariableDetails(connection, variables);
     } catch (const std::exception&) {
-        return false;
+        // The rows keep their key cells and the facility name.
+        read.details.clear();
     }
+    for (auto detail = read.details.cbegin(); detail != read.details.cend(); ++detail)
+        read.searchTexts.insert(detail.key(), VariablePickerModel::SearchText(facilityName, detail.value()));
+    connection.Close();
+    return read;
+}
+
+} // namespace
+
+void VariablePickerDialog::startReadingDetails(std::vector<FacilityJob> jobs) {
+    // The settings are the same for every facility: when they cannot
+    // configure a manager, say so once and leave every row with its keys.
+    ConnectionManager manager;
+    bool configured = false;
+    try {
+        configured = ConfigureConnectionManager(manager);
+        if (configured)
+            for (FacilityJob& job : jobs) {
+                job.connection = std::make_unique<DbConnection>();
+                manager.ConfigCnn4FACILITY(*job.connection, job.facility);
+            }
+    } catch (const std::exception&) {
+        configured = false;
+    }
+    if (!configured) {
+        if (MsgBoxHandler)
+            MsgBoxHandler->QorMsgBox("Unable to init Vell OXMO Connection Manager", 48);
+        jobs.clear();
+    }
+    m_loading = true;
+    m_loadStatus->setText(QStringLiteral("Reading the variables' details..."));
+    if (jobs.empty()) {
+        finishLoading();
+        return;
+    }
+    m_stopReading = std::make_shared<std::atomic<bool>>(false);
+    m_reader = std::thread([this, jobs = std::move(jobs), stop = m_stopReading]() mutable {
+        const int total = int(jobs.size());
+        for (int done = 0; done < total && !*stop; ++done) {
+            FacilityJob& job = jobs[size_t(done)];
+            auto read = std::make_shared<VariablePickerModel::FacilityDetails>(
+                readFacility(*job.connection, job.facility, job.facilityName, job.variables));
+            // A connection belongs to the thread that opened it.
+            job.connection.reset();
+            QMetaObject::invokeMethod(
+                this, [this, read, done, total] { facilityRead(std::move(*read), done + 1, total); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void VariablePickerDialog::facilityRead(VariablePickerModel::FacilityDetails details, int done, int total) {
+    m_model->setFacilityDetails(std::move(details));
+    m_loadStatus->setText(
+        QStringLiteral("Reading the variables' details: %1 of %2 facilities").arg(done).arg(total));
+    if (done == total) {
+        stopReadingDetails();
+        finishLoading();
+    }
+}
+
+void VariablePickerDialog::stopReadingDetails() {
+    if (m_stopReading)
+        *m_stopReading = true;
+    if (m_reader.joinable())
+        m_reader.join();
+    m_stopReading.reset();
 }
 
 } // namespace limsbridge

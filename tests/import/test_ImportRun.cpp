@@ -16,6 +16,7 @@
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
 #include "platform/StopRequest.h"
+#include "source/LabResultSpool.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
@@ -159,7 +160,7 @@ protected:
     }
 
     // Reads the gatherer as a workflow does and runs one import.
-    bool run(bool testMode = false) {
+    bool run(bool testMode = false, const QString& facilities = "FAC1") {
         ConnectionManager manager;
         EXPECT_TRUE(ConfigureConnectionManager(manager));
         DbConnection root;
@@ -171,7 +172,7 @@ protected:
         root.Close();
         m_gatherer->LookupLastRun->setDefaultStart(kStart);
         m_gatherer->LookupLastRun->setDefaultEnd(kEnd);
-        EXPECT_TRUE(m_gatherer->LookupLastRun->ReadZuriVARUFacilLockDates("FAC1"));
+        EXPECT_TRUE(m_gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities));
         m_import = std::make_unique<ImportRun>();
         return m_import->StartImport(*m_gatherer, testMode);
     }
@@ -437,6 +438,91 @@ TEST_P(ImportRuns, TheRunReportSaysWhatBecameOfEachFacilitysResults) {
         lines[0] = lines[0].left(want[0].size());
         EXPECT_EQ(lines, want) << (testMode ? "test run" : "real run");
     }
+}
+
+TEST_P(ImportRuns, FacilitiesOfOneRangeShareOneReadAndTheSpoolInItsFileWritesTheSame) {
+    ASSERT_TRUE(m_env->addFacility("Fac2", "Plant Two"));
+    ASSERT_TRUE(plant().setLockDate("FAC2", at(1, 0, 0)));
+    m_lims->mapAdditionalInfo({{"LAB", "FAC1.REMARKS"}});
+    addVariable("pH", "P", "pH", 1);
+    addVariable("Flow", "H", "Flow", 2);
+    addVariable("Color", "P", "Color", 2);
+    for (const char* name : {"pH", "Flow"}) {
+        PlantVariable variable;
+        variable.facility = "FAC2";
+        variable.name = name;
+        variable.vartype = QString(name) == "Flow" ? "H" : "P";
+        variable.limsLoc = "Influent";
+        variable.limsTest = name;
+        variable.collector = kCollector;
+        variable.units = "mg/L";
+        variable.decplaces = 2;
+        variable.approval = 2;
+        ASSERT_GT(plant().addVariable(variable), 0);
+    }
+    for (int day = 2; day <= 8; ++day) {
+        addResult("pH", QString::number(6 + day / 10.0), at(day, 9, 0), "P1", "Lab " + QString::number(day));
+        addResult("Flow", QString::number(day * 3), at(day, day, 30));
+        addResult("Color", day % 2 ? "purple" : "clear", at(day, 11, 0));
+        addResult("Nobody", "1", at(day, 12, 0), "P2");
+    }
+    // Last-run dates are kept by service runs.
+    ServiceMode = true;
+    m_env->logger().setVerbosity(5);
+
+    struct Outcome {
+        QList<QVariantMap> rows;
+        QStringList comments;
+        qint32 logicalWrites = 0;
+        qint32 physicalWrites = 0;
+        QStringList report;
+        QList<QVariantMap> lastRuns;
+    };
+    const auto runOnce = [this](qint64 spoolMemory) {
+        for (const char* table : {"datatbl", "dataddh", "datatbl_c", "datatbl_i", "dataddh_i"})
+            for (const char* facility : {"fac1", "fac2"})
+                EXPECT_TRUE(plant().exec(QString("DELETE FROM %1.%2").arg(facility, table)));
+        EXPECT_TRUE(plant().exec("DELETE FROM qorroot.g2_server_run"));
+        LabResultSpool::SetMemoryLimit(spoolMemory);
+        Outcome outcome;
+        EXPECT_TRUE(run(false, "FAC1~FAC2")) << m_import->FailureReason().toStdString();
+        LabResultSpool::SetMemoryLimit(qint64(8) << 20);
+        for (const char* facility : {"fac1", "fac2"})
+            for (const char* table : {"datatbl", "dataddh"})
+                outcome.rows += plant().rows(
+                    QString("SELECT d.datestamp, d.curvalue, d.textvalue, d.status, d.audituser, v.name FROM "
+                            "%1.%2 d JOIN %1.vardesc v ON v.varid = d.varid ORDER BY v.name, d.datestamp")
+                        .arg(facility, table));
+        outcome.comments = comments();
+        outcome.logicalWrites = m_import->statistics().LogicalWrites();
+        outcome.physicalWrites = m_import->statistics().PhysicalWrites();
+        outcome.report = m_import->report().Lines(false, true);
+        outcome.lastRuns =
+            plant().rows("SELECT filename, lastrun FROM qorroot.g2_server_run ORDER BY filename");
+        return outcome;
+    };
+    const Outcome inMemory = runOnce(qint64(8) << 20);
+    const Outcome inFile = runOnce(0);
+    EXPECT_EQ(inMemory.rows, inFile.rows);
+    EXPECT_EQ(inMemory.comments, inFile.comments);
+    EXPECT_EQ(inMemory.logicalWrites, inFile.logicalWrites);
+    EXPECT_EQ(inMemory.physicalWrites, inFile.physicalWrites);
+    EXPECT_EQ(inMemory.report, inFile.report);
+    EXPECT_EQ(inMemory.lastRuns, inFile.lastRuns);
+
+    // Seven days of pH and Flow in both facilities, and of Color (a comment) in FAC1.
+    EXPECT_EQ(inFile.rows.size(), 7 * 4);
+    EXPECT_EQ(inFile.comments.size(), 7);
+    EXPECT_EQ(inFile.logicalWrites, 7 * 5);
+    EXPECT_EQ(inFile.lastRuns.size(), 2);
+    EXPECT_EQ(
+        inFile.report.mid(inFile.report.size() - 2),
+        (QStringList{" Results that matched no variable of any facility: 7", "  Effluent / Nobody : 7"}));
+    // FAC2 walks the records FAC1 read: the source is asked once a run.
+    EXPECT_EQ(loggedCount("CustomSource.LoadResultRecords() Query Executed succesfully, returned 28 Records"),
+              2);
+    EXPECT_EQ(
+        loggedCount("CustomSource.LoadResultRecords() The same records as the previous read, 28 Records"), 2);
 }
 
 TEST_P(ImportRuns, TestModeWritesNothingAndCountsTheSame) {

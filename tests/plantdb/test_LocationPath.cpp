@@ -1,6 +1,8 @@
-// The path of a location in a facility's location tree, in both dialects.
+// The path of a location in a facility's location tree, in both dialects:
+// walked a level at a time, and from the whole tree read at once.
 #include "core/Globals.h"
 #include "core/LocationPath.h"
+#include "core/LocationTree.h"
 #include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
@@ -86,6 +88,38 @@ TEST_P(LocationPath, ErrorsAreLoggedAndGiveEmptyText) {
     EXPECT_TRUE(logText().contains(
         " : Error found in Util.GetLocationPath. Error: 3001\r\n'1 OR 1=1' is not a location id"))
         << logText().toStdString();
+}
+
+TEST_P(LocationPath, TheTreeReadAtOnceGivesTheSamePathsAsTheWalk) {
+    PlantDb& plant = m_env->plant();
+    const int deep = plant.addLocation("North", "Deep", m_inlet);
+    const int loopA = plant.addLocation("North", "Loop A");
+    const int loopB = plant.addLocation("North", "Loop B", loopA);
+    ASSERT_TRUE(plant.exec(
+        QString("update north.location set parentid = %1 where locid = %2").arg(loopB).arg(loopA)));
+    const int self = plant.addLocation("North", "Self");
+    ASSERT_TRUE(plant.exec(QString("update north.location set parentid = locid where locid = %1").arg(self)));
+    const QString ids[] = {QString::number(m_inlet),
+                           " " + QString::number(m_basin) + " ",
+                           QString::number(m_plant),
+                           QString::number(deep),
+                           QString::number(loopA),
+                           QString::number(loopB),
+                           QString::number(self),
+                           "99999",
+                           "0",
+                           "",
+                           "-1",
+                           "1 OR 1=1"};
+    LocationTree tree;
+    ASSERT_NO_THROW(tree.Read(m_connection));
+    for (const QString& id : ids) {
+        EXPECT_EQ(tree.Path(id), GetLocationPath(id, m_connection)) << id.toStdString();
+        // Asked again, from what the tree keeps.
+        EXPECT_EQ(tree.Path(id), GetLocationPath(id, m_connection)) << id.toStdString();
+    }
+    EXPECT_EQ(tree.Path(QString::number(loopB)), "Loop A\\Loop B");
+    EXPECT_EQ(tree.Path(QString::number(deep)), "Plant\\Basin 1\\Inlet\\Deep");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, LocationPath, ::testing::Values(1, 2),

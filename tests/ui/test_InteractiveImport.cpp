@@ -16,8 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -140,10 +141,16 @@ TEST(InteractiveImport, ImportSelectedImportsOnlyThePickedRowsWithItsLines) {
     MainWindow window;
     window.prepareWindow();
     WhenModal([&](QWidget* picker) {
-        auto* list = picker->findChild<QTableWidget*>("lpVars");
-        ASSERT_EQ(list->rowCount(), 2);
+        // The window is shown while the details are read; the sort waits for them.
+        auto* dialog = qobject_cast<VariablePickerDialog*>(picker);
+        ASSERT_TRUE(dialog);
+        QDeadlineTimer deadline(30000);
+        while (dialog->loadingDetails() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        auto* list = picker->findChild<QTableView*>("lpVars");
+        ASSERT_EQ(list->model()->rowCount(), 2);
         // Rows are sorted by facility name: North Plant first.
-        EXPECT_EQ(list->item(0, VariablePickerDialog::FacilID)->text(), "NORTH");
+        EXPECT_EQ(list->model()->index(0, VariablePickerDialog::FacilID).data().toString(), "NORTH");
         list->selectRow(1);
         WhenModal(chooseRange);
         TriggerToolbar(picker, "wizard");

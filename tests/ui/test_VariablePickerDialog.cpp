@@ -14,9 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -67,18 +68,7 @@ struct PickerPlant {
     }
 
     //! The variables linked to the collector, as Import Selected gathers them.
-    std::unique_ptr<VariableGatherer> gather() {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
-            return nullptr;
-        DbConnection root;
-        manager.ConfigCnn4QORROOT(root);
-        root.Open();
-        auto gatherer = std::make_unique<VariableGatherer>();
-        if (!gatherer->ReadAboutCollector(kCollector, root) || !gatherer->ReadZuriVARU(kCollector, root))
-            return nullptr;
-        return gatherer;
-    }
+    std::unique_ptr<VariableGatherer> gather() { return env.gatherCollector(kCollector); }
 
     PlantDbEnvironment env;
     int northFixed = 0;
@@ -88,15 +78,24 @@ struct PickerPlant {
 };
 
 QString cell(const C& picker, int row, int column) {
-    return picker.lpVars()->item(row, column)->text();
+    return picker.rows().allRowText(row, column);
+}
+
+//! Lists the gatherer's variables and waits until their details are in.
+void load(C& picker, VariableGatherer& gatherer) {
+    picker.PreLoadVariables(gatherer);
+    QDeadlineTimer deadline(30000);
+    while (picker.loadingDetails() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(picker.loadingDetails());
 }
 
 //! "FACILITY~varnum" of every row, in list order; hidden rows in brackets.
 QStringList rows(const C& picker) {
     QStringList list;
-    for (int row = 0; row < picker.lpVars()->rowCount(); ++row) {
+    for (int row = 0; row < picker.rows().allRowCount(); ++row) {
         const QString text = cell(picker, row, C::FacilID) + "~" + cell(picker, row, C::VarNum);
-        list << (picker.lpVars()->isRowHidden(row) ? "[" + text + "]" : text);
+        list << (picker.rows().allRowHidden(row) ? "[" + text + "]" : text);
     }
     return list;
 }
@@ -119,11 +118,11 @@ TEST_P(Picker, ColumnsHeadersAndDetailsFromTheFacilitySchemas) {
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
     C picker;
-    picker.PreLoadVariables(*gatherer);
+    load(picker, *gatherer);
 
     QStringList headers;
     for (int column = 0; column < C::ColumnCount; ++column)
-        headers << picker.lpVars()->horizontalHeaderItem(column)->text();
+        headers << picker.lpVars()->model()->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"FacilID", "varid", "Facility", " Var #", "Location Path", " Var Name",
                                     " Units", "Lims Location", "Lims Test", "Lims Ud1", "Lims Ud2",
                                     "Lims Ud3", "Track Every", "Type", "Dec Pl", "Description"}));
@@ -162,7 +161,7 @@ TEST_P(Picker, FilterSearchAndSelectAllWithHiddenRows) {
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
     C picker;
-    picker.PreLoadVariables(*gatherer);
+    load(picker, *gatherer);
     auto* facilities = picker.findChild<QComboBox*>("cboFacility");
     EXPECT_EQ(facilities->currentText(), "All");
     ASSERT_EQ(facilities->count(), 4);
@@ -204,7 +203,7 @@ TEST_P(Picker, HeaderClicksSortByTheClickedColumnThenByFacilityKey) {
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
     C picker;
-    picker.PreLoadVariables(*gatherer);
+    load(picker, *gatherer);
     // Hidden rows stay hidden however the list is sorted.
     typeSearch(picker, "SLUDGE");
     struct Click {
@@ -238,9 +237,50 @@ TEST_P(Picker, HeaderClicksSortByTheClickedColumnThenByFacilityKey) {
 
     // Right after loading "Facility" is ascending, so its first click sorts it descending.
     C fresh;
-    fresh.PreLoadVariables(*gatherer);
+    load(fresh, *gatherer);
     fresh.lpVars()->horizontalHeader()->sectionClicked(C::Facility);
     EXPECT_EQ(rows(fresh), (QStringList{"SOUTH~5", "NORTH2~10", "NORTH~10", "NORTH~20"}));
+}
+
+// Statements this database has run so far, counted by the server.
+qint64 statementsRun(PlantDb& plant) {
+    return plant
+        .scalar("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE dbid = "
+                "(SELECT oid FROM pg_database WHERE datname = current_database())")
+        .toLongLong();
+}
+
+TEST_P(Picker, TheStatementsSentWhileLoadingDoNotGrowWithTheVariables) {
+    LB_REQUIRE_PG();
+    PickerPlant plant(GetParam());
+    ASSERT_TRUE(plant.build());
+    ASSERT_TRUE(plant.env.plant().exec("CREATE EXTENSION IF NOT EXISTS pg_stat_statements"))
+        << plant.env.plant().lastError().toStdString();
+    auto statementsToLoad = [&plant] {
+        auto gatherer = plant.gather();
+        EXPECT_TRUE(gatherer);
+        if (!gatherer)
+            return qint64(-1);
+        C picker;
+        const qint64 before = statementsRun(plant.env.plant());
+        load(picker, *gatherer);
+        return statementsRun(plant.env.plant()) - before;
+    };
+    const qint64 few = statementsToLoad();
+    ASSERT_GT(few, 0) << plant.env.plant().lastError().toStdString();
+
+    // Thirty more variables, spread over the facilities and placed in the tree.
+    const int basin = plant.env.plant().addLocation("South", "Basin 2");
+    for (int i = 0; i < 30; ++i) {
+        PlantVariable variable;
+        variable.facility = i % 2 ? "North" : "South";
+        variable.name = "Extra " + QString::number(i);
+        variable.varnum = 100 + i;
+        variable.locid = i % 2 ? std::optional<int>() : std::optional<int>(basin);
+        variable.collector = kCollector;
+        ASSERT_GT(plant.env.plant().addVariable(variable), 0);
+    }
+    EXPECT_EQ(statementsToLoad(), few);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, Picker, ::testing::Values(1, 2),
@@ -255,10 +295,10 @@ TEST(PickerConnections, UnusableSettingsAreToldOnceNotOncePerRow) {
     RecordingPresenter presenter;
     plant.env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "");
     C picker;
-    picker.PreLoadVariables(*gatherer);
+    load(picker, *gatherer);
     EXPECT_EQ(presenter.prompts(), QStringList{"Unable to init Vell OXMO Connection Manager"});
     EXPECT_EQ(cell(picker, 0, C::Facility), "");
-    EXPECT_EQ(picker.lpVars()->rowCount(), 4);
+    EXPECT_EQ(picker.rows().allRowCount(), 4);
 }
 
 TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
@@ -287,13 +327,13 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
     plant.env.pointAt("127.0.0.1", relay.port());
     RecordingPresenter presenter;
     C picker;
-    picker.PreLoadVariables(*gatherer);
+    load(picker, *gatherer);
     // North (two rows) once, North 2 and South once each.
     EXPECT_EQ(relay.accepted(), 3);
     EXPECT_TRUE(presenter.boxes.empty());
     const QStringList list = rows(picker);
     EXPECT_EQ(cell(picker, list.indexOf("SOUTH~5"), C::VarName), "Sludge");
-    for (int row = 0; row < picker.lpVars()->rowCount(); ++row) {
+    for (int row = 0; row < picker.rows().allRowCount(); ++row) {
         if (cell(picker, row, C::FacilID) == "NORTH") {
             EXPECT_EQ(cell(picker, row, C::Facility), "") << row;
         }

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -164,7 +165,10 @@ int main(int argc, char** argv) {
     if (auto gatherer = gatherDemoVariables()) {
         VariablePickerDialog picker;
         picker.PreLoadVariables(*gatherer);
-        for (int row = 0; row < picker.lpVars()->rowCount(); row += 2)
+        QDeadlineTimer deadline(30000);
+        while (picker.loadingDetails() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int row = 0; row < picker.lpVars()->model()->rowCount(); row += 2)
             picker.lpVars()->selectRow(row);
         save(picker, "CommonPickVariable");
     }

@@ -6,6 +6,8 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
+#include "plantdb/VariableGatherer.h"
+#include "platform/DbConnection.h"
 
 #include <QFile>
 
@@ -89,6 +91,19 @@ QStringList PlantDbEnvironment::logLines() const {
     for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
         lines << line.mid(11);
     return lines;
+}
+
+std::unique_ptr<VariableGatherer> PlantDbEnvironment::gatherCollector(int collector) {
+    ConnectionManager manager;
+    if (!ConfigureConnectionManager(manager))
+        return nullptr;
+    DbConnection root;
+    manager.ConfigCnn4QORROOT(root);
+    root.Open();
+    auto gatherer = std::make_unique<VariableGatherer>();
+    if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
+        return nullptr;
+    return gatherer;
 }
 
 } // namespace limsbridge::testing

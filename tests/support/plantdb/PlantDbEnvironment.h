@@ -16,6 +16,7 @@
 
 namespace limsbridge {
 class ConfigStore;
+class VariableGatherer;
 class TextLogger;
 class MessageBoxHandler;
 } // namespace limsbridge
@@ -64,6 +65,10 @@ public:
 
     //! Everything logged so far, with the "hh:mm:ss : " stamps removed.
     QStringList logLines() const;
+
+    //! The variables linked to the collector, as the Import Selected workflow
+    //! gathers them (the collector's row read first); null when that fails.
+    std::unique_ptr<VariableGatherer> gatherCollector(int collector);
 
 private:
     int m_dbType = 2;
