@@ -384,4 +384,3 @@ TEST(LastRunViewer, OnlyTheDateIsEditableAndItIsSavedForItsOwnFacility) {
     EXPECT_EQ(stored("NORTH"), "2024-06-02 07:30");
     EXPECT_EQ(stored("SOUTH"), "2024-06-03 08:00");
 }
-

@@ -170,4 +170,3 @@ TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
     EXPECT_GE(status->height(), status->heightForWidth(status->width()));
     EXPECT_GT(status->heightForWidth(status->width()), 2 * QFontMetrics(status->font()).height());
 }
-
