@@ -4,11 +4,11 @@
 
 using namespace limsbridge;
 
-TEST(CoreKeys, TableHoldsTheSeventySixKeysWithBranchesFirst) {
+TEST(CoreKeys, TableHoldsTheEightyOneKeysWithBranchesFirst) {
     const auto keys = coreKeys();
-    ASSERT_EQ(keys.size(), 76u);
+    ASSERT_EQ(keys.size(), 81u);
     EXPECT_STREQ(keys[0].key, "OPTIONS");
-    EXPECT_STREQ(keys[75].key, "CSV\\CSV_EXP_PLANT_ID");
+    EXPECT_STREQ(keys[80].key, "CSV\\CSV_EXP_PLANT_ID");
     QStringList seen;
     for (const CoreKey& entry : keys) {
         const QString key = QString::fromUtf8(entry.key);
