@@ -102,6 +102,10 @@ function(limsbridge_add_tests subsystem)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${exe} PRIVATE lb_${subsystem} lb_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock
                                        ${ARG_MAIN})
+  # Most of a test file's compile time is spent in these headers; parsed once
+  # per executable, they no longer are.
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <QDateTime> <QFile> <QHash> <QList> <QObject>
+                            <QSqlDatabase> <QSqlQuery> <QString> <QStringList> <QTemporaryDir> <QVariant>)
 
   # The suites of each file, sorted by what their cases need.
   set(locked)
