@@ -59,6 +59,20 @@ function(limsbridge_add_library name)
   endforeach()
   target_link_libraries(lb_${name} PUBLIC ${deps} ${ARG_LIBS})
   set_property(GLOBAL PROPERTY LIMSBRIDGE_DEPENDS_${name} ${ARG_DEPENDS})
+  limsbridge_precompile_qt(lb_${name})
+endfunction()
+
+# limsbridge_precompile_qt(target): the Qt headers nearly every source of a
+# library includes, parsed once per library instead of once per source; the
+# widget headers too where the target links Qt's widgets.
+function(limsbridge_precompile_qt target)
+  target_precompile_headers(${target} PRIVATE <QByteArray> <QDateTime> <QHash> <QList> <QString> <QStringList>
+                            <QVariant>)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(links AND "Qt6::Widgets" IN_LIST links)
+    target_precompile_headers(${target} PRIVATE <QDialog> <QGroupBox> <QLabel> <QLineEdit> <QToolBar>
+                              <QVBoxLayout>)
+  endif()
 endfunction()
 
 # The gtest filter that selects every case of the given suites, plain,

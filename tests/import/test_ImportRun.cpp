@@ -27,10 +27,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -69,8 +67,8 @@ public:
         m_lines << text;
         if (text.startsWith("Wrote Data ") && ++m_valueLines == m_hookAt && m_hook)
             m_hook();
-        if (!m_hookLine.isEmpty() && text.startsWith(m_hookLine) && m_hook)
-            m_hook();
+        if (!m_hookLine.isEmpty() && text.startsWith(m_hookLine) && m_lineHook)
+            m_lineHook();
     }
     void clear() override { m_lines.clear(); }
 
@@ -81,7 +79,7 @@ public:
     //! Runs the hook on every line that starts with `line`.
     void hookOn(const QString& line, std::function<void()> hook) {
         m_hookLine = line;
-        m_hook = std::move(hook);
+        m_lineHook = std::move(hook);
     }
     int valueLines() const { return m_valueLines; }
     //! Forgets the lines and the hook, for another run.
@@ -91,6 +89,7 @@ public:
         m_hookAt = 0;
         m_hookLine.clear();
         m_hook = nullptr;
+        m_lineHook = nullptr;
     }
 
 private:
@@ -99,6 +98,7 @@ private:
     int m_hookAt = 0;
     QString m_hookLine;
     std::function<void()> m_hook;
+    std::function<void()> m_lineHook;
 };
 
 class ImportRuns : public ::testing::TestWithParam<RunCase> {
@@ -719,20 +719,16 @@ TEST_P(ImportRuns, AStopRequestEndsAWaitForTheLostPlantDatabaseAtOnce) {
     config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "3");
     config().setItem("TARGET\\RECOVERY\\SECONDS", "60");
     config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "1");
-    std::thread stopper;
     m_sink.hookAt(2, [&] {
         plant().scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
                        "current_database() AND pid <> pg_backend_pid()");
-        stopper = std::thread([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            RequestStop();
-        });
     });
+    // The stop comes as the run starts its pause, which must end at once.
+    m_sink.hookOn("Waiting for ", [] { RequestStop(); });
 
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(run());
-    stopper.join();
     ClearStopRequest();
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 1);
