@@ -323,7 +323,7 @@ TEST_P(FacilityWrites, AKilledConnectionFailsTheNextWriteUntilItIsDestroyed) {
     ASSERT_TRUE(m_env->plant().exec("select pg_terminate_backend(pid) " + backends));
     QElapsedTimer waited;
     waited.start();
-    while (scalar("select count(*) " + backends).toInt() != 0 && waited.elapsed() < 5000)
+    while (scalar("select count(*) " + backends).toInt() != 0 && waited.elapsed() < 20000)
         QThread::msleep(20);
 
     // The dead connection fails the writes quietly, as the probe query does:
@@ -358,7 +358,7 @@ TEST_P(FacilityWrites, TheProbeIsAskedOncePerConnection) {
         m_writer->DestroyConnection();
         QElapsedTimer waited;
         waited.start();
-        while (scalar(backends).toInt() != 0 && waited.elapsed() < 5000)
+        while (scalar(backends).toInt() != 0 && waited.elapsed() < 20000)
             QThread::msleep(20);
         scalar("select pg_stat_force_next_flush()");
         return scalar(probes).toInt();

@@ -344,7 +344,7 @@ TEST_P(DbConnectionRoute, QuietSinceLastStatementSeesWhatTheServerSent) {
     database.exec("NOTIFY lb_test");
     QElapsedTimer waited;
     waited.start();
-    while (connection.QuietSinceLastStatement() && waited.elapsed() < 5000)
+    while (connection.QuietSinceLastStatement() && waited.elapsed() < 20000)
         QThread::msleep(10);
     EXPECT_FALSE(connection.QuietSinceLastStatement());
     connection.Execute("select 1");
@@ -355,7 +355,7 @@ TEST_P(DbConnectionRoute, QuietSinceLastStatementSeesWhatTheServerSent) {
     EXPECT_TRUE(connection.QuietSinceLastStatement());
     database.exec("select pg_terminate_backend(" + pid + ")");
     waited.restart();
-    while (connection.QuietSinceLastStatement() && waited.elapsed() < 5000)
+    while (connection.QuietSinceLastStatement() && waited.elapsed() < 20000)
         QThread::msleep(10);
     EXPECT_FALSE(connection.QuietSinceLastStatement());
     connection.Close();

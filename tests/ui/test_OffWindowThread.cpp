@@ -3,11 +3,13 @@
 #include "ui/OffWindowThread.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace limsbridge;
@@ -26,13 +28,21 @@ TEST(OffWindowThread, WorkRunsOnAnotherThreadAndItsExceptionReachesTheCaller) {
 // thread; the outer work still finishes first on its own thread.
 TEST(OffWindowThread, WorkStartedWhileWaitingRunsAtOnce) {
     QThread* innerRanOn = nullptr;
+    std::atomic<bool> innerDone = false;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&innerRanOn] {
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         RunOffWindowThread([&innerRanOn] { innerRanOn = QThread::currentThread(); });
+        innerDone = true;
     });
     timer.start(10);
-    RunOffWindowThread([] { QThread::msleep(300); });
+    // The outer work lasts until the inner work has run, or 20 s at most.
+    RunOffWindowThread([&innerDone] {
+        QDeadlineTimer deadline(20000);
+        while (!innerDone && !deadline.hasExpired())
+            QThread::msleep(5);
+    });
+    EXPECT_TRUE(innerDone);
     EXPECT_EQ(innerRanOn, QThread::currentThread());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
