@@ -140,8 +140,10 @@ int main(int argc, char** argv) {
     lastTick = clock.nsecsElapsed();
     ticker.start();
     QDeadlineTimer deadline(600000);
+    // Waits for events as the window's own loop does: a loop that polled
+    // would take a core from the reading thread and the server.
     while (picker->loadingDetails() && !deadline.hasExpired())
-        app.processEvents(QEventLoop::AllEvents, 5);
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     const double filled = clock.nsecsElapsed() / 1e9;
     const qint64 statements = statementsRun(env.plant()) - statementsBefore - 1;
     if (picker->loadingDetails() || picker->rows().allRowCount() != variables) {
