@@ -77,6 +77,8 @@ void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, c
 }
 
 void ImportRunReport::mergeResults() const {
+    if (m_pending.empty())
+        return;
     const auto identity = [](const Result& result) { return std::pair(result.sampleAndTime, result.pair); };
     // In identity order, and of one identity the first place first.
     const auto before = [&identity](const Result& a, const Result& b) {
