@@ -16,7 +16,8 @@
 // "limit ratio: <import/one transaction for all>".
 //
 // With --days N it runs a long range instead and reports its peak memory
-// (bench_import_range.cpp).
+// (bench_import_range.cpp); --variables V and --interval-minutes M set how
+// many variables it reads and how often each has a result.
 //
 // With --odbc both databases are reached through ODBC drivers instead of the
 // Qt drivers: the plant database through psqlODBC as the SQL Server provider
@@ -202,9 +203,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "LIMSBRIDGE_TEST_PG is not set\n");
         return 2;
     }
-    if (const qsizetype days = app.arguments().indexOf("--days");
-        days > 0 && days + 1 < app.arguments().size())
-        return RunImportRangeBenchmark(app.arguments().at(days + 1).toInt());
+    const auto option = [&app](const char* name, int fallback) {
+        const qsizetype at = app.arguments().indexOf(QString::fromLatin1(name));
+        return at > 0 && at + 1 < app.arguments().size() ? app.arguments().at(at + 1).toInt() : fallback;
+    };
+    if (app.arguments().contains("--days")) {
+        ImportRangeShape shape;
+        shape.days = option("--days", 0);
+        shape.variables = option("--variables", shape.variables);
+        shape.intervalMinutes = option("--interval-minutes", shape.intervalMinutes);
+        return RunImportRangeBenchmark(shape);
+    }
     PlantDbEnvironment env(2);
     env.logger().setVerbosity(1);
     env.logger().setBufferLength(4096);

@@ -1,9 +1,11 @@
-// bench-import --days N: one service-mode run over a long range, for its
-// peak memory. Two facilities, each with seven hourly variables on a
-// location of its own; the laboratory holds one sample an hour per facility
-// with the seven results, over N days. Prints the run's values, its time,
-// and the peak resident memory above the process's before the run, in all
-// and per result read.
+// bench-import --days N [--variables V] [--interval-minutes M]: one
+// service-mode run over a long range, for its peak memory. Two facilities
+// share the V variables (14 unless told: seven each), each facility's on a
+// location of its own, all of the frequency M (60 unless told: hourly); the
+// laboratory holds one sample per interval and facility with a result for
+// each of its variables, over N days. Prints the run's values, its time, and
+// the peak resident memory above the process's before the run, in all and
+// per result read.
 #include "ImportRangeBenchmark.h"
 #include "PeakMemory.h"
 #include "source/LimsFixture.h"
@@ -28,15 +30,37 @@ using namespace limsbridge::bench;
 namespace {
 
 constexpr int kFacilities = 2;
-constexpr int kAnalytes = 7;
 constexpr int kCollector = 1;
 const QDateTime kFirstDay(QDate(2022, 1, 1), QTime(0, 0));
+
+// The parameter type code of each frequency the plant keeps.
+constexpr struct {
+    int minutes;
+    const char* vartype;
+} kFrequencies[] = {{1440, "P"}, {240, "4"}, {60, "H"}, {30, "3"}, {15, "F"}, {5, "5"}, {1, "1"}};
 
 QString facilityName(int f) {
     return QString("FAC%1").arg(f + 1);
 }
 
-bool buildPlant(PlantDbEnvironment& env) {
+QString vartypeOf(int minutes) {
+    for (const auto& frequency : kFrequencies)
+        if (frequency.minutes == minutes)
+            return QString::fromLatin1(frequency.vartype);
+    return QString();
+}
+
+// The variables of facility f: the first facilities take one more when the
+// count does not share out evenly.
+int analytesOf(const ImportRangeShape& shape, int f) {
+    return shape.variables / kFacilities + (f < shape.variables % kFacilities ? 1 : 0);
+}
+
+qint64 intervalsOf(const ImportRangeShape& shape) {
+    return qint64(shape.days) * (1440 / shape.intervalMinutes);
+}
+
+bool buildPlant(PlantDbEnvironment& env, const ImportRangeShape& shape) {
     if (!env.plant().addTimeZone(1, "Eastern Standard Time") ||
         env.plant().addCollector("LIMS", kCollector, 1, "1.0", true, "LabBot") != kCollector)
         return false;
@@ -44,11 +68,11 @@ bool buildPlant(PlantDbEnvironment& env) {
         if (!env.addFacility(facilityName(f), "Plant " + QString::number(f + 1)) ||
             !env.plant().setLockDate(facilityName(f), QDateTime(QDate(2020, 1, 1), QTime(0, 0))))
             return false;
-        for (int a = 0; a < kAnalytes; ++a) {
+        for (int a = 0; a < analytesOf(shape, f); ++a) {
             PlantVariable variable;
             variable.facility = facilityName(f);
             variable.name = "A" + QString::number(a);
-            variable.vartype = "H";
+            variable.vartype = vartypeOf(shape.intervalMinutes);
             variable.limsLoc = "LOC" + QString::number(f + 1);
             variable.limsTest = "A" + QString::number(a);
             variable.collector = kCollector;
@@ -62,21 +86,29 @@ bool buildPlant(PlantDbEnvironment& env) {
     return true;
 }
 
-void buildLaboratory(LimsFixture& lims, int days) {
+// Sample h of a facility is taken a sixth into interval h and its results
+// entered two thirds into it, so each falls into slot h of its variable.
+void buildLaboratory(LimsFixture& lims, const ImportRangeShape& shape) {
     lims.addFolder(1, "Lab");
     for (int f = 1; f <= kFacilities; ++f)
         lims.addProgram("P" + QString::number(f), "LOC" + QString::number(f));
-    const QString hours = "FROM generate_series(1, " + QString::number(kFacilities) +
-                          ") AS f, generate_series(0, " + QString::number(days * 24 - 1) + ") AS h";
-    lims.exec(
-        "INSERT INTO ORDERS (ORDNO, SAMPDATE, SAMPLEDBY, SP_CODE, SAMPDESC, FOLDERNO, STATUS) SELECT "
-        "f || '-' || h, timestamp '2022-01-01 00:10' + h * interval '1 hour', 'amy', 'P' || f, NULL, 1, "
-        "'Approved' " +
-        hours);
-    lims.exec("INSERT INTO RESULTS (ORDNO, RN2, ANALYTE, TESTNO, FINAL, UNITS, DATEENTER, S, NUMRES) SELECT "
-              "f || '-' || h, 'North', 'A' || a, a, ((h % 97) / 4.0 + a)::text, 'mg/L', "
-              "timestamp '2022-01-01 00:40' + h * interval '1 hour', 'Done', NULL " +
-              hours + ", generate_series(0, " + QString::number(kAnalytes - 1) + ") AS a");
+    const auto seconds = [](int count) { return "interval '" + QString::number(count) + " seconds'"; };
+    const QString start = "timestamp '2022-01-01 00:00' + h * " + seconds(shape.intervalMinutes * 60);
+    const QString taken = start + " + " + seconds(shape.intervalMinutes * 10);
+    const QString entered = start + " + " + seconds(shape.intervalMinutes * 40);
+    const QString samples = "FROM generate_series(1, " + QString::number(kFacilities) +
+                            ") AS f, generate_series(0, " + QString::number(intervalsOf(shape) - 1) +
+                            ") AS h";
+    lims.exec("INSERT INTO ORDERS (ORDNO, SAMPDATE, SAMPLEDBY, SP_CODE, SAMPDESC, FOLDERNO, STATUS) SELECT "
+              "f || '-' || h, " +
+              taken + ", 'amy', 'P' || f, NULL, 1, 'Approved' " + samples);
+    for (int f = 0; f < kFacilities; ++f)
+        lims.exec("INSERT INTO RESULTS (ORDNO, RN2, ANALYTE, TESTNO, FINAL, UNITS, DATEENTER, S, NUMRES) "
+                  "SELECT " +
+                  QString::number(f + 1) +
+                  " || '-' || h, 'North', 'A' || a, a, ((h % 97) / 4.0 + a)::text, " + "'mg/L', " + entered +
+                  ", 'Done', NULL FROM generate_series(0, " + QString::number(intervalsOf(shape) - 1) +
+                  ") AS h, generate_series(0, " + QString::number(analytesOf(shape, f) - 1) + ") AS a");
 }
 
 std::unique_ptr<VariableGatherer> readGatherer(PlantDbEnvironment& env, int days) {
@@ -92,7 +124,14 @@ std::unique_ptr<VariableGatherer> readGatherer(PlantDbEnvironment& env, int days
 
 } // namespace
 
-int RunImportRangeBenchmark(int days) {
+int RunImportRangeBenchmark(const ImportRangeShape& shape) {
+    if (shape.days < 1 || shape.variables < kFacilities || vartypeOf(shape.intervalMinutes).isEmpty()) {
+        std::fprintf(stderr,
+                     "--days must be at least 1, --variables at least %d, and --interval-minutes one "
+                     "of 1440, 240, 60, 30, 15, 5, 1\n",
+                     kFacilities);
+        return 2;
+    }
     PlantDbEnvironment env(2);
     env.logger().setVerbosity(1);
     env.logger().setBufferLength(4096);
@@ -101,35 +140,40 @@ int RunImportRangeBenchmark(int days) {
     env.config().setItem("SOURCE\\RECOVERY\\SECONDS", "0");
     env.config().setItem("TARGET\\RECOVERY\\SECONDS", "0");
     ServiceMode = true;
-    if (!buildPlant(env)) {
+    if (!buildPlant(env, shape)) {
         std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
         return 1;
     }
-    buildLaboratory(lims, days);
-    std::unique_ptr<VariableGatherer> gatherer = readGatherer(env, days);
+    QElapsedTimer timer;
+    timer.start();
+    buildLaboratory(lims, shape);
+    std::printf("laboratory built in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+    std::unique_ptr<VariableGatherer> gatherer = readGatherer(env, shape.days);
     if (!gatherer) {
         std::fprintf(stderr, "reading the gatherer failed\n");
         return 1;
     }
-    const int results = kFacilities * kAnalytes * 24 * days;
+    const qint64 results = qint64(shape.variables) * intervalsOf(shape);
 
     resetPeak();
     const long before = statusKib("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
+    timer.restart();
     ImportRun import;
     const bool ok = import.StartImport(*gatherer, false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const long peak = statusKib("VmHWM");
     const int values = import.statistics().LogicalWrites();
     if (!ok || values != results) {
-        std::fprintf(stderr, "the import wrote %d values of %d (run %s)\n", values, results,
+        std::fprintf(stderr, "the import wrote %d values of %lld (run %s)\n", values, results,
                      ok ? "completed" : "stopped");
         return 1;
     }
-    std::printf("days: %d, results in the laboratory: %d, values written: %d in %.1f s (%.0f values/s)\n",
-                days, results, values, seconds, values / seconds);
-    std::printf("memory: %.1f MiB before the run, peak %.1f MiB above it, %.0f bytes per result\n",
-                mib(before), mib(peak - before), (peak - before) * 1024.0 / results);
+    std::printf("days: %d, variables: %d, every %d minutes, results in the laboratory: %lld, values written: "
+                "%d in %.1f s (%.0f values/s)\n",
+                shape.days, shape.variables, shape.intervalMinutes, results, values, seconds,
+                values / seconds);
+    std::printf("memory: %.1f MiB before the run, peak %.1f MiB (%.1f MiB above it, %.1f bytes per result)\n",
+                mib(before), mib(peak), mib(peak - before), (peak - before) * 1024.0 / results);
     return 0;
 }

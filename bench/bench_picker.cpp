@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace limsbridge;
@@ -85,6 +86,13 @@ bool buildPlant(PlantDbEnvironment& env, int variables) {
     return env.plant().exec("CREATE EXTENSION IF NOT EXISTS pg_stat_statements");
 }
 
+// Processor time the calling thread has used.
+qint64 threadCpuNsecs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 qint64 statementsRun(PlantDb& plant) {
     return plant
         .scalar("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE dbid = "
@@ -117,16 +125,24 @@ int main(int argc, char** argv) {
     }
 
     // The longest gap between two ticks of a 5 ms timer is the longest time
-    // the window thread answered no event.
+    // the window thread answered no event; the processor time the thread
+    // had in it tells work on the thread from waiting for a processor.
     QElapsedTimer clock;
     qint64 lastTick = 0;
+    qint64 lastTickCpu = 0;
     qint64 longestGap = 0;
+    qint64 longestGapCpu = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        const qint64 cpu = threadCpuNsecs();
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapCpu = cpu - lastTickCpu;
+        }
         lastTick = now;
+        lastTickCpu = cpu;
     });
 
     const qint64 statementsBefore = statementsRun(env.plant());
@@ -138,10 +154,13 @@ int main(int argc, char** argv) {
     picker->show();
     const double shown = clock.nsecsElapsed() / 1e9;
     lastTick = clock.nsecsElapsed();
+    lastTickCpu = threadCpuNsecs();
     ticker.start();
     QDeadlineTimer deadline(600000);
+    // Waits for events as the window's own loop does: a loop that polled
+    // would take a core from the reading thread and the server.
     while (picker->loadingDetails() && !deadline.hasExpired())
-        app.processEvents(QEventLoop::AllEvents, 5);
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     const double filled = clock.nsecsElapsed() / 1e9;
     const qint64 statements = statementsRun(env.plant()) - statementsBefore - 1;
     if (picker->loadingDetails() || picker->rows().allRowCount() != variables) {
@@ -164,7 +183,8 @@ int main(int argc, char** argv) {
     std::printf("variables: %d in %d facilities\n", variables, kFacilities);
     std::printf("window shown: %.3f s\n", shown);
     std::printf("every row filled and sorted: %.3f s\n", filled);
-    std::printf("longest stretch without answering events: %.3f s\n", longestGap / 1e9);
+    std::printf("longest stretch without answering events: %.3f s (the window thread ran %.3f s of it)\n",
+                longestGap / 1e9, longestGapCpu / 1e9);
     std::printf("filter pass (\"T123\", %d rows left): %.3f s\n", shownRows, filterSeconds);
     std::printf("memory: %.1f MiB before the window, peak %.1f MiB above it\n", mib(before),
                 mib(peak - before));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <tuple>
 #include <utility>
 
 namespace limsbridge {
@@ -13,8 +12,12 @@ namespace {
 
 constexpr int kPairVerbosity = 5;
 constexpr qint64 kMillisecondsPerDay = 86400000;
-// The results read between two merges, at least.
+// The results read between two merges: at least so many, and at least an
+// eighth of those merged, so that all merges together cost a few passes
+// over what they hold.
 constexpr size_t kMergeEvery = 4096;
+// Results per block of the merged ones: 64 KiB.
+constexpr size_t kBlockSize = 4096;
 
 const char* const kHeadings[] = {"Values", "Comments", "Lock date", "Approval", "Overwrite", "Rejected"};
 
@@ -61,36 +64,68 @@ void ImportRunReport::CountRead(const QString& sample, const QDateTime& taken, c
         pair = tests.insert(test, quint32(m_pairs.size()));
         m_pairs.append({location, test});
     }
+    const qint64 takenAt =
+        taken.date().toJulianDay() * kMillisecondsPerDay + taken.time().msecsSinceStartOfDay();
     Result result;
-    result.sample = quint64(qHash(sample, size_t(0)));
-    result.taken = taken.date().toJulianDay() * kMillisecondsPerDay + taken.time().msecsSinceStartOfDay();
+    // The time, mixed by a one-to-one hash, seeds the hash of the sample.
+    result.sampleAndTime = quint64(qHash(sample, qHash(takenAt, size_t(0))));
     result.pair = *pair;
     result.firstAndMatched = m_readCount++ | (matched ? kMatched : 0);
-    m_results.push_back(result);
-    // Merging now and then keeps a result that every facility reads again
-    // at about one entry, at a cost that grows with the log of the count.
-    if (m_results.size() >= 2 * m_mergedSize + kMergeEvery)
+    m_pending.push_back(result);
+    if (m_pending.size() >= std::max(kMergeEvery, m_mergedSize / 8))
         mergeResults();
 }
 
 void ImportRunReport::mergeResults() const {
-    const auto identity = [](const Result& result) {
-        return std::tuple(result.sample, result.taken, result.pair);
-    };
-    std::sort(m_results.begin(), m_results.end(), [&identity](const Result& a, const Result& b) {
+    if (m_pending.empty())
+        return;
+    const auto identity = [](const Result& result) { return std::pair(result.sampleAndTime, result.pair); };
+    // In identity order, and of one identity the first place first.
+    const auto before = [&identity](const Result& a, const Result& b) {
         return std::pair(identity(a), a.firstAndMatched & ~kMatched) <
                std::pair(identity(b), b.firstAndMatched & ~kMatched);
-    });
-    size_t kept = 0;
-    for (size_t i = 0; i < m_results.size(); ++i) {
-        if (kept > 0 && identity(m_results[kept - 1]) == identity(m_results[i]))
-            m_results[kept - 1].firstAndMatched |= m_results[i].firstAndMatched & kMatched;
-        else
-            m_results[kept++] = m_results[i];
+    };
+    std::sort(m_pending.begin(), m_pending.end(), before);
+
+    std::vector<std::vector<Result>> merged;
+    std::vector<Result> block;
+    size_t count = 0;
+    // Appends a result, or folds it into the last one of the same identity.
+    const auto add = [&](const Result& result) {
+        if (!block.empty() && identity(block.back()) == identity(result)) {
+            Result& last = block.back();
+            const quint32 matched = (last.firstAndMatched | result.firstAndMatched) & kMatched;
+            last.firstAndMatched =
+                std::min(last.firstAndMatched & ~kMatched, result.firstAndMatched & ~kMatched) | matched;
+            return;
+        }
+        if (block.size() == kBlockSize) {
+            merged.push_back(std::move(block));
+            block = std::vector<Result>();
+        }
+        if (block.empty())
+            block.reserve(kBlockSize);
+        block.push_back(result);
+        ++count;
+    };
+    // A result equal to the last one of a full block is folded into it
+    // before that block is put away, so each identity stays in one entry.
+    auto pending = m_pending.cbegin();
+    for (std::vector<Result>& old : m_blocks) {
+        for (const Result& result : old) {
+            while (pending != m_pending.cend() && before(*pending, result))
+                add(*pending++);
+            add(result);
+        }
+        std::vector<Result>().swap(old);
     }
-    m_results.resize(kept);
-    m_results.shrink_to_fit();
-    m_mergedSize = kept;
+    while (pending != m_pending.cend())
+        add(*pending++);
+    if (!block.empty())
+        merged.push_back(std::move(block));
+    m_blocks = std::move(merged);
+    m_mergedSize = count;
+    m_pending.clear();
 }
 
 ImportRunReport::Unmatched ImportRunReport::unmatched() const {
@@ -98,16 +133,17 @@ ImportRunReport::Unmatched ImportRunReport::unmatched() const {
     Unmatched unmatched;
     // Per pair: its count and the place of its first unmatched result.
     QHash<quint32, std::pair<quint32, qint32>> pairs;
-    for (const Result& result : m_results) {
-        if (result.firstAndMatched & kMatched)
-            continue;
-        ++unmatched.results;
-        auto known = pairs.find(result.pair);
-        if (known == pairs.end())
-            known = pairs.insert(result.pair, {result.firstAndMatched, 0});
-        known->first = std::min(known->first, result.firstAndMatched);
-        ++known->second;
-    }
+    for (const std::vector<Result>& block : m_blocks)
+        for (const Result& result : block) {
+            if (result.firstAndMatched & kMatched)
+                continue;
+            ++unmatched.results;
+            auto known = pairs.find(result.pair);
+            if (known == pairs.end())
+                known = pairs.insert(result.pair, {result.firstAndMatched, 0});
+            known->first = std::min(known->first, result.firstAndMatched);
+            ++known->second;
+        }
     std::vector<std::pair<quint32, quint32>> order; // first place, pair
     for (auto pair = pairs.cbegin(); pair != pairs.cend(); ++pair)
         order.emplace_back(pair->first, pair.key());

@@ -69,14 +69,15 @@ private:
         qint32 overwrite = 0;
         qint32 rejected = 0;
     };
-    //! One result of the source, in 24 bytes: every facility reads it
-    //! again, and a long range holds millions of them. The sample is kept as
-    //! a 64-bit hash of its text, the location and test as the number of
-    //! their pair; two results are the same when sample, time, location and
-    //! test are.
+    //! One result of the source, in 16 bytes: every facility reads it
+    //! again, and a long range holds millions of them. The sample and the
+    //! time are kept as one 64-bit hash of both, the location and test as
+    //! the number of their pair; two results are the same when sample, time,
+    //! location and test are. Two results of one location and test that
+    //! differ would be taken for one only if their hashes met: for a year
+    //! of 15-minute results of 100 variables, once in some 300 million runs.
     struct Result {
-        quint64 sample = 0;
-        qint64 taken = 0;
+        quint64 sampleAndTime = 0;
         quint32 pair = 0;
         //! The result's place among the results first read, with the top bit
         //! telling whether a facility matched it.
@@ -89,8 +90,9 @@ private:
         qint32 results = 0;
         QList<std::pair<quint32, qint32>> pairs;
     };
-    //! Merges the results read more than once (with the first place, and
-    //! matched when any reading matched), and orders them by identity.
+    //! Merges the results read since the last merge into the blocks, each
+    //! result once (with its first place, and matched when any reading
+    //! matched it).
     void mergeResults() const;
     Unmatched unmatched() const;
     Counts& current();
@@ -99,10 +101,13 @@ private:
     QList<Counts> m_facilities;
     qint32 m_commits = 0;
     bool m_commitsTold = false;
-    // Every result read; merged now and then, so that a result read by
-    // several facilities is held about once.
-    mutable std::vector<Result> m_results;
+    // Every result read, each once, ordered by identity, in blocks of a
+    // fixed size: a merge writes new blocks as it frees the old ones, so it
+    // never holds two copies of them. The results read since are merged
+    // into them now and then.
+    mutable std::vector<std::vector<Result>> m_blocks;
     mutable size_t m_mergedSize = 0;
+    mutable std::vector<Result> m_pending;
     quint32 m_readCount = 0;
     // The pairs of location and test met, numbered in the order met.
     QHash<QString, QHash<QString, quint32>> m_pairIndex;

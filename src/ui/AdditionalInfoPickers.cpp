@@ -5,12 +5,13 @@
 #include "source/SourceSettings.h"
 #include "ui/HelpButton.h"
 #include "ui/KeyToolBar.h"
+#include "ui/TextRowsModel.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -19,41 +20,18 @@ namespace limsbridge {
 
 namespace {
 
-QTreeWidget* makeList(QWidget* owner, const QStringList& headings) {
-    auto* list = new QTreeWidget(owner);
-    list->setObjectName("lpVars");
-    list->setRootIsDecorated(false);
-    list->setHeaderLabels(headings);
-    SortByHeadingClicks(list);
-    return list;
-}
-
-// Every column but the last as wide as its widest entry, so that no
-// identifier is cut; the user may still narrow them.
-void fitColumns(QTreeWidget* list) {
-    for (int column = 0; column + 1 < list->columnCount(); ++column)
-        list->resizeColumnToContents(column);
+// The first column of the selected row, when a row is selected. A row
+// counts as chosen when selected: the focus alone makes a row current
+// without the user choosing it.
+bool chosenIdentifier(const QTreeView* list, QString& identifier) {
+    const QModelIndexList rows = list->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return false;
+    identifier = rows.first().data().toString();
+    return true;
 }
 
 } // namespace
-
-void SortByHeadingClicks(QTreeWidget* list) {
-    list->header()->setSectionsClickable(true);
-    list->header()->setSortIndicatorShown(true);
-    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list](int column) {
-        const bool ascending = list->property("sortColumn").toInt() != column + 1 ||
-                               list->property("sortOrder").toInt() != int(Qt::AscendingOrder);
-        const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-        // Qt sorts a list stably: the identifier first, then the chosen column,
-        // leaves equal entries in identifier order.
-        if (column != 0)
-            list->sortItems(0, Qt::AscendingOrder);
-        list->sortItems(column, order);
-        list->header()->setSortIndicator(column, order);
-        list->setProperty("sortColumn", column + 1);
-        list->setProperty("sortOrder", int(order));
-    });
-}
 
 SourceFieldPicker::SourceFieldPicker(QWidget* parent) : QDialog(parent) {
     setObjectName("CommonConfigAInfoSRC");
@@ -70,35 +48,35 @@ SourceFieldPicker::SourceFieldPicker(QWidget* parent) : QDialog(parent) {
                                              ShowHelpOrSay("13680");
                                          }
                                      }));
-    m_list = makeList(this, {"Field Identifier", "Description"});
+    m_rows = new TextRowsModel({"Field Identifier", "Description"}, this);
+    m_list = MakeTextRowsView(this, m_rows);
     layout->addWidget(m_list);
     auto* frame = new QGroupBox("Source Field Identifier [Editable] ", this);
     m_fieldId = new QLineEdit(frame);
     m_fieldId->setObjectName("txtfieldID");
     (new QVBoxLayout(frame))->addWidget(m_fieldId);
     layout->addWidget(frame);
-    // A row counts as chosen when selected: the focus alone makes a row
-    // current without the user choosing it.
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!m_list->selectedItems().isEmpty())
-            m_fieldId->setText(m_list->selectedItems().first()->text(0).toUpper());
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QString chosen;
+        if (chosenIdentifier(m_list, chosen))
+            m_fieldId->setText(chosen.toUpper());
     });
     FillSourceList();
     resize(480, 420);
 }
 
 void SourceFieldPicker::FillSourceList() {
-    m_list->clear();
+    std::vector<QStringList> rows;
     try {
         const QString catalogue = SourceFieldCatalogue();
-        if (catalogue.isEmpty())
-            return;
-        for (const QString& entry : catalogue.split(QChar(0)))
-            m_list->addTopLevelItem(new QTreeWidgetItem(entry.split('\t')));
+        if (!catalogue.isEmpty())
+            for (const QString& entry : catalogue.split(QChar(0)))
+                rows.push_back(entry.split('\t'));
     } catch (const std::exception&) {
         // The rows added so far stay.
     }
-    fitColumns(m_list);
+    m_rows->setRows(std::move(rows));
+    FitTextRowsColumns(m_list);
 }
 
 void SourceFieldPicker::done(int result) {
@@ -119,26 +97,21 @@ PlantColumnPicker::PlantColumnPicker(QWidget* parent) : QDialog(parent) {
                                          else if (key == "help")
                                              ShowHelpOrSay("12599");
                                      }));
-    m_list = makeList(this, {"Field Identifier", "Field Name", "Field Type", "OXMO Facility"});
+    m_rows = new TextRowsModel({"Field Identifier", "Field Name", "Field Type", "OXMO Facility"}, this);
+    m_list = MakeTextRowsView(this, m_rows);
     layout->addWidget(m_list);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!m_list->selectedItems().isEmpty())
-            ReturnValue = m_list->selectedItems().first()->text(0);
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { chosenIdentifier(m_list, ReturnValue); });
     resize(600, 420);
 }
 
 void PlantColumnPicker::FillTargetList() {
-    m_list->clear();
-    ReturnValue.clear();
-    if (!varGatherer || !varGatherer->FacilID2ainfoHash)
-        return;
+    std::vector<QStringList> rows;
     try {
-        const FacilityAinfoTable& facilities = *varGatherer->FacilID2ainfoHash;
-        if (facilities.Count() == 0)
-            return;
-        for (const QString& facility : facilities.Keys()) {
-            const std::shared_ptr<AinfoColumnTable> columns = facilities.Item(facility);
+        const FacilityAinfoTable* facilities =
+            varGatherer && varGatherer->FacilID2ainfoHash ? varGatherer->FacilID2ainfoHash.get() : nullptr;
+        for (const QString& facility : facilities ? facilities->Keys() : QStringList()) {
+            const std::shared_ptr<AinfoColumnTable> columns = facilities->Item(facility);
             if (!columns || columns->Count() == 0)
                 continue;
             const QString name =
@@ -149,15 +122,17 @@ void PlantColumnPicker::FillTargetList() {
                 const QString type = columns->Item(column);
                 const QString dataType = type.section('\t', 0, 0);
                 const QString length = type.section('\t', 1);
-                m_list->addTopLevelItem(new QTreeWidgetItem(
-                    {facility + "." + column, column,
-                     length.isEmpty() ? dataType : dataType + " (" + length + ")", name}));
+                rows.push_back({facility + "." + column, column,
+                                length.isEmpty() ? dataType : dataType + " (" + length + ")", name});
             }
         }
     } catch (const std::exception&) {
         // The rows added so far stay.
     }
-    fitColumns(m_list);
+    // Filling the list selects nothing, so the choice starts empty.
+    m_rows->setRows(std::move(rows));
+    ReturnValue.clear();
+    FitTextRowsColumns(m_list);
 }
 
 void PlantColumnPicker::done(int result) {

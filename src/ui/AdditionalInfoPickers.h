@@ -8,15 +8,12 @@
 #include <QString>
 
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace limsbridge {
 
+class TextRowsModel;
 class VariableGatherer;
-
-//! Lets a click on a column heading sort the list by that column, ascending,
-//! then descending, with the first column as the second key.
-void SortByHeadingClicks(QTreeWidget* list);
 
 class SourceFieldPicker : public QDialog {
     Q_OBJECT
@@ -31,7 +28,8 @@ public:
     void done(int result) override;
 
 private:
-    QTreeWidget* m_list = nullptr;
+    TextRowsModel* m_rows = nullptr;
+    QTreeView* m_list = nullptr;
     QLineEdit* m_fieldId = nullptr;
 };
 
@@ -50,7 +48,8 @@ public:
     void done(int result) override;
 
 private:
-    QTreeWidget* m_list = nullptr;
+    TextRowsModel* m_rows = nullptr;
+    QTreeView* m_list = nullptr;
 };
 
 } // namespace limsbridge

@@ -40,8 +40,8 @@ public:
 
     //! Lists every variable of the gatherer (filled by ReadZuriVARU) and keeps
     //! the gatherer's lookups for the result. The rows are there at once with
-    //! their key cells; the details are read on a thread of their own, one
-    //! connection per facility, and fill the rows as each facility is read.
+    //! their key cells; the details are read on two threads of their own,
+    //! one connection per facility, and fill the rows as each facility is read.
     void PreLoadVariables(VariableGatherer& gatherer);
     //! True until every facility's details have been read and the list sorted.
     bool loadingDetails() const { return m_loading; }
@@ -71,16 +71,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    //! One facility whose details the reading thread reads.
+    //! One facility whose details a reading thread reads.
     struct FacilityJob {
         QString facility;
         QString facilityName;
         QSet<qint32> variables;
-        //! Configured on the window thread, opened and closed on the reading one.
+        //! Configured on the window thread, opened and closed on a reading one.
         std::unique_ptr<DbConnection> connection;
     };
     void startReadingDetails(std::vector<FacilityJob> jobs);
-    void facilityRead(VariablePickerModel::FacilityDetails details, int done, int total);
+    void facilityRead(VariablePickerModel::FacilityDetails details);
     void finishLoading();
     void stopReadingDetails();
     void resort();
@@ -105,8 +105,10 @@ private:
     std::shared_ptr<RunDates> m_lastRun;
     std::vector<SortDirection> m_directions;
     std::vector<int> m_sortKeys;
-    std::thread m_reader;
+    std::vector<std::thread> m_readers;
     std::shared_ptr<std::atomic<bool>> m_stopReading;
+    int m_facilitiesRead = 0;
+    int m_facilitiesToRead = 0;
 };
 
 } // namespace limsbridge

@@ -1,6 +1,8 @@
 // Filling the picker's rows with each variable's fields from its facility
-// schema: on a thread of its own, one connection per facility, two
-// statements each, so that the window is shown and answers at once.
+// schema: on two threads of their own, one connection per facility, two
+// statements each, so that the window is shown and answers at once. Two
+// facilities are read at a time, so that one's rows are turned into records
+// while the server answers the other's statements.
 #include "ui/VariablePickerDialog.h"
 
 #include "core/Globals.h"
@@ -12,11 +14,14 @@
 #include <QLabel>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 
 namespace limsbridge {
 
 namespace {
+
+constexpr int kReadingThreads = 2;
 
 VariablePickerModel::FacilityDetails readFacility(DbConnection& connection, const QString& facility,
                                                   const QString& facilityName,
@@ -71,26 +76,33 @@ void VariablePickerDialog::startReadingDetails(std::vector<FacilityJob> jobs) {
         return;
     }
     m_stopReading = std::make_shared<std::atomic<bool>>(false);
-    m_reader = std::thread([this, jobs = std::move(jobs), stop = m_stopReading]() mutable {
-        const int total = int(jobs.size());
-        for (int done = 0; done < total && !*stop; ++done) {
-            FacilityJob& job = jobs[size_t(done)];
-            auto read = std::make_shared<VariablePickerModel::FacilityDetails>(
-                readFacility(*job.connection, job.facility, job.facilityName, job.variables));
-            // A connection belongs to the thread that opened it.
-            job.connection.reset();
-            QMetaObject::invokeMethod(
-                this, [this, read, done, total] { facilityRead(std::move(*read), done + 1, total); },
-                Qt::QueuedConnection);
-        }
-    });
+    m_facilitiesRead = 0;
+    m_facilitiesToRead = int(jobs.size());
+    // The threads share the jobs; each takes the next facility not yet taken.
+    auto shared = std::make_shared<std::vector<FacilityJob>>(std::move(jobs));
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    const int threads = std::min(kReadingThreads, m_facilitiesToRead);
+    for (int t = 0; t < threads; ++t)
+        m_readers.emplace_back([this, shared, next, stop = m_stopReading] {
+            for (size_t taken = (*next)++; taken < shared->size() && !*stop; taken = (*next)++) {
+                FacilityJob& job = (*shared)[taken];
+                auto read = std::make_shared<VariablePickerModel::FacilityDetails>(
+                    readFacility(*job.connection, job.facility, job.facilityName, job.variables));
+                // A connection belongs to the thread that opened it.
+                job.connection.reset();
+                QMetaObject::invokeMethod(
+                    this, [this, read] { facilityRead(std::move(*read)); }, Qt::QueuedConnection);
+            }
+        });
 }
 
-void VariablePickerDialog::facilityRead(VariablePickerModel::FacilityDetails details, int done, int total) {
+void VariablePickerDialog::facilityRead(VariablePickerModel::FacilityDetails details) {
     m_model->setFacilityDetails(std::move(details));
-    m_loadStatus->setText(
-        QStringLiteral("Reading the variables' details: %1 of %2 facilities").arg(done).arg(total));
-    if (done == total) {
+    ++m_facilitiesRead;
+    m_loadStatus->setText(QStringLiteral("Reading the variables' details: %1 of %2 facilities")
+                              .arg(m_facilitiesRead)
+                              .arg(m_facilitiesToRead));
+    if (m_facilitiesRead == m_facilitiesToRead) {
         stopReadingDetails();
         finishLoading();
     }
@@ -99,8 +111,10 @@ void VariablePickerDialog::facilityRead(VariablePickerModel::FacilityDetails det
 void VariablePickerDialog::stopReadingDetails() {
     if (m_stopReading)
         *m_stopReading = true;
-    if (m_reader.joinable())
-        m_reader.join();
+    for (std::thread& reader : m_readers)
+        if (reader.joinable())
+            reader.join();
+    m_readers.clear();
     m_stopReading.reset();
 }
 

@@ -14,17 +14,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -37,6 +39,32 @@ struct MapRow {
     QString source;
     QString target;
 };
+
+// A picker's list, its cells and its selection, as a user sees them.
+QTreeView* pickerList(QWidget* picker) {
+    return picker->findChild<QTreeView*>("lpVars");
+}
+
+int rowCount(const QTreeView* list) {
+    return list->model()->rowCount();
+}
+
+QString cell(const QTreeView* list, int row, int column) {
+    return list->model()->index(row, column).data().toString();
+}
+
+void selectRow(QTreeView* list, int row) {
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+//! The row whose first column reads `text`, or -1.
+int rowOf(const QTreeView* list, const QString& text) {
+    for (int row = 0; row < rowCount(list); ++row)
+        if (cell(list, row, 0) == text)
+            return row;
+    return -1;
+}
 
 class AdditionalInfoGrid : public ::testing::Test {
 protected:
@@ -187,20 +215,20 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
          "SAMPLE_ID"},
         {"the target list and the chosen row", 2,
          [](QWidget* picker) {
-             auto* list = picker->findChild<QTreeWidget*>("lpVars");
-             ASSERT_EQ(list->topLevelItemCount(), 2);
+             QTreeView* list = pickerList(picker);
+             ASSERT_EQ(rowCount(list), 2);
              QStringList first;
              for (int column = 0; column < 4; ++column)
-                 first << list->topLevelItem(0)->text(column);
+                 first << cell(list, 0, column);
              EXPECT_EQ(first, (QStringList{"FAC1.SAMPLE_NO", "SAMPLE_NO", "VARCHAR2 (50)", "North Plant"}));
-             EXPECT_EQ(list->topLevelItem(1)->text(2), "NUMBER");
-             list->topLevelItem(1)->setSelected(true);
+             EXPECT_EQ(cell(list, 1, 2), "NUMBER");
+             selectRow(list, 1);
              TriggerToolbar(picker, "ok");
          },
          "FAC1.TEMP_READING"},
         {"a cancelled target picker leaves the cell", 2,
          [](QWidget* picker) {
-             picker->findChild<QTreeWidget*>("lpVars")->topLevelItem(0)->setSelected(true);
+             selectRow(pickerList(picker), 0);
              TriggerToolbar(picker, "cancel");
          },
          "FAC1.TEMP_READING"},
@@ -217,12 +245,12 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
 
 TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
     SourceFieldPicker picker;
-    auto* list = picker.findChild<QTreeWidget*>("lpVars");
-    ASSERT_GT(list->topLevelItemCount(), 1) << "the catalogue fills the list";
+    QTreeView* list = pickerList(&picker);
+    ASSERT_GT(rowCount(list), 1) << "the catalogue fills the list";
     auto firstColumn = [list](int column) {
         QStringList texts;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            texts << list->topLevelItem(i)->text(column);
+        for (int i = 0; i < rowCount(list); ++i)
+            texts << cell(list, i, column);
         return texts;
     };
     emit list->header()->sectionClicked(0);
@@ -233,6 +261,46 @@ TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
     emit list->header()->sectionClicked(0);
     std::reverse(sorted.begin(), sorted.end());
     EXPECT_EQ(firstColumn(0), sorted);
+}
+
+// A click on another heading orders the plant's columns by it, rows it
+// leaves equal by identifier, a second click the other way round; the chosen
+// row stays chosen.
+TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey) {
+    VariableGatherer gatherer;
+    gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
+    for (const auto& [facility, column, type] :
+         {std::tuple{"FAC2", "ANALYST", "VARCHAR2\t50"}, std::tuple{"FAC1", "TEMP", "NUMBER\t"},
+          std::tuple{"FAC1", "SAMPLE_NO", "VARCHAR2\t50"}, std::tuple{"FAC1", "LAB", "NUMBER\t"}}) {
+        if (!gatherer.FacilID2ainfoHash->Exists(facility))
+            gatherer.FacilID2ainfoHash->setItem(facility, std::make_shared<AinfoColumnTable>());
+        gatherer.FacilID2ainfoHash->Item(facility)->setItem(column, type);
+    }
+    PlantColumnPicker picker;
+    picker.varGatherer = &gatherer;
+    picker.FillTargetList();
+    QTreeView* list = pickerList(&picker);
+    const auto rows = [list] {
+        QStringList texts;
+        for (int row = 0; row < rowCount(list); ++row)
+            texts << cell(list, row, 0) + " " + cell(list, row, 2);
+        return texts;
+    };
+    selectRow(list, rowOf(list, "FAC1.TEMP"));
+    EXPECT_EQ(picker.ReturnValue, "FAC1.TEMP");
+
+    emit list->header()->sectionClicked(2);
+    EXPECT_EQ(rows(), (QStringList{"FAC1.LAB NUMBER", "FAC1.TEMP NUMBER", "FAC1.SAMPLE_NO VARCHAR2 (50)",
+                                   "FAC2.ANALYST VARCHAR2 (50)"}));
+    emit list->header()->sectionClicked(2);
+    EXPECT_EQ(rows(), (QStringList{"FAC1.SAMPLE_NO VARCHAR2 (50)", "FAC2.ANALYST VARCHAR2 (50)",
+                                   "FAC1.LAB NUMBER", "FAC1.TEMP NUMBER"}));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    const QModelIndexList selected = list->selectionModel()->selectedRows(0);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().data().toString(), "FAC1.TEMP");
+    EXPECT_EQ(picker.ReturnValue, "FAC1.TEMP");
 }
 
 // The grid's context menu: "Clear Cell" on a field of a row empties that
@@ -298,10 +366,11 @@ TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
     WhenModal([&offered](QWidget* grid) {
         ASSERT_EQ(grid->objectName(), "CommonConfigAInfo");
         WhenModal([&offered](QWidget* picker) {
-            auto* list = picker->findChild<QTreeWidget*>("lpVars");
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                offered << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(3);
-            list->findItems("NORTH.LAB_ID", Qt::MatchExactly).value(0)->setSelected(true);
+            QTreeView* list = pickerList(picker);
+            for (int i = 0; i < rowCount(list); ++i)
+                offered << cell(list, i, 0) + " | " + cell(list, i, 3);
+            EXPECT_GE(rowOf(list, "NORTH.LAB_ID"), 0);
+            selectRow(list, rowOf(list, "NORTH.LAB_ID"));
             TriggerToolbar(picker, "ok");
         });
         static_cast<AdditionalInfoDialog*>(grid)->PickForCell(0, 2);
