@@ -595,6 +595,33 @@ TEST_P(ImportRuns, OverwriteProtectionKeepsStoredDaysAndSlots) {
     EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 5);
 }
 
+// The overwrite check keeps its connection from one value to the next; one
+// that the server has ended meanwhile is replaced, and the check still holds.
+TEST_P(ImportRuns, AnOverwriteCheckWhoseConnectionTheServerEndedIsAskedAgainOnANewOne) {
+    config().setItem("OPTIONS\\DONT_OVERWRITE_OXMO", "YES");
+    const int fresh = addVariable("Fresh", "P", "Fresh", 2);
+    const int kept = addVariable("Kept", "P", "Kept", 2, 9);
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(kept) + ", '2024-03-05 00:00:00', 1, '1', 1)"));
+    addResult("Fresh", "6", at(5, 9, 0));
+    addResult("Kept", "5", at(5, 10, 0));
+    int ended = 0;
+    m_sink.hookAt(1, [&] {
+        ended = plant()
+                    .scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                            "current_database() AND pid <> pg_backend_pid()")
+                    .toInt();
+    });
+
+    ASSERT_TRUE(run());
+    EXPECT_GE(ended, 1);
+    EXPECT_DOUBLE_EQ(value(fresh)["curvalue"].toDouble(), 6);
+    EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 1);
+    EXPECT_EQ(m_import->statistics().LogicalWrites(), 1);
+    EXPECT_EQ(m_import->report().RunTotals().overwrite, 1);
+}
+
 TEST_P(ImportRuns, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
     ASSERT_GT(plant().addSymbol("ND", 0), 0);
     const int first = addVariable("First", "P", "First", 2);
