@@ -35,6 +35,8 @@ private:
     bool runScript(const QStringList& arguments, QString* output = nullptr);
 
     QTemporaryDir m_folder;
+    //! The folder of the cluster that started, inside m_folder.
+    QString m_cluster;
     PgServer m_server;
     QString m_error;
 };
