@@ -23,6 +23,13 @@
 // Qt drivers: the plant database through psqlODBC as the SQL Server provider
 // sees it, the laboratory database through psqlODBC too (the test environment's
 // ODBC run).
+//
+// Inside a transaction psqlODBC sets a savepoint before each statement, so
+// that a failed one can be undone alone: a round trip more per call. The
+// facility writer rolls a failed batch back whole in any case. With
+// --transaction-rollback (and --odbc) the driver is told to do the same
+// (Protocol=7.4-1 in the connection's customization, as a site may set it),
+// for the import and both loops alike.
 #include "ImportRangeBenchmark.h"
 #include "platform/ProcessTimeZone.h"
 #include "source/LimsFixture.h"
@@ -215,6 +222,10 @@ int main(int argc, char** argv) {
         return RunImportRangeBenchmark(shape);
     }
     PlantDbEnvironment env(2);
+    if (odbc && app.arguments().contains("--transaction-rollback")) {
+        const QString key = "ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS";
+        env.config().setItem(key, env.config().item(key) + ";Protocol=7.4-1");
+    }
     env.logger().setVerbosity(1);
     env.logger().setBufferLength(4096);
     LimsFixture lims(LimsDriver::PostgreSql, env.config(), env.logger());
@@ -283,6 +294,9 @@ int main(int argc, char** argv) {
     const double plainRate = plainValues / plainSeconds;
     const double limitRate = limitValues / limitSeconds;
     std::printf("databases reached through %s\n", odbc ? "ODBC (psqlODBC)" : "the Qt drivers (QPSQL)");
+    if (odbc)
+        std::printf("plant connection customization: %s\n",
+                    qPrintable(env.config().item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS")));
     std::printf("facilities: %d, variables: %d, results: %d, rows of FAC01: %d\n", kFacilities,
                 kFacilities * kVariablesPerFacility, values, stored);
     std::printf("server: fsync=%s, synchronous_commit=%s\n", qPrintable(fsync),

@@ -15,6 +15,7 @@
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
 #include "plantdb/VariableTypeCode.h"
+#include "platform/DbConnection.h"
 #include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 #include "platform/StopRequest.h"
@@ -310,6 +311,7 @@ void ImportRun::CloseFacilityWriter() {
     }
     m_batch.clear();
     m_writer.reset();
+    m_checkConnection.reset();
 }
 
 void ImportRun::FinishSource() {

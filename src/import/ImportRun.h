@@ -29,6 +29,7 @@
 
 namespace limsbridge {
 
+class DbConnection;
 class FacilityWriter;
 class VariableMatcher;
 class VariableRecord;
@@ -197,6 +198,10 @@ private:
     QDateTime m_runStart;
     std::unique_ptr<LabSourceReader> m_source;
     std::unique_ptr<FacilityWriter> m_writer;
+    // The overwrite check's own connection to the facility, kept from one
+    // check to the next; it sees only what has been committed.
+    std::unique_ptr<DbConnection> m_checkConnection;
+    QString m_checkFacility;
     // The values of the writer's open batch, in the order written.
     std::vector<PendingWrite> m_batch;
     WriteBatchSettings m_batchSettings;

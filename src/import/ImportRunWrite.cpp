@@ -29,41 +29,54 @@ QDateTime dayOf(const QDateTime& value) {
 } // namespace
 
 bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
-    try {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
-            return false;
-        DbConnection connection;
-        manager.ConfigCnn4FACILITY(connection, V.gFacilID());
-        connection.Open();
+    const QString code = V.gVarType();
+    const QString table = VariableTypeCode::DataTableName(code);
+    QString sql = QStringLiteral("Select VARID from ") + table + QStringLiteral(" WHERE VARID = ") +
+                  QString::number(V.gID());
+    if (VariableTypeCode::IsFrequencyDay(code)) {
+        slot = dayOf(slot);
+        sql += QStringLiteral(" AND DATESTAMP= ") + SqlDateLiteral(slot);
+    } else {
+        // Sub-daily rows are stamped with their time within the day, so
+        // the slot is looked for as the interval it covers; comparing with
+        // midnight would protect the first slot of the day only.
+        slot = VariableTypeCode::SlotStart(slot, code);
+        const qint64 slotSeconds = 86400 / qMax<qint32>(1, VariableTypeCode::IntervalsPerDay(code));
+        sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) +
+               QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds));
+    }
 
-        const QString code = V.gVarType();
-        const QString table = VariableTypeCode::DataTableName(code);
-        QString sql = QStringLiteral("Select VARID from ") + table + QStringLiteral(" WHERE VARID = ") +
-                      QString::number(V.gID());
-        if (VariableTypeCode::IsFrequencyDay(code)) {
-            slot = dayOf(slot);
-            sql += QStringLiteral(" AND DATESTAMP= ") + SqlDateLiteral(slot);
-        } else {
-            // Sub-daily rows are stamped with their time within the day, so
-            // the slot is looked for as the interval it covers; comparing with
-            // midnight would protect the first slot of the day only.
-            slot = VariableTypeCode::SlotStart(slot, code);
-            const qint64 slotSeconds = 86400 / qMax<qint32>(1, VariableTypeCode::IntervalsPerDay(code));
-            sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) +
-                   QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds));
+    // Opening a connection costs more round trips than the check itself, so
+    // the facility's one is kept from one check to the next. A kept one that
+    // fails may only have been ended by the server meanwhile: the check is
+    // asked once more on a new one before it counts as failed.
+    for (bool kept = m_checkConnection && m_checkFacility == V.gFacilID();; kept = false) {
+        try {
+            if (!kept) {
+                m_checkConnection.reset();
+                ConnectionManager manager;
+                if (!ConfigureConnectionManager(manager))
+                    return false;
+                auto connection = std::make_unique<DbConnection>();
+                manager.ConfigCnn4FACILITY(*connection, V.gFacilID());
+                connection->Open();
+                m_checkConnection = std::move(connection);
+                m_checkFacility = V.gFacilID();
+            }
+            DbRecordset recordset(sql, *m_checkConnection, DbLockType::Optimistic);
+            const bool written = !recordset.Eof();
+            recordset.Close();
+            return written;
+        } catch (const RaisedError& error) {
+            m_checkConnection.reset();
+            if (kept)
+                continue;
+            if (Logger)
+                Logger->WriteLog(QStringLiteral("IsDataWritten: ") + QString::number(error.number()) +
+                                     QLatin1Char('-') + error.description(),
+                                 9);
+            return false;
         }
-        DbRecordset recordset(sql, connection, DbLockType::Optimistic);
-        const bool written = !recordset.Eof();
-        recordset.Close();
-        connection.Close();
-        return written;
-    } catch (const RaisedError& error) {
-        if (Logger)
-            Logger->WriteLog(QStringLiteral("IsDataWritten: ") + QString::number(error.number()) +
-                                 QLatin1Char('-') + error.description(),
-                             9);
-        return false;
     }
 }
 

@@ -246,9 +246,24 @@ void DbCommand::executeOdbc(DbConnection& connection) {
     // On PostgreSQL the log shows the call with its values, as on its Qt driver.
     m_lastStatement = postgreSql ? literalCall(connection) : statement;
 
-    QSqlQuery query = connection.newQuery();
-    if (!query.prepare(statement))
-        connection.raise(connection.statementError(query));
+    // Prepared once for the connection: each call then only binds and runs,
+    // which spares the driver a parse and the server a round trip. A call
+    // that fails drops it, so that the next starts from a fresh statement.
+    QSqlQuery& query = connection.preparedQuery(statement);
+    try {
+        runPrepared(query, connection);
+    } catch (...) {
+        connection.forgetPreparedQuery(statement);
+        throw;
+    }
+}
+
+void DbCommand::runPrepared(QSqlQuery& query, DbConnection& connection) {
+    const bool postgreSql = connection.serverIsPostgreSql();
+    bool returnsValue = false;
+    for (const DbParameter& parameter : m_parameters)
+        if (parameter.Direction() == DbParameterDirection::ReturnValue)
+            returnsValue = !postgreSql;
     // The driver sizes its output buffers from the placeholder values.
     const auto placeholder = [](const DbParameter& parameter) {
         if (parameter.Type() == DbDataType::VarChar || parameter.Type() == DbDataType::VarWChar)
@@ -305,11 +320,13 @@ void DbCommand::executeOdbc(DbConnection& connection) {
         connection.raiseStatementFailure(watch, query);
     if (postgreSql) {
         readOutputRow(query, connection, watch);
+        query.finish();
         return;
     }
     connection.endStatement(watch);
     for (auto& [index, parameter] : outputs)
         parameter->setValue(outputValue(*parameter, query.boundValue(index)));
+    query.finish();
 }
 
 } // namespace limsbridge

@@ -3,7 +3,8 @@
 // output position (a CALL cannot be prepared there), and the row the call
 // returns supplies the outputs; on ODBC it runs as {CALL name(?,…)} with
 // output bindings, or, where the server behind the driver is PostgreSQL, as
-// CALL name(?,…) with every marker bound and the outputs from its row.
+// CALL name(?,…) with every marker bound and the outputs from its row. The
+// ODBC statement is prepared once per connection and run again at each call.
 #pragma once
 
 #include "platform/DbParameter.h"
@@ -59,6 +60,7 @@ private:
     QString literalCall(const DbConnection& connection);
     void executePostgreSql(DbConnection& connection);
     void executeOdbc(DbConnection& connection);
+    void runPrepared(QSqlQuery& query, DbConnection& connection);
     void readOutputRow(QSqlQuery& query, DbConnection& connection, StatementWatch& watch);
     void clearOutputs();
     [[noreturn]] void fail(long number, const QString& description);

@@ -170,6 +170,7 @@ void DbConnection::Open() {
 }
 
 void DbConnection::Close() {
+    m_prepared.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -205,6 +206,20 @@ QSqlQuery DbConnection::newQuery() const {
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     return query;
+}
+
+QSqlQuery& DbConnection::preparedQuery(const QString& statement) {
+    const auto known = m_prepared.find(statement);
+    if (known != m_prepared.end())
+        return known->second;
+    QSqlQuery query = newQuery();
+    if (!query.prepare(statement))
+        raise(statementError(query));
+    return m_prepared.emplace(statement, std::move(query)).first->second;
+}
+
+void DbConnection::forgetPreparedQuery(const QString& statement) {
+    m_prepared.erase(statement);
 }
 
 long DbConnection::Execute(const QString& sql) {
@@ -246,6 +261,7 @@ void DbConnection::raiseUnanswered() {
 }
 
 void DbConnection::markClosed() {
+    m_prepared.clear();
     m_open = false;
     m_inTransaction = false;
     m_odbcSocket.forget();

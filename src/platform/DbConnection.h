@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 namespace limsbridge {
@@ -111,6 +112,13 @@ public:
     //! For the adapter's own classes: a query on this connection that reads
     //! its rows once, forward, with doubles in low precision.
     QSqlQuery newQuery() const;
+    //! For the adapter's own classes: the query of newQuery() with the
+    //! statement prepared, made at its first use and kept while the connection
+    //! stays open, so that a statement run again and again is prepared once.
+    //! Raises the driver's error when it cannot be prepared.
+    QSqlQuery& preparedQuery(const QString& statement);
+    //! For the adapter's own classes: drops that query, after it failed.
+    void forgetPreparedQuery(const QString& statement);
     //! For the adapter's own classes: raises ConnectionClosed unless open.
     void checkOpen();
     //! For the adapter's own classes: records the error as the only one in Errors() and raises it.
@@ -168,6 +176,8 @@ private:
     //! The socket the ODBC driver opened for this connection, where one was found.
     SessionSocket m_odbcSocket;
     QList<DbError> m_errors;
+    //! Prepared statements by their text; they go before the Qt connection does.
+    std::map<QString, QSqlQuery> m_prepared;
     std::shared_ptr<int> m_alive;
 };
 

@@ -18,6 +18,8 @@
 #include "platform/StopRequest.h"
 #include "source/LabResultSpool.h"
 #include "source/SourceSettings.h"
+#include "support/HeldRow.h"
+#include "support/PrivateCluster.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +28,12 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -105,7 +110,7 @@ class ImportRuns : public ::testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override {
         LB_REQUIRE_PG();
-        m_env = std::make_unique<PlantDbEnvironment>(GetParam().dialect);
+        m_env = std::make_unique<PlantDbEnvironment>(GetParam().dialect, plantServer());
         ASSERT_TRUE(m_env->addFacility("Fac1", "Plant One"));
         ASSERT_TRUE(plant().addTimeZone(1, "Eastern Standard Time"));
         ASSERT_EQ(plant().addCollector("LIMS", kCollector, 1, "1.0", true, " LabBot "), kCollector);
@@ -128,6 +133,9 @@ protected:
         m_lims.reset();
         m_env.reset();
     }
+
+    //! The server the plant database is made on.
+    virtual PgServer plantServer() const { return testServer(); }
 
     PlantDb& plant() { return m_env->plant(); }
     ConfigStore& config() { return m_env->config(); }
@@ -585,6 +593,33 @@ TEST_P(ImportRuns, OverwriteProtectionKeepsStoredDaysAndSlots) {
     ASSERT_TRUE(run());
     EXPECT_FALSE(DontOverwrite);
     EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 5);
+}
+
+// The overwrite check keeps its connection from one value to the next; one
+// that the server has ended meanwhile is replaced, and the check still holds.
+TEST_P(ImportRuns, AnOverwriteCheckWhoseConnectionTheServerEndedIsAskedAgainOnANewOne) {
+    config().setItem("OPTIONS\\DONT_OVERWRITE_OXMO", "YES");
+    const int fresh = addVariable("Fresh", "P", "Fresh", 2);
+    const int kept = addVariable("Kept", "P", "Kept", 2, 9);
+    ASSERT_TRUE(
+        plant().exec("INSERT INTO fac1.datatbl (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                     QString::number(kept) + ", '2024-03-05 00:00:00', 1, '1', 1)"));
+    addResult("Fresh", "6", at(5, 9, 0));
+    addResult("Kept", "5", at(5, 10, 0));
+    int ended = 0;
+    m_sink.hookAt(1, [&] {
+        ended = plant()
+                    .scalar("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                            "current_database() AND pid <> pg_backend_pid()")
+                    .toInt();
+    });
+
+    ASSERT_TRUE(run());
+    EXPECT_GE(ended, 1);
+    EXPECT_DOUBLE_EQ(value(fresh)["curvalue"].toDouble(), 6);
+    EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 1);
+    EXPECT_EQ(m_import->statistics().LogicalWrites(), 1);
+    EXPECT_EQ(m_import->report().RunTotals().overwrite, 1);
 }
 
 TEST_P(ImportRuns, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
@@ -1049,6 +1084,122 @@ TEST_P(BatchedImportRuns, ATestRunOpensNoTransaction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, BatchedImportRuns,
+                         ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
+                                           RunCase{2, LimsDriver::Sqlite}),
+                         caseName);
+
+// The same batches on a cluster of the test's own, whose server is restarted
+// while the k-th write of the run is held: a watcher restarts the server as
+// soon as that write waits. The restart ends every session, the test's too.
+class RestartedServerImportRuns : public BatchedImportRuns {
+protected:
+    void SetUp() override {
+        LB_REQUIRE_PG();
+        m_cluster = std::make_unique<PrivateCluster>();
+        ASSERT_TRUE(m_cluster->server().available) << m_cluster->error().toStdString();
+        BatchedImportRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The server takes a moment to come back; until then every attempt fails.
+        config().setItem("TARGET\\RECOVERY\\ATTEMPTS", "100");
+        config().setItem("TARGET\\RECOVERY\\SECONDS", "0.2");
+    }
+    void TearDown() override {
+        BatchedImportRuns::TearDown();
+        m_cluster.reset();
+    }
+    PgServer plantServer() const override { return m_cluster->server(); }
+
+    std::unique_ptr<PrivateCluster> m_cluster;
+};
+
+// Restarts the cluster from a thread of its own once one of its sessions
+// waits for an advisory lock; gives up when asked, or after a minute.
+class RestartAtHeldWrite {
+public:
+    RestartAtHeldWrite(PrivateCluster& cluster, PrivateCluster::Shutdown mode)
+        : m_thread([this, &cluster, mode] { m_restarted = watch(cluster, mode); }) {}
+    ~RestartAtHeldWrite() { restarted(); }
+
+    //! Ends the watch; true when the server was restarted.
+    bool restarted() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_restarted;
+    }
+
+private:
+    bool watch(PrivateCluster& cluster, PrivateCluster::Shutdown mode) {
+        const QString name = "restart-watch";
+        bool held = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+            db.setHostName(cluster.server().host);
+            db.setPort(cluster.server().port);
+            db.setUserName(cluster.server().user);
+            db.setDatabaseName("postgres");
+            if (db.open()) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!m_stop && !held && waited.elapsed() < 60000) {
+                    QSqlQuery query(db);
+                    held = query.exec(kSessionsAtHeldRow) && query.next() && query.value(0).toInt() > 0;
+                    if (!held)
+                        QThread::msleep(20);
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return held && cluster.restart(mode);
+    }
+
+    std::atomic<bool> m_stop{false};
+    bool m_restarted = false;
+    std::thread m_thread;
+};
+
+struct RestartCase {
+    int row;
+    PrivateCluster::Shutdown mode;
+};
+
+TEST_P(RestartedServerImportRuns, ARestartAtAnyWriteOfABatchIsReplayedWithNothingLostOrDoubled) {
+    // Batches of 5: rows 1-5, 6-10 and 11-12; row 0 is the clean run.
+    using Shutdown = PrivateCluster::Shutdown;
+    QList<qint32> clean;
+    for (const RestartCase& restart :
+         {RestartCase{0, Shutdown::Fast}, RestartCase{1, Shutdown::Fast}, RestartCase{8, Shutdown::Fast},
+          RestartCase{6, Shutdown::Immediate}, RestartCase{12, Shutdown::Immediate}}) {
+        SCOPED_TRACE("server restarted (" +
+                     std::string(restart.mode == Shutdown::Fast ? "fast" : "immediate") + ") at row " +
+                     std::to_string(restart.row));
+        ASSERT_TRUE(plant().exec("DELETE FROM fac1.datatbl"));
+        ASSERT_TRUE(holdInsertedRow(plant(), "fac1.datatbl", restart.row))
+            << plant().lastError().toStdString();
+        m_sink.reset();
+        bool restarted = false;
+        {
+            RestartAtHeldWrite watch(*m_cluster, restart.mode);
+            ASSERT_TRUE(run());
+            restarted = watch.restarted();
+        }
+        ASSERT_TRUE(m_env->scratch().reconnect());
+        EXPECT_EQ(restarted, restart.row != 0) << m_cluster->error().toStdString();
+        expectStored();
+        if (restart.row == 0)
+            clean = counters();
+        EXPECT_EQ(counters(), clean);
+        EXPECT_EQ(counters(), (QList<qint32>{kValues, kValues, 0, 0, kValues, 0, 3, kValues}));
+        if (restart.row == 0)
+            EXPECT_EQ(m_import->statistics().TargetConnectionFailures(), 0);
+        else
+            EXPECT_GE(m_import->statistics().TargetConnectionFailures(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, RestartedServerImportRuns,
                          ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
                                            RunCase{2, LimsDriver::Sqlite}),
                          caseName);

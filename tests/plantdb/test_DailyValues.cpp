@@ -8,6 +8,7 @@
 #include "plantdb/DailyValues.h"
 #include "platform/DbCommand.h"
 #include "platform/DbConnection.h"
+#include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
@@ -204,6 +205,34 @@ TEST_P(DailyValueProcedures, WriteThenSeekReadsTheRowBack) {
     EXPECT_EQ(replaced[0]["textvalue"].toString(), "");
     EXPECT_FALSE(replaced[0]["textvalue"].isNull());
     EXPECT_EQ(replaced[0]["audituser"].toString(), "LABTECH");
+}
+
+// Through ODBC each procedure is prepared once for the connection and then
+// only run: after many calls the session holds one prepared statement for
+// each procedure it called, neither none (prepared anew and dropped at every
+// call) nor one per call.
+TEST_P(DailyValueProcedures, ThroughOdbcACallRunAgainIsNotPreparedAgain) {
+    if (!PlantDbEnvironment::throughOdbc())
+        GTEST_SKIP() << "the Qt driver sends each call as a statement of its own, and prepares none";
+    DailyValues values;
+    values.Connect(m_connection);
+    for (int day = 0; day < 5; ++day) {
+        double value = 0;
+        QString text;
+        values.SeekDateVarId(kDay.addDays(day), m_varId, value, text);
+        values.WriteData(kDay.addDays(day), m_varId, day + 0.5, QString::number(day + 0.5), 2);
+    }
+
+    EXPECT_EQ(dailyRows().size(), 5);
+    DbRecordset prepared(
+        "select statement from pg_prepared_statements where statement ilike 'CALL %' order by "
+        "statement",
+        m_connection);
+    QStringList statements;
+    for (; !prepared.Eof(); prepared.MoveNext())
+        statements << prepared.Field(0).toString();
+    EXPECT_EQ(statements, (QStringList{"CALL seekddatevarid($1,$2,$3,$4,$5,$6,$7,$8,$9)",
+                                       "CALL writedtbl($1,$2,$3,$4,$5,$6)"}));
 }
 
 TEST_P(DailyValueProcedures, NullTextAndTimeStampReadAsEmptyAndZeroDate) {

@@ -9,11 +9,8 @@
 
 namespace limsbridge::testing {
 
-PgServer testServer() {
+PgServer parseServer(const QString& spec) {
     PgServer server;
-    const QString spec = qEnvironmentVariable("LIMSBRIDGE_TEST_PG");
-    if (spec.trimmed().isEmpty())
-        return server;
     for (const QString& part : spec.split(' ', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf('=');
         if (eq < 0)
@@ -33,6 +30,10 @@ PgServer testServer() {
     return server;
 }
 
+PgServer testServer() {
+    return parseServer(qEnvironmentVariable("LIMSBRIDGE_TEST_PG"));
+}
+
 namespace {
 
 QSqlDatabase openAs(const PgServer& server, const QString& database, const QString& connection) {
@@ -48,7 +49,9 @@ QSqlDatabase openAs(const PgServer& server, const QString& database, const QStri
 
 } // namespace
 
-ScratchDatabase::ScratchDatabase() : m_server(testServer()) {
+ScratchDatabase::ScratchDatabase() : ScratchDatabase(testServer()) {}
+
+ScratchDatabase::ScratchDatabase(const PgServer& server) : m_server(server) {
     if (!m_server.available)
         return;
     m_name = "lbtest_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -94,6 +97,12 @@ QString ScratchDatabase::dataSource() const {
 
 QString ScratchDatabase::connectionName() const {
     return m_connection;
+}
+
+bool ScratchDatabase::reconnect() const {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.close();
+    return db.open();
 }
 
 void ScratchDatabase::exec(const QString& sql) const {

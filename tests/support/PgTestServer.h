@@ -16,12 +16,18 @@ struct PgServer {
     bool available = false;
 };
 
+//! The server a libpq "key=value ..." string names; not available without a host.
+PgServer parseServer(const QString& spec);
+//! The server LIMSBRIDGE_TEST_PG names.
 PgServer testServer();
 
 //! A database created on the test server for one test and dropped by the destructor.
 class ScratchDatabase {
 public:
+    //! On the test server.
     ScratchDatabase();
+    //! On another server, such as a private cluster of one test.
+    explicit ScratchDatabase(const PgServer& server);
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
@@ -36,6 +42,8 @@ public:
     bool runPsqlFile(const QString& path, QString* output = nullptr) const;
     //! A Qt connection name opened as superuser on this database.
     QString connectionName() const;
+    //! Opens that connection again, after the server ended it; true when open.
+    bool reconnect() const;
 
 private:
     PgServer m_server;

@@ -19,7 +19,9 @@ QByteArray encodePasswordLine(const QString& password) {
     return ConnectionManager::EncodePasswordLine(password);
 }
 
-PlantDbEnvironment::PlantDbEnvironment(int dbType) {
+PlantDbEnvironment::PlantDbEnvironment(int dbType) : PlantDbEnvironment(dbType, testServer()) {}
+
+PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server) : m_scratch(server) {
     App::setPath(m_home.path());
     QFile passwordFile(m_home.path() + "/tzpo.pzt");
     if (passwordFile.open(QIODevice::WriteOnly))

@@ -43,6 +43,8 @@ public:
     //! exists in upper case, as those providers send it. The schema is the
     //! catalog (SQL Server) or the login (Oracle), as on the PostgreSQL provider.
     explicit PlantDbEnvironment(int dbType = 2);
+    //! The same on another server than the test server's.
+    PlantDbEnvironment(int dbType, const PgServer& server);
 
     //! True when the tests reach the plant database through ODBC.
     static bool throughOdbc();
