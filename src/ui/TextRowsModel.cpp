@@ -83,6 +83,9 @@ QTreeView* MakeTextRowsView(QWidget* owner, TextRowsModel* rows) {
     QHeaderView* header = view->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    // The rows come in the order they were read until a heading is clicked,
+    // so no heading claims an order before then.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     QObject::connect(header, &QHeaderView::sectionClicked, view, [view, rows](int column) {
         const bool ascending = view->property("sortColumn").toInt() != column + 1 ||
                                view->property("sortOrder").toInt() != int(Qt::AscendingOrder);

@@ -280,6 +280,8 @@ TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey)
     picker.varGatherer = &gatherer;
     picker.FillTargetList();
     QTreeView* list = pickerList(&picker);
+    // Read order, with no heading showing an order yet.
+    EXPECT_EQ(list->header()->sortIndicatorSection(), -1);
     const auto rows = [list] {
         QStringList texts;
         for (int row = 0; row < rowCount(list); ++row)
