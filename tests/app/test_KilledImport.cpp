@@ -4,14 +4,11 @@
 // results and writes them all. The plant database then holds what one clean
 // run leaves, and the second run counts what a clean run counts.
 #include "app/ProgramProcess.h"
+#include "app/ServicePlantTest.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "core/TextLogger.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "source/LimsFixture.h"
-#include "source/SourceSettings.h"
 #include "support/HeldRow.h"
-#include "support/TestApplication.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <QDir>
@@ -33,27 +30,15 @@ using namespace limsbridge::testing;
 
 namespace {
 
-constexpr int kCollector = 3;
 constexpr int kValues = 12;
 constexpr int kBatch = 5;
 
-class KilledImport : public ::testing::Test {
+class KilledImport : public ServicePlantTest {
 protected:
     void SetUp() override {
-        LB_REQUIRE_PG();
-        application();
-        m_env = std::make_unique<PlantDbEnvironment>(2);
-        PlantDb& plant = m_env->plant();
-        ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
-        ASSERT_TRUE(plant.addTimeZone(5, "Eastern Standard Time"));
-        ASSERT_EQ(plant.addCollector("Lab Link", kCollector, 5), kCollector);
-
-        m_navigator = std::make_unique<AdditionalInfoMap>();
-        AinfoNavigator = m_navigator.get();
-        m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
-        m_lims->useAsSource(DefaultSourceQuery(), 2);
-        m_lims->addFolder(1, "Lab");
-        m_lims->addProgram("IN", "INLET");
+        ServicePlantTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // One daily value for each of twelve variables, taken yesterday.
         const QDateTime taken(QDate::currentDate().addDays(-1), QTime(6, 0));
         for (int i = 0; i < kValues; ++i) {
@@ -63,38 +48,16 @@ protected:
             variable.limsLoc = "INLET";
             variable.limsTest = "T" + QString::number(i);
             variable.collector = kCollector;
-            ASSERT_GT(plant.addVariable(variable), 0);
+            ASSERT_GT(plant().addVariable(variable), 0);
             const QString order = "S" + QString::number(i);
             m_lims->addOrder(order, taken.addSecs(i * 60).toString("yyyy-MM-dd HH:mm:ss"), "IN", 1);
             m_lims->addResult(order, "T" + QString::number(i), QString::number(i + 0.25), "",
                               taken.addSecs(3600));
         }
-
-        ConfigStore& config = m_env->config();
-        config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-        config.setItem(
-            "OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN",
-            QDateTime(QDate::currentDate().addDays(-4), QTime(0, 0)).toString("MM-dd-yyyy HH:mm:ss"));
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", "NO");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY", "YES");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE", "5");
-        config.setItem("OPTIONS\\LOG_VERBOSITY", "1");
-        config.setItem("OPTIONS\\WRITE_BATCH\\VALUES", QString::number(kBatch));
-        config.setItem("OPTIONS\\WRITE_BATCH\\MILLISECONDS", "60000");
-        for (const char* side : {"SOURCE", "TARGET"}) {
-            config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
-            config.setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
-        }
-        ASSERT_TRUE(config.SaveConfig());
+        m_env->config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", QString::number(kBatch));
+        m_env->config().setItem("OPTIONS\\WRITE_BATCH\\MILLISECONDS", "60000");
+        configureMinutelyService(5, QDate::currentDate().addDays(-4));
     }
-    void TearDown() override {
-        m_lims.reset();
-        AinfoNavigator = nullptr;
-        m_env.reset();
-    }
-
-    PlantDb& plant() { return m_env->plant(); }
 
     QList<QVariantMap> stored() {
         return plant().rows(
@@ -139,26 +102,6 @@ protected:
         return lines.join('\n');
     }
 
-    //! Runs the service until its first import has told how it went, then
-    //! ends it; the line it gave the journal.
-    QString importOnce() {
-        QProcess service;
-        EXPECT_TRUE(startProgram(service, m_env->home(), {"NTSERVICE"}, Display::None));
-        QString text;
-        const bool told = waitFor(
-            [&] {
-                service.waitForReadyRead(50);
-                text += QString::fromLocal8Bit(service.readAllStandardError());
-                return text.contains("Import finished") || text.contains("Import failed");
-            },
-            60000);
-        EXPECT_TRUE(told) << text.toStdString();
-        service.terminate();
-        EXPECT_TRUE(service.waitForFinished(10000));
-        EXPECT_EQ(service.exitCode(), 0);
-        return text.trimmed();
-    }
-
     //! Starts the service, kills it once its write of the held row waits, and
     //! lets the server end the killed run's session; the rows committed by then.
     int importUntilHeldAndKill() {
@@ -176,10 +119,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return otherSessions() == 0; }, 30000));
         return committed;
     }
-
-    std::unique_ptr<PlantDbEnvironment> m_env;
-    std::unique_ptr<AdditionalInfoMap> m_navigator;
-    std::unique_ptr<LimsFixture> m_lims;
 };
 
 } // namespace
@@ -202,7 +141,7 @@ TEST_F(KilledImport, TheRunAfterAKillMidBatchWritesWhatWasNotCommittedAndEndsAsA
         }
 
         const QHash<QString, qint64> logsBefore = logSizes();
-        const QString journal = importOnce();
+        const QString journal = standardErrorOfOneImport().trimmed();
         const QString counters = countersLoggedSince(logsBefore);
         if (row == 0) {
             cleanRows = stored();

@@ -3,16 +3,14 @@
 // ready, how its first import went and that it stops, and gives the journal
 // one line per import with the priority of its outcome.
 #include "app/ProgramProcess.h"
+#include "app/ServicePlantTest.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/PlantConnectionOpen.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "source/LimsFixture.h"
-#include "source/SourceSettings.h"
 #include "support/NotifySocket.h"
-#include "support/TestApplication.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <QDateTime>
@@ -27,20 +25,15 @@ using namespace limsbridge::testing;
 
 namespace {
 
-constexpr int kCollector = 3;
 // Every five minutes, the first import at once.
 constexpr int kMinutes = 5;
 
-class ServiceReports : public ::testing::Test {
+class ServiceReports : public ServicePlantTest {
 protected:
     void SetUp() override {
-        LB_REQUIRE_PG();
-        application();
-        m_env = std::make_unique<PlantDbEnvironment>(2);
-        PlantDb& plant = m_env->plant();
-        ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
-        ASSERT_TRUE(plant.addTimeZone(5, "Eastern Standard Time"));
-        ASSERT_EQ(plant.addCollector("Lab Link", kCollector, 5), kCollector);
+        ServicePlantTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         PlantVariable ph;
         ph.facility = "North";
         ph.name = "Inlet pH";
@@ -48,40 +41,14 @@ protected:
         ph.limsTest = "PH";
         ph.collector = kCollector;
         ph.decplaces = 1;
-        ASSERT_GT(plant.addVariable(ph), 0);
-
-        m_navigator = std::make_unique<AdditionalInfoMap>();
-        AinfoNavigator = m_navigator.get();
-        m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
-        m_lims->useAsSource(DefaultSourceQuery(), 2);
-        m_lims->addFolder(1, "Lab");
-        m_lims->addProgram("IN", "INLET");
+        ASSERT_GT(plant().addVariable(ph), 0);
         // Noon of each of the last three days: three daily values; and a
         // result that no variable takes.
         const QDate today = QDate::currentDate();
         for (int day = 1; day <= 3; ++day)
             addResult("S" + QString::number(day), "PH", "7." + QString::number(day), today.addDays(-day));
         addResult("S1", "COD", "12", today.addDays(-1));
-
-        ConfigStore& config = m_env->config();
-        config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN",
-                       QDateTime(today.addDays(-4), QTime(0, 0)).toString("MM-dd-yyyy HH:mm:ss"));
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "YES");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\DAILY", "NO");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY", "YES");
-        config.setItem("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE", QString::number(kMinutes));
-        config.setItem("OPTIONS\\LOG_VERBOSITY", "1");
-        for (const char* side : {"SOURCE", "TARGET"}) {
-            config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
-            config.setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
-        }
-        ASSERT_TRUE(config.SaveConfig());
-    }
-    void TearDown() override {
-        m_lims.reset();
-        AinfoNavigator = nullptr;
-        m_env.reset();
+        configureMinutelyService(kMinutes, today.addDays(-4));
     }
 
     //! An order taken at noon of the day with one result, entered at that time.
@@ -118,30 +85,6 @@ protected:
         return errorText.simplified();
     }
 
-    //! Runs the service until its first import has told the journal how it
-    //! went, then ends it; everything it wrote on standard error.
-    QString standardErrorOfOneImport() {
-        QProcess service;
-        EXPECT_TRUE(startProgram(service, m_env->home(), {"NTSERVICE"}, Display::None));
-        service.setReadChannel(QProcess::StandardError);
-        QString text;
-        const bool told = waitFor(
-            [&] {
-                service.waitForReadyRead(50);
-                text += QString::fromLocal8Bit(service.readAllStandardError());
-                return text.contains("Import finished") || text.contains("Import failed");
-            },
-            60000);
-        EXPECT_TRUE(told) << text.toStdString();
-        service.terminate();
-        EXPECT_TRUE(service.waitForFinished(10000));
-        EXPECT_EQ(service.exitCode(), 0);
-        return text + QString::fromLocal8Bit(service.readAllStandardError());
-    }
-
-    std::unique_ptr<PlantDbEnvironment> m_env;
-    std::unique_ptr<AdditionalInfoMap> m_navigator;
-    std::unique_ptr<LimsFixture> m_lims;
     QStringList m_orders;
 };
 
