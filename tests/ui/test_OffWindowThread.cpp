@@ -3,13 +3,13 @@
 #include "ui/OffWindowThread.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 
 using namespace limsbridge;
@@ -28,21 +28,21 @@ TEST(OffWindowThread, WorkRunsOnAnotherThreadAndItsExceptionReachesTheCaller) {
 // thread; the outer work still finishes first on its own thread.
 TEST(OffWindowThread, WorkStartedWhileWaitingRunsAtOnce) {
     QThread* innerRanOn = nullptr;
-    std::atomic<bool> innerDone = false;
+    std::promise<void> innerDone;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         RunOffWindowThread([&innerRanOn] { innerRanOn = QThread::currentThread(); });
-        innerDone = true;
+        innerDone.set_value();
     });
     timer.start(10);
     // The outer work lasts until the inner work has run, or 20 s at most.
-    RunOffWindowThread([&innerDone] {
-        QDeadlineTimer deadline(20000);
-        while (!innerDone && !deadline.hasExpired())
-            QThread::msleep(5);
+    bool innerRanWhileWaiting = false;
+    RunOffWindowThread([&] {
+        innerRanWhileWaiting =
+            innerDone.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     });
-    EXPECT_TRUE(innerDone);
+    EXPECT_TRUE(innerRanWhileWaiting);
     EXPECT_EQ(innerRanOn, QThread::currentThread());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
