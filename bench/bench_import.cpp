@@ -38,6 +38,7 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
+#include "import/RunContext.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/DailyValues.h"
 #include "plantdb/RunDates.h"
@@ -268,8 +269,10 @@ int main(int argc, char** argv) {
     double limitSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
-    ImportRun import;
-    const bool ok = import.StartImport(*gatherer, false);
+    RunContext run(RunContext::Options{false, false, {}});
+    run.additionalInfo().LoadMap();
+    ImportRun import(run);
+    const bool ok = import.StartImport(*gatherer);
     const double importSeconds = timer.nsecsElapsed() / 1e9;
     const int values = import.statistics().LogicalWrites();
     // The plain loops write into 2022 and 2023, the import into 2024.

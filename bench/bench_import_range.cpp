@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
+#include "import/RunContext.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
 #include "source/SourceSettings.h"
@@ -159,8 +160,10 @@ int RunImportRangeBenchmark(const ImportRangeShape& shape) {
     resetPeak();
     const long before = statusKib("VmRSS");
     timer.restart();
-    ImportRun import;
-    const bool ok = import.StartImport(*gatherer, false);
+    RunContext run(RunContext::Options{false, true, {}});
+    run.additionalInfo().LoadMap();
+    ImportRun import(run);
+    const bool ok = import.StartImport(*gatherer);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const long peak = statusKib("VmHWM");
     const int values = import.statistics().LogicalWrites();

@@ -50,7 +50,6 @@ struct ProcessObjects {
     std::unique_ptr<TextLogger> logger;
     std::unique_ptr<MessageBoxHandler> msgBoxHandler;
     std::unique_ptr<ConfigStore> config;
-    std::unique_ptr<AdditionalInfoMap> ainfoNavigator;
     std::unique_ptr<QtMessageBoxPresenter> presenter;
     std::unique_ptr<ConnectProgressWindow> connectProgress;
     std::unique_ptr<MainWindow> mainWindow;
@@ -175,8 +174,6 @@ void writeBanner() {
 void registerKeys() {
     RegisterCoreKeys(*Config, Clock::now());
     AdditionalInfoMap::DefineTree(*Config);
-    objects().ainfoNavigator = std::make_unique<AdditionalInfoMap>();
-    AinfoNavigator = objects().ainfoNavigator.get();
     RegisterMatchingDefaults(*Config);
     RegisterSourceDefaults(*Config);
 }
@@ -375,9 +372,6 @@ bool Main(const QString& commandLine) {
     Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
     writeDiagnostics();
     loadCsvValues();
-    // With CSV output on, the import workflows hand the gathered variables
-    // to the run that writes the CSV file.
-    setCsvOutputRun(RunImportToCsv);
 
     if (ServiceMode)
         StartServiceMode();
@@ -427,6 +421,9 @@ void StartServiceMode() {
     ServiceImportRoutines routines = HeadlessServiceImportRoutines();
     routines.ImportAll = ImportAll;
     routines.ImportAllFromCsv = ImportAllFromCsv;
+    // With CSV output on, the import workflows hand the gathered variables
+    // to the run that writes the CSV file.
+    routines.csvOutput = RunImportToCsv;
     form->setImportRoutines(std::move(routines));
     form->RunService();
 }

@@ -7,7 +7,6 @@ MessageBoxHandler* MsgBoxHandler = nullptr;
 ConfigStore* Config = nullptr;
 NetInfo* HostNetInfo = nullptr;
 bool ServiceMode = false;
-qint16 TargetDbType = 0;
 CsvSettings Csv;
 
 } // namespace limsbridge

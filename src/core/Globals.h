@@ -17,8 +17,6 @@ extern MessageBoxHandler* MsgBoxHandler;
 extern ConfigStore* Config;
 extern NetInfo* HostNetInfo;
 extern bool ServiceMode;
-//! The plant database's SQL dialect: 1 Oracle, 2 SQL Server (set when a connection manager is configured).
-extern qint16 TargetDbType;
 
 //! The CSV settings loaded once at startup from the "CSV" keys.
 struct CsvSettings {

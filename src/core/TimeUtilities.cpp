@@ -2,34 +2,14 @@
 
 #include "core/Clock.h"
 #include "core/WallClock.h"
-#include "platform/DbCommand.h"
-#include "platform/DbConnection.h"
-#include "platform/DbValue.h"
 #include "platform/RaisedError.h"
 #include "platform/SystemTimeZone.h"
 
 #include <limits>
-#include <memory>
 
 namespace limsbridge {
 
-qint32 ServerOffsetSeconds = 0;
-qint32 ServerRoundTripSeconds = 0;
-
 namespace {
-
-// The connection is not ours: its life token tells whether it still exists,
-// so a connection destroyed after it was set reads as "none" instead of
-// leaving a dangling pointer behind.
-struct TimeServer {
-    DbConnection* connection = nullptr;
-    std::weak_ptr<void> alive;
-};
-
-TimeServer& timeServer() {
-    static TimeServer server;
-    return server;
-}
 
 // The ordering key of a whole hour of a day.
 QDateTime wallClock(const QDate& date, int hour) {
@@ -65,49 +45,6 @@ bool followsAustralianRule(const QString& standardName) {
 }
 
 } // namespace
-
-DbConnection* TimeServerConnection() {
-    TimeServer& server = timeServer();
-    return server.alive.expired() ? nullptr : server.connection;
-}
-
-void setTimeServerConnection(DbConnection* connection) {
-    TimeServer& server = timeServer();
-    server.connection = connection;
-    server.alive = connection ? connection->lifeToken() : std::weak_ptr<void>();
-}
-
-QDateTime ServerNow() {
-    return WallClock::AddSeconds(Clock::now(), ServerOffsetSeconds);
-}
-
-bool SyncServerTime() {
-    DbConnection* connection = TimeServerConnection();
-    if (!connection)
-        return false;
-    try {
-        DbCommand command(*connection, QStringLiteral("GETSERVERTIME"));
-        DbParameter& dateOut =
-            command.Append(QStringLiteral("date_out"), DbDataType::Date, DbParameterDirection::Output);
-        // The first call only warms the connection up; the second is timed.
-        command.Execute();
-        const QDateTime t1 = Clock::now();
-        command.Execute();
-        const QDateTime t2 = Clock::now();
-        if (DbValue::isNull(dateOut.Value()))
-            return false;
-        const QDateTime serverTime = DbValue::dateOf(dateOut.Value());
-        if (!serverTime.isValid())
-            return false;
-        const qint32 roundTrip = checkedSeconds(WallClock::WholeSecondsBetween(t1, t2));
-        const qint32 offset = checkedSeconds(WallClock::WholeSecondsBetween(t1, serverTime));
-        ServerRoundTripSeconds = roundTrip;
-        ServerOffsetSeconds = offset;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 qint32 UtcOffsetSeconds() {
     const TimeZoneInformation zone = SystemTimeZone::information(Clock::now());

@@ -1,7 +1,7 @@
-// The time questions of collectors that store UTC: the offset of the database
-// server's clock from ours, this computer's offset from UTC at a given moment
-// (daylight saving decided by fixed North American and Australian calendar
-// rules, not by the zone's own history) and local-to-UTC conversion.
+// The time questions of collectors that store UTC: this computer's offset
+// from UTC at a given moment (daylight saving decided by fixed North American
+// and Australian calendar rules, not by the zone's own history) and
+// local-to-UTC conversion. The server's clock is ServerClock's.
 //
 // Date-times here are wall-clock values: only their date and time fields are
 // read, and results are built from fields, so the zone the process runs in
@@ -12,27 +12,6 @@
 #include <QString>
 
 namespace limsbridge {
-
-class DbConnection;
-
-//! Database server time minus local time, in seconds (0 until a synchronisation succeeds).
-extern qint32 ServerOffsetSeconds;
-//! Duration of the second server time query of the last successful synchronisation, in seconds.
-extern qint32 ServerRoundTripSeconds;
-
-//! The connection on which SyncServerTime asks the server's time; null when none
-//! was set or the connection set has since been destroyed.
-DbConnection* TimeServerConnection();
-//! Points the server time query at a connection (not owned); null clears it.
-void setTimeServerConnection(DbConnection* connection);
-
-//! Local now plus ServerOffsetSeconds.
-QDateTime ServerNow();
-
-//! Asks the server's time with GETSERVERTIME on TimeServerConnection and sets
-//! ServerOffsetSeconds and ServerRoundTripSeconds. Never raises: any failure
-//! returns false and leaves both values as they were.
-bool SyncServerTime();
 
 //! Seconds of local time minus UTC now, by the zone's current daylight state.
 qint32 UtcOffsetSeconds();

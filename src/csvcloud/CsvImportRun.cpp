@@ -6,7 +6,7 @@
 
 namespace limsbridge {
 
-CsvImportRun::CsvImportRun() : ImportRun(false) {}
+CsvImportRun::CsvImportRun(RunContext& run) : ImportRun(run, false) {}
 
 CsvImportRun::~CsvImportRun() = default;
 

@@ -19,7 +19,7 @@ namespace limsbridge {
 
 class CsvImportRun : public ImportRun {
 public:
-    CsvImportRun();
+    explicit CsvImportRun(RunContext& run);
     ~CsvImportRun() override;
 
 protected:

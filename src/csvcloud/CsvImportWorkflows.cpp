@@ -10,7 +10,7 @@
 #include "csvcloud/CsvVariableGatherer.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportOutcome.h"
-#include "plantdb/AdditionalInfoMap.h"
+#include "import/RunContext.h"
 #include "platform/RaisedError.h"
 
 #include <QCoreApplication>
@@ -20,17 +20,16 @@ namespace limsbridge {
 namespace {
 
 // Both runs: the engine, then the result line, then the upload of a good run.
-bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
+bool runIntoCsv(RunContext& run, ImportRun& engine, VariableGatherer& gatherer) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
-    if (AinfoNavigator)
-        AinfoNavigator->LoadMap();
-    const bool success = engine.StartImport(gatherer, testMode);
-    RecordImportOutcome(ImportOutcome::OfRun(engine, success));
+    run.additionalInfo().LoadMap();
+    const bool success = engine.StartImport(gatherer);
+    run.recordOutcome(ImportOutcome::OfRun(engine, success));
     LogActivity(success ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
     if (!success || !Csv.CsvExportEnabled)
         return success;
     // A test run must not send real data to the cloud service.
-    if (testMode) {
+    if (run.testMode()) {
         LogActivity(QStringLiteral("File upload skipped: this was a test-mode import."), 0);
         return success;
     }
@@ -41,32 +40,32 @@ bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
 
 } // namespace
 
-void ImportAllFromCsv(bool testMode) {
-    std::unique_ptr<CsvVariableGatherer> gatherer = GatherVariablesFromCsv();
+void ImportAllFromCsv(RunContext& run) {
+    std::unique_ptr<CsvVariableGatherer> gatherer = GatherVariablesFromCsv(run);
     if (!gatherer)
         return;
     if (gatherer->TotalVariable() < 1) {
         LogActivity(QStringLiteral("Nothing to import into at this time."), 0);
-        RecordImportOutcome(ImportOutcome());
+        run.recordOutcome(ImportOutcome());
         return;
     }
     try {
-        if (ChooseImportDateRange(*gatherer))
-            RunImportCsvFromCsv(*gatherer, testMode);
+        if (ChooseImportDateRange(run, *gatherer))
+            RunImportCsvFromCsv(run, *gatherer);
     } catch (const RaisedError& error) {
         const QString reason = QString::number(error.number()) + QStringLiteral(" - ") + error.description();
         LogActivity(QStringLiteral("ImportAllFromCsv: ") + reason, 0);
-        RecordImportOutcome(ImportOutcome::Failure(QStringLiteral("Error ") + reason));
+        run.recordOutcome(ImportOutcome::Failure(QStringLiteral("Error ") + reason));
     }
 }
 
-std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
+std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv(RunContext& run) {
     if (Logger)
         Logger->LSM_Run();
     LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
     auto gatherer = std::make_unique<CsvVariableGatherer>();
     if (!gatherer->ReadZuriVARU()) {
-        RecordImportOutcome(ImportOutcome::Failure(
+        run.recordOutcome(ImportOutcome::Failure(
             QStringLiteral("Failed to read Vell OXMO for list of variables to import into.")));
         if (MsgBoxHandler)
             MsgBoxHandler->QorMsgBox(
@@ -89,14 +88,14 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
     return gatherer;
 }
 
-bool RunImportToCsv(VariableGatherer& gatherer, bool testMode) {
-    CsvImportRun engine;
-    return runIntoCsv(engine, gatherer, testMode);
+bool RunImportToCsv(RunContext& run, VariableGatherer& gatherer) {
+    CsvImportRun engine(run);
+    return runIntoCsv(run, engine, gatherer);
 }
 
-bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode) {
-    CsvListImportRun engine;
-    return runIntoCsv(engine, gatherer, testMode);
+bool RunImportCsvFromCsv(RunContext& run, CsvVariableGatherer& gatherer) {
+    CsvListImportRun engine(run);
+    return runIntoCsv(run, engine, gatherer);
 }
 
 } // namespace limsbridge

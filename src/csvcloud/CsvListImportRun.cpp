@@ -5,7 +5,6 @@
 #include "core/TextConversions.h"
 #include "csvcloud/CsvVariableGatherer.h"
 #include "import/WriteRules.h"
-#include "plantdb/AuditUser.h"
 #include "plantdb/VariableTypeCode.h"
 #include "platform/DbValue.h"
 #include "source/LabResult.h"
@@ -121,11 +120,6 @@ bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
     const CsvVariableRow& fields = CsvVariableTable[size_t(row)];
     const QString typeCode = fields[TypeCode];
     const QDateTime stamp = VariableTypeCode::SlotStart(record.LimsCollectedDate, typeCode);
-    if (isDefaultStatus(record.LimsResultStatus)) {
-        const QString auditUser = DbValue::textOf(record.LimsAuditUser);
-        if (!auditUser.isEmpty())
-            WriteAsUser = auditUser;
-    }
 
     bool whole = false;
     const qint32 decimalPlaces = fields[DecimalPlaces].trimmed().toInt(&whole);

@@ -18,6 +18,8 @@ class LabResult;
 
 class CsvListImportRun : public CsvImportRun {
 public:
+    using CsvImportRun::CsvImportRun;
+
     //! The first row (from 1) of CsvVariableTable that the record matches; 0 for none.
     static qint32 FindCsvVariableRow(const LabResult& record);
     //! A number passes unchanged, an empty text becomes null, any other text passes.

@@ -3,7 +3,7 @@
 #include "import/DateRangeShortcuts.h"
 
 #include "core/Clock.h"
-#include "core/TimeUtilities.h"
+#include "core/ServerClock.h"
 #include "core/WallClock.h"
 
 #include <QtGlobal>
@@ -11,8 +11,6 @@
 namespace limsbridge {
 
 namespace {
-
-DateRangeQuestion* g_question = nullptr;
 
 DateRange preselected(const QDateTime& base) {
     const QString name = QString::fromLatin1(kDateRangeShortcuts[kDefaultDateRangeShortcut].name);
@@ -27,23 +25,15 @@ DateRangeAnswer HeadlessDateRangeQuestion::AskDateRange() {
 }
 
 DateRangeAnswer HeadlessDateRangeQuestion::AskDateRangeUtc(qint32 /*collectorTimeZoneId*/,
-                                                           double collectorOffset, double interfaceOffset) {
+                                                           double collectorOffset, double interfaceOffset,
+                                                           ServerClock& serverClock) {
     // The dialog opens on the collector's zone: the server's clock moved from
     // this computer's zone into the collector's, and its values are turned
     // back into UTC by the collector's offset when confirmed.
-    const QDateTime base = WallClock::AddMinutes(ServerNow(), collectorOffset - interfaceOffset);
+    const QDateTime base = WallClock::AddMinutes(serverClock.now(), collectorOffset - interfaceOffset);
     const DateRange range = preselected(base);
     return DateRangeAnswer{false, WallClock::AddMinutes(range.start, -collectorOffset),
                            WallClock::AddMinutes(range.end, -collectorOffset)};
-}
-
-void setDateRangeQuestion(DateRangeQuestion* question) {
-    g_question = question;
-}
-
-DateRangeQuestion& dateRangeQuestion() {
-    static HeadlessDateRangeQuestion headless;
-    return g_question ? *g_question : headless;
 }
 
 } // namespace limsbridge

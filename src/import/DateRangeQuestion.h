@@ -1,12 +1,14 @@
 // How an interactive import asks the user for its date range. The two dialogs
-// live in the user interface, which installs its implementation here; without
-// one (service mode, tests) a headless answer is given: the range the dialog
-// would propose when it opens, confirmed unchanged.
+// live in the user interface, which hands its implementation to the run it
+// starts; without one (service mode, tests) a headless answer is given: the
+// range the dialog would propose when it opens, confirmed unchanged.
 #pragma once
 
 #include <QDateTime>
 
 namespace limsbridge {
+
+class ServerClock;
 
 //! What a date-range dialog hands back once it is closed.
 struct DateRangeAnswer {
@@ -23,9 +25,10 @@ public:
     virtual DateRangeAnswer AskDateRange() = 0;
     //! The UTC dialog, initialised with the collector's zone id, the
     //! collector's and this computer's offsets from UTC (minutes east); its
-    //! range comes back in the collector's storage time (UTC).
+    //! range comes back in the collector's storage time (UTC). The dialog
+    //! reads, and may first measure, the server's clock.
     virtual DateRangeAnswer AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
-                                            double interfaceOffset) = 0;
+                                            double interfaceOffset, ServerClock& serverClock) = 0;
 };
 
 //! Confirms, without asking anyone, what the dialogs preselect: "YESTERDAY AND
@@ -35,12 +38,7 @@ class HeadlessDateRangeQuestion : public DateRangeQuestion {
 public:
     DateRangeAnswer AskDateRange() override;
     DateRangeAnswer AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
-                                    double interfaceOffset) override;
+                                    double interfaceOffset, ServerClock& serverClock) override;
 };
-
-//! Installs the dialogs of the user interface (not owned); null restores the headless answer.
-void setDateRangeQuestion(DateRangeQuestion* question);
-//! The installed dialogs, or the headless answer.
-DateRangeQuestion& dateRangeQuestion();
 
 } // namespace limsbridge

@@ -1,15 +1,16 @@
 #include "import/ImportDateRange.h"
 
 #include "import/DateRangeQuestion.h"
+#include "import/RunContext.h"
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
+#include "core/ServerClock.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
-#include "core/TimeUtilities.h"
 #include "core/WallClock.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -97,19 +98,19 @@ void takeFixedDates(RunDates& lastRun) {
 
 } // namespace
 
-bool ChooseImportDateRange(VariableGatherer& gatherer) {
-    return ChooseImportDateRange(lastRunOf(gatherer), collectorOf(gatherer));
+bool ChooseImportDateRange(RunContext& run, VariableGatherer& gatherer) {
+    return ChooseImportDateRange(run, lastRunOf(gatherer), collectorOf(gatherer));
 }
 
-bool ChooseImportDateRangeUtc(VariableGatherer& gatherer) {
-    return ChooseImportDateRangeUtc(lastRunOf(gatherer), collectorOf(gatherer));
+bool ChooseImportDateRangeUtc(RunContext& run, VariableGatherer& gatherer) {
+    return ChooseImportDateRangeUtc(run, lastRunOf(gatherer), collectorOf(gatherer));
 }
 
-bool ChooseImportDateRange(RunDates& lastRun, const ImportDateRangeCollector& collector) {
+bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (configBoolean(kIndirectType))
-        return ChooseImportDateRangeUtc(lastRun, collector);
+        return ChooseImportDateRangeUtc(run, lastRun, collector);
 
-    if (ServiceMode) {
+    if (run.scheduled()) {
         const QDateTime start = configDate(kDefaultLastRun);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(Clock::now());
@@ -120,14 +121,14 @@ bool ChooseImportDateRange(RunDates& lastRun, const ImportDateRangeCollector& co
         return true;
     }
     LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
-    return takeDialogAnswer(lastRun, dateRangeQuestion().AskDateRange());
+    return takeDialogAnswer(lastRun, run.dateRangeQuestion().AskDateRange());
 }
 
-bool ChooseImportDateRangeUtc(RunDates& lastRun, const ImportDateRangeCollector& collector) {
-    if (ServiceMode) {
+bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
+    if (run.scheduled()) {
         const QDateTime start =
             WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
-        const QDateTime server = ServerNow();
+        const QDateTime server = run.serverClock().now();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
         lastRun.setDefaultStart(start);
@@ -143,9 +144,9 @@ bool ChooseImportDateRangeUtc(RunDates& lastRun, const ImportDateRangeCollector&
         return true;
     }
     LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
-    return takeDialogAnswer(lastRun, dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId,
-                                                                         collector.collectorOffset,
-                                                                         collector.interfaceOffset));
+    return takeDialogAnswer(
+        lastRun, run.dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId, collector.collectorOffset,
+                                                         collector.interfaceOffset, run.serverClock()));
 }
 
 } // namespace limsbridge

@@ -1,5 +1,5 @@
 // The default date range of an import run: where it comes from depends on the
-// run mode (service: the configured default last run up to now; interactive:
+// run (scheduled: the configured default last run up to now; interactive:
 // a dialog, or two fixed dates when the dialog is switched off) and on whether
 // the collector stores its dates in UTC. The range is handed to the
 // gatherer's last-run object, which gives each facility its own start.
@@ -9,6 +9,7 @@
 
 namespace limsbridge {
 
+class RunContext;
 class RunDates;
 class VariableGatherer;
 
@@ -23,13 +24,13 @@ struct ImportDateRangeCollector {
 //! when the user cancelled the dialog: the import must not run. A date setting
 //! that is not a date, or a "ZURIVARU\G2_INDIRECT_TYPE" that is not a
 //! Boolean, raises error 13.
-bool ChooseImportDateRange(VariableGatherer& gatherer);
+bool ChooseImportDateRange(RunContext& run, VariableGatherer& gatherer);
 //! The variant for collectors that store their dates in UTC.
-bool ChooseImportDateRangeUtc(VariableGatherer& gatherer);
+bool ChooseImportDateRangeUtc(RunContext& run, VariableGatherer& gatherer);
 
 //! The same two routines over a last-run object and collector facts, so that
 //! every kind of gatherer shares one set of steps.
-bool ChooseImportDateRange(RunDates& lastRun, const ImportDateRangeCollector& collector);
-bool ChooseImportDateRangeUtc(RunDates& lastRun, const ImportDateRangeCollector& collector);
+bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector);
+bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector);
 
 } // namespace limsbridge

@@ -5,10 +5,6 @@
 
 namespace limsbridge {
 
-namespace {
-ImportOutcomeRecorder* g_recorder = nullptr;
-} // namespace
-
 ImportOutcome ImportOutcome::OfRun(const ImportRun& engine, bool completed) {
     ImportOutcome outcome;
     const ImportRunReport::Totals totals = engine.report().RunTotals();
@@ -40,19 +36,6 @@ QString TerminatedLine(const ImportRun& engine) {
     if (reason.isEmpty())
         return QStringLiteral("Import terminated with error(s).");
     return QStringLiteral("Import terminated with error(s): ") + reason;
-}
-
-ImportOutcomeRecorder::ImportOutcomeRecorder() : m_previous(g_recorder) {
-    g_recorder = this;
-}
-
-ImportOutcomeRecorder::~ImportOutcomeRecorder() {
-    g_recorder = m_previous;
-}
-
-void RecordImportOutcome(const ImportOutcome& outcome) {
-    if (g_recorder)
-        g_recorder->m_outcome = outcome;
 }
 
 } // namespace limsbridge

@@ -1,8 +1,7 @@
 // What an import came to, in a few figures and one sentence, for whoever
 // reports imports beyond the log: service mode tells the service manager and
-// the journal. The workflows record each ending, from a plant database that
-// cannot be reached to a run that went through; a recorder that exists while
-// an import runs receives it.
+// the journal. The workflows record each ending in the run's context, from a
+// plant database that cannot be reached to a run that went through.
 #pragma once
 
 #include <QString>
@@ -43,26 +42,5 @@ struct ImportOutcome {
 //! The last activity line of a run that did not complete: "Import terminated
 //! with error(s)." and, when the run knows why, its reason after a colon.
 QString TerminatedLine(const ImportRun& engine);
-
-//! Receives what the imports that run while it exists record; the last
-//! record wins. Recorders nest: the innermost receives.
-class ImportOutcomeRecorder {
-public:
-    ImportOutcomeRecorder();
-    ~ImportOutcomeRecorder();
-    ImportOutcomeRecorder(const ImportOutcomeRecorder&) = delete;
-    ImportOutcomeRecorder& operator=(const ImportOutcomeRecorder&) = delete;
-
-    //! What was recorded; nothing when no import recorded anything.
-    const std::optional<ImportOutcome>& Outcome() const { return m_outcome; }
-
-private:
-    friend void RecordImportOutcome(const ImportOutcome& outcome);
-    ImportOutcomeRecorder* m_previous = nullptr;
-    std::optional<ImportOutcome> m_outcome;
-};
-
-//! Hands the outcome to the innermost recorder; without one it goes nowhere.
-void RecordImportOutcome(const ImportOutcome& outcome);
 
 } // namespace limsbridge

@@ -1,5 +1,6 @@
 #include "import/ImportRun.h"
 #include "import/ImportProgress.h"
+#include "import/RunContext.h"
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
@@ -31,8 +32,6 @@
 
 namespace limsbridge {
 
-bool DontOverwrite = false;
-
 namespace {
 
 // A result status of 1 (or none) means "approved as the variable says".
@@ -49,16 +48,14 @@ bool isDefaultStatus(const QVariant& status) {
 
 } // namespace
 
-ImportRun::ImportRun() : ImportRun(true) {}
+ImportRun::ImportRun(RunContext& run) : ImportRun(run, true) {}
 
-ImportRun::ImportRun(bool overwriteProtection) {
-    if (!overwriteProtection) {
-        DontOverwrite = false;
+ImportRun::ImportRun(RunContext& run, bool overwriteProtection) : m_run(run) {
+    if (!overwriteProtection)
         return;
-    }
-    DontOverwrite =
+    m_dontOverwrite =
         Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
-    if (DontOverwrite)
+    if (m_dontOverwrite)
         LogActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
 }
 
@@ -71,18 +68,21 @@ qint32 ImportRun::StartDateShiftMinutes() {
         SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
 }
 
-bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer, bool TestMode) {
+bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer) {
     // Each run tells its own log which settings it could not use.
     SettingValues::ForgetTold();
     m_matcher = std::make_unique<VariableMatcher>();
     m_gatherer = &aVarGatgerer;
     m_source = std::make_unique<LabSourceReader>();
-    m_testMode = TestMode;
+    m_source->setAdditionalInfoMap(&m_run.additionalInfo());
+    m_testMode = m_run.testMode();
 
     if (!PrepareMatching(aVarGatgerer))
         return false;
 
-    WriteAsUser = aVarGatgerer.CollectorWriteAsUser().trimmed();
+    m_writeAsUser = aVarGatgerer.CollectorWriteAsUser().trimmed();
+    if (aVarGatgerer.LookupLastRun)
+        aVarGatgerer.LookupLastRun->setAuditUser(AuditUserName(m_writeAsUser));
     m_runStart = Clock::now();
     m_statistics.Start();
     m_report = ImportRunReport();
@@ -100,9 +100,9 @@ bool ImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
     return true;
 }
 
-bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
+bool ImportRun::StartImport(VariableGatherer& aVarGatgerer) {
     m_failureReason.clear();
-    if (!PrepareRun(aVarGatgerer, TestMode)) {
+    if (!PrepareRun(aVarGatgerer)) {
         m_failureReason = QStringLiteral("The variables to import into could not be read.");
         return false;
     }
@@ -113,10 +113,11 @@ bool ImportRun::StartImport(VariableGatherer& aVarGatgerer, bool TestMode) {
     for (aVarGatgerer.MoveFirst(); !aVarGatgerer.EOF_Facility(); aVarGatgerer.MoveNext_Facility()) {
         if (StopRequestedAt(aVarGatgerer.Current_Facility()))
             return false;
-        ReportFacilityProgress(++facilityIndex, aVarGatgerer.TotalFacility(), aVarGatgerer.Current_Facility(),
-                               aVarGatgerer.FacilID2FacilNameHash
-                                   ? aVarGatgerer.FacilID2FacilNameHash->Item(aVarGatgerer.Current_Facility())
-                                   : QString());
+        m_run.progress().facility(
+            ++facilityIndex, aVarGatgerer.TotalFacility(), aVarGatgerer.Current_Facility(),
+            aVarGatgerer.FacilID2FacilNameHash
+                ? aVarGatgerer.FacilID2FacilNameHash->Item(aVarGatgerer.Current_Facility())
+                : QString());
         bool stopRun = false;
         ImportFacility(aVarGatgerer.Current_Facility(), stopRun);
         CloseFacilityWriter();
@@ -185,7 +186,7 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
                 0);
 
     for (qint32 recordNumber = 1; !m_source->EOF_LimsRec(); ++recordNumber) {
-        ReportRecordProgress(recordNumber, m_source->RecordCount());
+        m_run.progress().record(recordNumber, m_source->RecordCount());
         if (!WriteRecordMatches(facility, recordNumber, stopRun))
             return false;
         m_source->MoveNext_LimsRec();
@@ -198,7 +199,7 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
         return false;
     }
     // A test run stores nothing, its last-run dates included.
-    if (!m_source->HoldLastRundate() && ServiceMode && !m_testMode) {
+    if (!m_source->HoldLastRundate() && m_run.scheduled() && !m_testMode) {
         if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
             LogActivity(
                 QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
@@ -252,9 +253,6 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
         qint32 approvalLevel = 0;
         if (isDefaultStatus(record->LimsResultStatus)) {
             approvalLevel = V->gDataApproval();
-            const QString auditUser = DbValue::textOf(record->LimsAuditUser);
-            if (!auditUser.isEmpty())
-                WriteAsUser = auditUser;
         } else {
             try {
                 approvalLevel = ValueConversions::toLong(record->LimsResultStatus);
@@ -273,6 +271,15 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
         }
     }
     return true;
+}
+
+QString ImportRun::AuditUserOf(const LabResult& record) const {
+    if (isDefaultStatus(record.LimsResultStatus)) {
+        const QString laboratoryUser = DbValue::textOf(record.LimsAuditUser);
+        if (!laboratoryUser.isEmpty())
+            return laboratoryUser;
+    }
+    return AuditUserName(m_writeAsUser);
 }
 
 void ImportRun::RejectResult(const VariableRecord& V, const QString& reason) {
@@ -296,6 +303,8 @@ bool ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& loc
     m_writer->setfacilID(facility);
     m_writer->setLockDate(lockDate);
     m_writer->setTestMode(m_testMode);
+    m_writer->setAuditUser(AuditUserName(m_writeAsUser));
+    m_writer->setServerClock(&m_run.serverClock());
     m_batchSettings = WriteBatchSettings::Read();
     m_targetRecovery = RecoverySettings::Read(QStringLiteral("TARGET"));
     m_writer->setBatchLimits(m_batchSettings.values, m_batchSettings.milliseconds);

@@ -16,6 +16,7 @@
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
 #include "import/WriteBatchSettings.h"
+#include "platform/DbConnection.h"
 #include "source/LabResult.h"
 
 #include <QDateTime>
@@ -36,15 +37,13 @@ class VariableRecord;
 class UnitConverter;
 class VariableGatherer;
 class LabSourceReader;
-
-//! When on, a value is not written for a day that already holds one. Set by
-//! each ImportRun at construction from "OPTIONS\DONT_OVERWRITE_OXMO".
-extern bool DontOverwrite;
+class RunContext;
 
 class ImportRun {
 public:
-    //! Reads the overwrite protection switch.
-    ImportRun();
+    //! Reads the overwrite protection switch ("OPTIONS\DONT_OVERWRITE_OXMO":
+    //! when on, a value is not written for a day that already holds one).
+    explicit ImportRun(RunContext& run);
     virtual ~ImportRun();
     ImportRun(const ImportRun&) = delete;
     ImportRun& operator=(const ImportRun&) = delete;
@@ -54,14 +53,16 @@ public:
     static qint32 StartDateShiftMinutes();
 
     //! Runs the import over every facility of the gatherer, whose
-    //! LookupLastRun must be filled. True when the run went through all
+    //! LookupLastRun must be filled, in the run's test mode. True when the run went through all
     //! facilities; false when the variables could not be read, the source
     //! could not be read for any facility, a write failed for good or the
     //! program was asked to end (StopRequested). A result the
     //! plant database refuses, or whose status or symbol number cannot be
     //! read, is reported, counted as rejected and passed over.
-    bool StartImport(VariableGatherer& aVarGatgerer, bool TestMode);
+    bool StartImport(VariableGatherer& aVarGatgerer);
 
+    //! Values are not written over stored ones ("OPTIONS\DONT_OVERWRITE_OXMO" is "YES").
+    bool OverwriteProtected() const { return m_dontOverwrite; }
     //! The run's counters (all 0 before StartImport).
     const ImportStatistics& statistics() const { return m_statistics; }
     //! What became of each facility's results.
@@ -73,7 +74,7 @@ public:
 protected:
     //! For runs that write elsewhere than the plant database: without the
     //! overwrite protection, the switch is neither read nor reported.
-    explicit ImportRun(bool overwriteProtection);
+    ImportRun(RunContext& run, bool overwriteProtection);
 
     // The steps of a run, reachable by a derived class so that the write
     // rules can be exercised on their own, and the ones a run with another
@@ -81,7 +82,7 @@ protected:
 
     //! Steps 1 to 4 of a run: matcher, audit user, unit converter, counters.
     //! False when the variables cannot be read.
-    bool PrepareRun(VariableGatherer& aVarGatgerer, bool TestMode);
+    bool PrepareRun(VariableGatherer& aVarGatgerer);
     //! Loads the variables' cross-references and the unit converter. False
     //! when the variables cannot be read.
     virtual bool PrepareMatching(VariableGatherer& aVarGatgerer);
@@ -104,6 +105,7 @@ protected:
     void AddReadStatistics(double timerBefore, double timerAfter, qint32 recordCount);
     void LogRunStatistics();
 
+    RunContext& run() { return m_run; }
     LabSourceReader& source() { return *m_source; }
     FacilityWriter* writer() { return m_writer.get(); }
     bool testMode() const { return m_testMode; }
@@ -112,6 +114,10 @@ protected:
     ImportRunReport& runReport() { return m_report; }
     //! The record whose matches are being written, for rejection lines.
     void setCurrentRecord(const LabResult* record) { m_record = record; }
+    //! The user the record's values are written as: the laboratory's own
+    //! audit user of a result approved as the variable says, otherwise the
+    //! run's (the collector's write-as user, or the program's own).
+    QString AuditUserOf(const LabResult& record) const;
     //! Reports the current record as rejected for the variable.
     void RejectResult(const VariableRecord& V, const QString& reason);
     //! True when the program was asked to end; says once where the run stopped.
@@ -192,6 +198,10 @@ private:
                          const VariableRecord& V) const;
     void FinishSource();
 
+    RunContext& m_run;
+    bool m_dontOverwrite = false;
+    //! The collector's write-as user, or empty.
+    QString m_writeAsUser;
     std::unique_ptr<VariableMatcher> m_matcher;
     VariableGatherer* m_gatherer = nullptr;
     bool m_testMode = false;
@@ -202,6 +212,8 @@ private:
     // check to the next; it sees only what has been committed.
     std::unique_ptr<DbConnection> m_checkConnection;
     QString m_checkFacility;
+    // The SQL dialect of the plant database the check connects to.
+    SqlDialect m_checkDialect = SqlDialect::SqlServer;
     // The values of the writer's open batch, in the order written.
     std::vector<PendingWrite> m_batch;
     WriteBatchSettings m_batchSettings;

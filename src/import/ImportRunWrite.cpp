@@ -5,8 +5,10 @@
 #include "core/Globals.h"
 #include "core/SqlDateLiteral.h"
 #include "core/TextLogger.h"
+#include "import/RunContext.h"
 #include "import/WriteRules.h"
 #include "plantdb/AdditionalInfoMap.h"
+#include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/FacilityWriter.h"
 #include "plantdb/VariableGatherer.h"
@@ -14,7 +16,7 @@
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/RaisedError.h"
-#include "source/MatchingSettings.h"
+#include "source/LabSourceReader.h"
 #include "source/UnitConverter.h"
 #include "source/VariableRecord.h"
 
@@ -30,21 +32,21 @@ QDateTime dayOf(const QDateTime& value) {
 
 bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
     const QString code = V.gVarType();
-    const QString table = VariableTypeCode::DataTableName(code);
-    QString sql = QStringLiteral("Select VARID from ") + table + QStringLiteral(" WHERE VARID = ") +
-                  QString::number(V.gID());
-    if (VariableTypeCode::IsFrequencyDay(code)) {
-        slot = dayOf(slot);
-        sql += QStringLiteral(" AND DATESTAMP= ") + SqlDateLiteral(slot);
-    } else {
-        // Sub-daily rows are stamped with their time within the day, so
-        // the slot is looked for as the interval it covers; comparing with
-        // midnight would protect the first slot of the day only.
-        slot = VariableTypeCode::SlotStart(slot, code);
-        const qint64 slotSeconds = 86400 / qMax<qint32>(1, VariableTypeCode::IntervalsPerDay(code));
-        sql += QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot) +
-               QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds));
-    }
+    const bool daily = VariableTypeCode::IsFrequencyDay(code);
+    // Sub-daily rows are stamped with their time within the day, so the slot
+    // is looked for as the interval it covers; comparing with midnight would
+    // protect the first slot of the day only.
+    slot = daily ? dayOf(slot) : VariableTypeCode::SlotStart(slot, code);
+    const qint64 slotSeconds = 86400 / qMax<qint32>(1, VariableTypeCode::IntervalsPerDay(code));
+    // The date literals are those of the dialect of the connection asked.
+    const auto statement = [&](SqlDialect dialect) {
+        QString sql = QStringLiteral("Select VARID from ") + VariableTypeCode::DataTableName(code) +
+                      QStringLiteral(" WHERE VARID = ") + QString::number(V.gID());
+        if (daily)
+            return sql + QStringLiteral(" AND DATESTAMP= ") + SqlDateLiteral(slot, dialect);
+        return sql + QStringLiteral(" AND DATESTAMP >= ") + SqlDateLiteral(slot, dialect) +
+               QStringLiteral(" AND DATESTAMP < ") + SqlDateLiteral(slot.addSecs(slotSeconds), dialect);
+    };
 
     // Opening a connection costs more round trips than the check itself, so
     // the facility's one is kept from one check to the next. A kept one that
@@ -62,8 +64,9 @@ bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
                 connection->Open();
                 m_checkConnection = std::move(connection);
                 m_checkFacility = V.gFacilID();
+                m_checkDialect = m_checkConnection->dialect();
             }
-            DbRecordset recordset(sql, *m_checkConnection, DbLockType::Optimistic);
+            DbRecordset recordset(statement(m_checkDialect), *m_checkConnection, DbLockType::Optimistic);
             const bool written = !recordset.Eof();
             recordset.Close();
             return written;
@@ -83,12 +86,12 @@ bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
 std::shared_ptr<HashTable<QString>>
 ImportRun::TargetAdditionalInfo(const std::shared_ptr<HashTable<QString>>& additionalInfo,
                                 const VariableRecord& V) const {
-    if (!AinfoNavigator || AinfoNavigator->Count_Map() <= 0 || !additionalInfo || additionalInfo->Count() < 1)
+    const AdditionalInfoMap& map = m_run.additionalInfo();
+    if (map.Count_Map() <= 0 || !additionalInfo || additionalInfo->Count() < 1)
         return nullptr;
     if (!m_gatherer || !m_gatherer->FacilID2ainfoHash)
         return nullptr;
-    return AinfoNavigator->TransposeSource2Result(additionalInfo, V.gFacilID(),
-                                                  *m_gatherer->FacilID2ainfoHash);
+    return map.TransposeSource2Result(additionalInfo, V.gFacilID(), *m_gatherer->FacilID2ainfoHash);
 }
 
 bool ImportRun::WriteResult(const QVariant& result, const QString& comment, const VariableRecord& V,
@@ -97,12 +100,12 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
                             const QDateTime& collectionDate) {
     // The check reads through a connection of its own, which sees only what
     // has been committed.
-    if (DontOverwrite && !CommitBatch())
+    if (m_dontOverwrite && !CommitBatch())
         return false;
-    if (DontOverwrite && IsDataWritten(V, slot)) {
+    if (m_dontOverwrite && IsDataWritten(V, slot)) {
         if (Logger)
             Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) +
-                                 QStringLiteral("' for ") + SqlDateLiteral(dayOf(slot)) +
+                                 QStringLiteral("' for ") + SqlDateLiteral(dayOf(slot), m_checkDialect) +
                                  QStringLiteral("was not written as it was previously written"),
                              9);
         m_report.CountOverwriteProtected();
@@ -110,13 +113,17 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
     }
 
     bool chosen = false;
+    // A replayed write stamps the user it was first written as.
+    const QString auditUser = m_record ? AuditUserOf(*m_record) : AuditUserName(m_writeAsUser);
     const WriteRules::ValueChoice choice = WriteRules::ChooseValue(result, V, sourceUnits, *m_unitConverter);
     if (choice.writeValue) {
         const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
         FacilityWriter* writer = m_writer.get();
         const WriteOutcome outcome = WriteInBatch(pendingWrite(
             V, choice.text, false,
-            [writer, &V, slot, choice, approvalLevel, targetInfo, collectionDate](bool withAdditionalInfo) {
+            [writer, &V, slot, choice, approvalLevel, targetInfo, collectionDate,
+             auditUser](bool withAdditionalInfo) {
+                writer->setAuditUser(auditUser);
                 return writer->WriteToZuriVARU(V.gVarType(), V.gID(), slot, choice.number, choice.text,
                                                approvalLevel, withAdditionalInfo ? targetInfo.get() : nullptr,
                                                collectionDate);
@@ -132,12 +139,13 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
     const QVariant commentPart = WriteRules::AssembleComment(choice.commentPart, comment);
     if (!commentPart.isNull()) {
         chosen = true;
-        if (CommentWriterEnabled) {
+        if (m_source->CommentWriterEnabled()) {
             const QString commentText = commentPart.toString();
             const std::shared_ptr<HashTable<QString>> targetInfo = TargetAdditionalInfo(additionalInfo, V);
             FacilityWriter* writer = m_writer.get();
             const WriteOutcome outcome = WriteInBatch(pendingWrite(
-                V, commentText, true, [writer, &V, slot, commentText, targetInfo](bool withInfo) {
+                V, commentText, true, [writer, &V, slot, commentText, targetInfo, auditUser](bool withInfo) {
+                    writer->setAuditUser(auditUser);
                     return writer->WriteCOMtoZuriVARU(V.gVarType(), V.gID(), slot, commentText,
                                                       withInfo ? targetInfo.get() : nullptr);
                 }));

@@ -6,26 +6,17 @@
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportWorkflows.h"
+#include "import/RunContext.h"
 #include "plantdb/VariableGatherer.h"
 
 namespace limsbridge {
 
-namespace {
-
-VariablePickerQuestion* g_picker = nullptr;
-
-} // namespace
-
-void setVariablePickerQuestion(VariablePickerQuestion* question) {
-    g_picker = question;
-}
-
-void ImportSelected(bool testMode) {
-    if (ServiceMode) {
+void ImportSelected(RunContext& run) {
+    if (run.scheduled()) {
         LogActivity("Operation is not supported in NTSERVICE mode.", 0);
         return;
     }
-    std::unique_ptr<VariableGatherer> all = GatherVariablesForImport();
+    std::unique_ptr<VariableGatherer> all = GatherVariablesForImport(run);
     if (!all)
         return;
     if (all->TotalVariable() == 0) {
@@ -34,8 +25,8 @@ void ImportSelected(bool testMode) {
     }
     bool cancelled = true;
     std::unique_ptr<VariableGatherer> chosen;
-    if (g_picker)
-        chosen = g_picker->PickVariables(*all, cancelled);
+    if (VariablePickerQuestion* picker = run.variablePicker())
+        chosen = picker->PickVariables(*all, cancelled);
     if (cancelled) {
         LogActivity("Import cancelled by user.", 0);
         return;
@@ -61,8 +52,8 @@ void ImportSelected(bool testMode) {
                             QString::number(chosen->Current_Variable()),
                         1);
     }
-    if (ChooseImportDateRange(*chosen))
-        RunImportToTargetOrCsv(*chosen, testMode);
+    if (ChooseImportDateRange(run, *chosen))
+        RunImportToTargetOrCsv(run, *chosen);
 }
 
 } // namespace limsbridge

@@ -7,6 +7,7 @@
 
 namespace limsbridge {
 
+class RunContext;
 class VariableGatherer;
 
 //! How the workflow asks the user to choose variables; the user interface
@@ -22,9 +23,7 @@ public:
     virtual std::unique_ptr<VariableGatherer> PickVariables(VariableGatherer& all, bool& wasCancelled) = 0;
 };
 
-//! Installs the picker (not owned); null: nobody can choose, so the import is cancelled.
-void setVariablePickerQuestion(VariablePickerQuestion* question);
-
-void ImportSelected(bool testMode);
+//! The run's picker chooses the variables; without one the import is cancelled.
+void ImportSelected(RunContext& run);
 
 } // namespace limsbridge

@@ -14,7 +14,7 @@
 #include "import/ImportOutcome.h"
 #include "import/ImportProgress.h"
 #include "import/ImportRun.h"
-#include "plantdb/AdditionalInfoMap.h"
+#include "import/RunContext.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -29,9 +29,6 @@ namespace limsbridge {
 
 namespace {
 
-SuperUserLogin* g_superUserLogin = nullptr;
-CsvOutputRun g_csvOutputRun;
-
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kExclamation = 48;
 
@@ -42,9 +39,10 @@ void messageBox(const QString& prompt, int buttons = kExclamation, const QString
 
 // An import that cannot start says why in a box (in service mode, in the
 // log), and its outcome gives the same reason, or the prompt when none is given.
-void refuseImport(const QString& prompt, const QString& title = QString(),
+void refuseImport(RunContext* run, const QString& prompt, const QString& title = QString(),
                   const QString& reason = QString()) {
-    RecordImportOutcome(ImportOutcome::Failure(reason.isEmpty() ? prompt : reason));
+    if (run)
+        run->recordOutcome(ImportOutcome::Failure(reason.isEmpty() ? prompt : reason));
     messageBox(prompt, kExclamation, title);
 }
 
@@ -52,55 +50,53 @@ qint32 configuredCollectorId() {
     return ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
 }
 
-} // namespace
-
-std::unique_ptr<DbConnection> OpenRootConnectionWithMessages() {
+// The root connection, with the messages of a connection that cannot be
+// made; a run records the failure as its outcome.
+std::unique_ptr<DbConnection> openRootConnection(RunContext* run) {
     ConnectionManager manager;
     if (!ConfigureConnectionManager(manager)) {
-        refuseImport("Unable to init Vell OXMO Connection Manager");
+        refuseImport(run, "Unable to init Vell OXMO Connection Manager");
         return nullptr;
     }
     auto connection = std::make_unique<DbConnection>();
     manager.ConfigCnn4QORROOT(*connection);
     QString errorText;
     if (!OpenTargetConnection(*connection, errorText, false, nullptr)) {
-        refuseImport("Error :" + kCrLf + errorText, "Failed to connect to Vell OXMO",
+        refuseImport(run, "Error :" + kCrLf + errorText, "Failed to connect to Vell OXMO",
                      "Failed to connect to Vell OXMO: " + errorText);
         return nullptr;
     }
     return connection;
 }
 
-void setSuperUserLogin(SuperUserLogin* login) {
-    g_superUserLogin = login;
+} // namespace
+
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages() {
+    return openRootConnection(nullptr);
 }
 
-void setCsvOutputRun(CsvOutputRun run) {
-    g_csvOutputRun = std::move(run);
-}
-
-void ImportAll(bool testMode) {
-    std::unique_ptr<VariableGatherer> gatherer = GatherVariablesForImport();
+void ImportAll(RunContext& run) {
+    std::unique_ptr<VariableGatherer> gatherer = GatherVariablesForImport(run);
     if (!gatherer)
         return;
     if (gatherer->TotalVariable() == 0) {
         LogActivity("Nothing to import into at this time.", 0);
-        RecordImportOutcome(ImportOutcome());
+        run.recordOutcome(ImportOutcome());
         return;
     }
-    if (!ChooseImportDateRange(*gatherer))
+    if (!ChooseImportDateRange(run, *gatherer))
         return;
-    RunImportToTargetOrCsv(*gatherer, testMode);
+    RunImportToTargetOrCsv(run, *gatherer);
 }
 
-void RunImportToTargetOrCsv(VariableGatherer& gatherer, bool testMode) {
+void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer) {
     if (!Csv.CsvOutputEnabled) {
-        RunImportToTarget(gatherer, testMode);
+        RunImportToTarget(run, gatherer);
         return;
     }
     // A run meant for a CSV file never falls back on the plant database.
-    if (g_csvOutputRun)
-        g_csvOutputRun(gatherer, testMode);
+    if (run.options().csvOutput)
+        run.options().csvOutput(run, gatherer);
     else
         LogActivity(
             "CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
@@ -108,18 +104,19 @@ void RunImportToTargetOrCsv(VariableGatherer& gatherer, bool testMode) {
             0);
 }
 
-std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
+std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
     if (Logger)
         Logger->LSM_Run();
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+    std::unique_ptr<DbConnection> root = openRootConnection(&run);
     if (!root)
         return nullptr;
 
-    if (!ServiceMode) {
+    if (!run.scheduled()) {
         if (Config->item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
             LogActivity("Waiting for user to provide Vell OXMO Super User credentials ...", 0);
             QString user;
-            if (!g_superUserLogin || !g_superUserLogin->askCredentials(*root, user)) {
+            SuperUserLogin* login = run.superUserLogin();
+            if (!login || !login->askCredentials(*root, user)) {
                 LogActivity("Import cancelled by user.", 0);
                 return nullptr;
             }
@@ -134,7 +131,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     if (!gatherer->ReadAboutCollector(collectorId, *root)) {
         if (gatherer->CollectorID() != 0) {
             LogActivity("Cannot import without valid collector information.", 0);
-            refuseImport("Cannot import without valid collector information.");
+            refuseImport(&run, "Cannot import without valid collector information.");
             return nullptr;
         }
         refusal =
@@ -149,7 +146,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     if (!refusal.isEmpty()) {
         LogActivity(refusal, 0);
         LogActivity("Unable to import at this time", 0);
-        refuseImport(refusal);
+        refuseImport(&run, refusal);
         return nullptr;
     }
 
@@ -157,10 +154,10 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
                     gatherer->CollectorName() + "' ...",
                 0);
     if (!gatherer->ReadZuriVARU(collectorId, *root)) {
-        refuseImport("Failed to read Vell OXMO for list of variables to import into.");
+        refuseImport(&run, "Failed to read Vell OXMO for list of variables to import into.");
         return nullptr;
     }
-    if (!gatherer->LookupLastRun->ReadZuriVARU(gatherer->CollectorID(), *root))
+    if (!gatherer->LookupLastRun->ReadZuriVARU(gatherer->CollectorID(), *root, run.scheduled()))
         LogActivity("WARNING : Unable to read Last Run Settings from Vell OXMO", 0);
     root.reset();
 
@@ -184,14 +181,13 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport() {
     return gatherer;
 }
 
-bool RunImportToTarget(VariableGatherer& gatherer, bool testMode) {
+bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer) {
     LogActivity("Import started.", 0);
-    ImportRun engine;
-    if (AinfoNavigator)
-        AinfoNavigator->LoadMap();
-    const bool success = engine.StartImport(gatherer, testMode);
-    ReportRunEnded();
-    RecordImportOutcome(ImportOutcome::OfRun(engine, success));
+    ImportRun engine(run);
+    run.additionalInfo().LoadMap();
+    const bool success = engine.StartImport(gatherer);
+    run.progress().ended();
+    run.recordOutcome(ImportOutcome::OfRun(engine, success));
     const qint32 rejected = engine.statistics().RejectedResults();
     if (!success)
         LogActivity(TerminatedLine(engine), 0);

@@ -12,6 +12,7 @@ namespace limsbridge {
 
 class VariableGatherer;
 class DbConnection;
+class RunContext;
 
 //! The super-user login of interactive imports, shown by the user interface.
 class SuperUserLogin {
@@ -20,25 +21,19 @@ public:
     //! True when valid credentials were given; userName receives the name entered.
     virtual bool askCredentials(DbConnection& rootConnection, QString& userName) = 0;
 };
-//! Installs the login (null: nobody can answer, so a protected import is cancelled).
-void setSuperUserLogin(SuperUserLogin* login);
-
-//! The run that writes a CSV file instead of the plant database, when CSV output is on.
-using CsvOutputRun = std::function<void(VariableGatherer& gatherer, bool testMode)>;
-void setCsvOutputRun(CsvOutputRun run);
 
 //! Configures a connection manager and opens a root connection, showing
 //! "Unable to init Vell OXMO Connection Manager" or the connection error
 //! titled "Failed to connect to Vell OXMO" on failure (then null).
 std::unique_ptr<DbConnection> OpenRootConnectionWithMessages();
 
-void ImportAll(bool testMode);
+void ImportAll(RunContext& run);
 //! A filled gatherer, or null when the preparation stopped.
-std::unique_ptr<VariableGatherer> GatherVariablesForImport();
+std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run);
 //! Runs the prepared gatherer into the plant database, or into a CSV file when CSV output is on.
-void RunImportToTargetOrCsv(VariableGatherer& gatherer, bool testMode);
+void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer);
 //! True when the engine went through every facility and rejected no result.
-bool RunImportToTarget(VariableGatherer& gatherer, bool testMode);
+bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer);
 void ValidateCollectorVersion();
 void CheckCollectorVersion(const QString& collectorVersion);
 

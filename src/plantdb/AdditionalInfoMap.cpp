@@ -6,8 +6,6 @@
 
 namespace limsbridge {
 
-AdditionalInfoMap* AinfoNavigator = nullptr;
-
 namespace {
 
 constexpr int kAddedLevel = 6;

@@ -84,7 +84,4 @@ private:
     RecordPtr m_currentRecord;
 };
 
-//! The one navigator of the process, created at startup.
-extern AdditionalInfoMap* AinfoNavigator;
-
 } // namespace limsbridge

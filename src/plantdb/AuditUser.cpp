@@ -4,11 +4,9 @@
 
 namespace limsbridge {
 
-QString WriteAsUser;
-
-QString CurrentAuditUser() {
-    if (!WriteAsUser.isEmpty())
-        return WriteAsUser;
+QString AuditUserName(const QString& writeAsUser) {
+    if (!writeAsUser.isEmpty())
+        return writeAsUser;
     return QStringLiteral("VIA_K") + QString::fromUtf8(VersionInfo::ProductName);
 }
 

@@ -5,11 +5,9 @@
 
 namespace limsbridge {
 
-//! The user an import run writes as (from the collector or the source record);
-//! empty when none is set.
-extern QString WriteAsUser;
-
-//! WriteAsUser when set, otherwise "VIA_K" + the product name (VIA_K52907).
-QString CurrentAuditUser();
+//! The audit user of rows written for a write-as user (from the collector or
+//! a laboratory record): that user when set, otherwise "VIA_K" + the product
+//! name (VIA_K52907).
+QString AuditUserName(const QString& writeAsUser = QString());
 
 } // namespace limsbridge

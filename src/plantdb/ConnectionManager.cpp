@@ -237,7 +237,6 @@ bool ConfigureConnectionManager(ConnectionManager& manager) {
     const qint32 commandTimeout = toInteger32(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT"));
     const bool result =
         manager.Init(type, provider, dataSource, customization, false, connectionTimeout, commandTimeout);
-    TargetDbType = toInteger16(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
     return result;
 }
 

@@ -71,8 +71,9 @@ private:
     QString m_templateString;
 };
 
-//! Loads the target connection settings from the configuration into the manager
-//! and sets TargetDbType. Raises error 13 for a setting that is not a number.
+//! Loads the target connection settings from the configuration into the
+//! manager, which then tells the database type. Raises error 13 for a setting
+//! that is not a number.
 bool ConfigureConnectionManager(ConnectionManager& manager);
 
 } // namespace limsbridge

@@ -49,7 +49,7 @@ void DailyComments::WriteData(const QDateTime& day, qint32 varId, const QString&
     write.Parameter(0).setValue(day);
     write.Parameter(1).setValue(varId);
     write.Parameter(2).setValue(comment.isNull() ? QVariant(QStringLiteral("")) : QVariant(comment));
-    write.Parameter(3).setValue(CurrentAuditUser());
+    write.Parameter(3).setValue(m_auditUser);
     write.Execute();
 }
 
@@ -57,7 +57,7 @@ void DailyComments::deletecmts(const QDateTime& day, qint32 varId) {
     DbCommand& remove = prepared(Procedure::Delete);
     remove.Parameter(0).setValue(day);
     remove.Parameter(1).setValue(varId);
-    remove.Parameter(2).setValue(CurrentAuditUser());
+    remove.Parameter(2).setValue(m_auditUser);
     remove.Execute();
 }
 

@@ -3,6 +3,8 @@
 // the database or the procedures are raised (RaisedError) to the caller.
 #pragma once
 
+#include "plantdb/AuditUser.h"
+
 #include "plantdb/ProcedureCommand.h"
 
 #include <QDateTime>
@@ -28,6 +30,8 @@ public:
 
     //! Works on the open facility connection from now on (it must outlive this object).
     void Connect(DbConnection& connection);
+    //! The user stamped on what is written from now on (the program's own by default).
+    void setAuditUser(const QString& user) { m_auditUser = user; }
     void WriteData(const QDateTime& day, qint32 varId, const QString& comment);
     void deletecmts(const QDateTime& day, qint32 varId);
     //! Always true: comments are never looked up.
@@ -44,6 +48,7 @@ private:
     DbCommand& prepared(Procedure procedure);
 
     PreparedProcedures m_procedures;
+    QString m_auditUser = AuditUserName();
 };
 
 } // namespace limsbridge

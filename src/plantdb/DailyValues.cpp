@@ -109,7 +109,7 @@ void DailyValues::WriteData(const QDateTime& day, qint32 varId, double value, co
     write.Parameter(1).setValue(varId);
     write.Parameter(2).setValue(value);
     write.Parameter(3).setValue(textParameter(textValue));
-    write.Parameter(4).setValue(CurrentAuditUser());
+    write.Parameter(4).setValue(m_auditUser);
     write.Parameter(5).setValue(status);
     write.Execute();
 }
@@ -118,7 +118,7 @@ void DailyValues::deletedtbl(const QDateTime& day, qint32 varId) {
     DbCommand& remove = prepared(Procedure::Delete);
     remove.Parameter(0).setValue(day);
     remove.Parameter(1).setValue(varId);
-    remove.Parameter(2).setValue(CurrentAuditUser());
+    remove.Parameter(2).setValue(m_auditUser);
     remove.Execute();
 }
 
@@ -126,7 +126,7 @@ void DailyValues::SetForced(const QDateTime& day, qint32 varId, qint32 forced) {
     DbCommand& setForced = prepared(Procedure::SetForced);
     setForced.Parameter(0).setValue(day);
     setForced.Parameter(1).setValue(varId);
-    setForced.Parameter(2).setValue(CurrentAuditUser());
+    setForced.Parameter(2).setValue(m_auditUser);
     setForced.Parameter(3).setValue(forced);
     setForced.Execute();
 }

@@ -4,6 +4,8 @@
 // procedures are raised (RaisedError) to the caller.
 #pragma once
 
+#include "plantdb/AuditUser.h"
+
 #include "plantdb/ProcedureCommand.h"
 
 #include <QDateTime>
@@ -30,6 +32,8 @@ public:
 
     //! Works on the open facility connection from now on (it must outlive this object).
     void Connect(DbConnection& connection);
+    //! The user stamped on what is written from now on (the program's own by default).
+    void setAuditUser(const QString& user) { m_auditUser = user; }
 
     //! Reads the stored value of the day. Without a row NoMatch becomes true,
     //! forced (when given) 0, and the other outputs keep their values. A row
@@ -54,6 +58,7 @@ private:
 
     PreparedProcedures m_procedures;
     bool m_noMatch = true;
+    QString m_auditUser = AuditUserName();
 };
 
 } // namespace limsbridge

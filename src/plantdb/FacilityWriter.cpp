@@ -218,10 +218,24 @@ void FacilityWriter::noteCommentError(const QString& line) {
     lostAtOwedProbe();
 }
 
+void FacilityWriter::setAuditUser(const QString& user) {
+    if (user == m_auditUser)
+        return;
+    m_auditUser = user;
+    if (m_datatbl)
+        m_datatbl->setAuditUser(user);
+    if (m_comments)
+        m_comments->setAuditUser(user);
+    for (SubDaily& subDaily : m_subDaily)
+        if (subDaily.data)
+            subDaily.data->setAuditUser(user);
+}
+
 DailyValues& FacilityWriter::datatbl() {
     if (!m_datatbl) {
         m_datatbl = std::make_unique<DailyValues>();
         m_datatbl->Connect(*m_connection);
+        m_datatbl->setAuditUser(m_auditUser);
     }
     return *m_datatbl;
 }
@@ -230,6 +244,7 @@ DailyComments& FacilityWriter::comments() {
     if (!m_comments) {
         m_comments = std::make_unique<DailyComments>();
         m_comments->Connect(*m_connection);
+        m_comments->setAuditUser(m_auditUser);
     }
     return *m_comments;
 }
@@ -247,6 +262,7 @@ SubDailyValues& FacilityWriter::dataDD(qint32 intervalsPerDay) {
     SubDaily& entry = freeEntry ? *freeEntry : m_subDaily.front();
     entry.data = std::make_unique<SubDailyValues>();
     entry.data->ConnectTo(*m_connection, intervalsPerDay);
+    entry.data->setAuditUser(m_auditUser);
     entry.intervalsPerDay = intervalsPerDay;
     return *entry.data;
 }

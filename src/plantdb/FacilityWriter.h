@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/HashTable.h"
+#include "plantdb/AuditUser.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 namespace limsbridge {
 
 class DailyComments;
+class ServerClock;
 class SubDailyValues;
 class DailyValues;
 class DbConnection;
@@ -74,6 +76,12 @@ public:
     void setLockDate(const QDateTime& lockDate) { m_lockDate = lockDate; }
     //! Check and count, but store nothing (and open no transaction).
     void setTestMode(bool testMode) { m_testMode = testMode; }
+    //! The user stamped on what is written from now on (the program's own by
+    //! default); a write replayed later must set its own again.
+    void setAuditUser(const QString& user);
+    //! The clock the additional-info rows are stamped by (not owned; without
+    //! one, the local clock).
+    void setServerClock(const ServerClock* clock) { m_serverClock = clock; }
     //! Writes in batches from now on: a batch is due for its commit once it
     //! holds `values` values or is `milliseconds` old. Without this call every
     //! write stands on its own (autocommit).
@@ -168,6 +176,8 @@ private:
     SubDailyValues& dataDD(qint32 intervalsPerDay);
 
     QString m_facilID = QStringLiteral("0");
+    QString m_auditUser = AuditUserName();
+    const ServerClock* m_serverClock = nullptr;
     QDateTime m_lockDate;
     bool m_testMode = false;
     std::unique_ptr<DbConnection> m_connection;

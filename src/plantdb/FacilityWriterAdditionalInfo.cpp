@@ -3,11 +3,12 @@
 // block that tells exactly which field of which row failed.
 #include "plantdb/FacilityWriter.h"
 
+#include "core/Clock.h"
 #include "core/DateText.h"
 #include "core/Globals.h"
+#include "core/ServerClock.h"
 #include "core/SqlDateLiteral.h"
 #include "core/TextLogger.h"
-#include "core/TimeUtilities.h"
 #include "plantdb/AuditUser.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
@@ -48,15 +49,15 @@ bool FacilityWriter::WriteToZuriVARUainfo(const QString& valueTable, qint32 varI
         // The table name comes from the type table and the id is a number, so
         // nothing of the caller's text reaches the statement.
         DbRecordset row("select * from " + valueTable + "_I where varid=" + QString::number(varId) +
-                            " and datestamp=" + SqlDateLiteral(dateStamp),
+                            " and datestamp=" + SqlDateLiteral(dateStamp, m_connection->dialect()),
                         *m_connection, DbLockType::Optimistic);
         if (row.Eof()) {
             row.AddNew();
             row.setField(QStringLiteral("datestamp"), dateStamp);
             row.setField(QStringLiteral("varid"), varId);
         }
-        row.setField(QStringLiteral("audituser"), CurrentAuditUser());
-        row.setField(QStringLiteral("audittimestamp"), ServerNow());
+        row.setField(QStringLiteral("audituser"), m_auditUser);
+        row.setField(QStringLiteral("audittimestamp"), m_serverClock ? m_serverClock->now() : Clock::now());
 
         const QList<QString> keys = table.Keys();
         for (const QString& key : keys) {

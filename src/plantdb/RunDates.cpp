@@ -51,10 +51,10 @@ const NetInfo& hostInformation(std::unique_ptr<NetInfo>& local) {
 
 RunDates::RunDates() : m_defaultStart(Clock::now()), m_defaultEnd(m_defaultStart) {}
 
-bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection) {
+bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bool scheduled) {
     try {
         m_lastRuns.SetSize(2048);
-        if (!ServiceMode)
+        if (!scheduled)
             return true; // interactive runs start every facility at the default start
         DbRecordset runs("Select Filename,lastrun from g2_server_run where interface_id = " +
                              QString::number(collectorId),
@@ -171,7 +171,7 @@ bool RunDates::PersistLastRunDate(qint32 collectorId, const QString& facility, c
             writeLog(QStringLiteral("Record not found, adding"), 9);
             run.AddNew();
         }
-        run.setField("AUDITUSER", CurrentAuditUser());
+        run.setField("AUDITUSER", m_auditUser);
         run.setField("AUDITTIMESTAMP", Clock::now());
         writeLog(QStringLiteral("Audit Fields set"), 9);
         run.setField("interface_id", collectorId);
@@ -216,7 +216,7 @@ void RunDates::SubmitCalcRequest(DbConnection& rootConnection, const QString& fa
         queue.setField("datestart", start);
         queue.setField("dateend", end);
         queue.setField("facility", facility);
-        queue.setField("audituser", CurrentAuditUser());
+        queue.setField("audituser", m_auditUser);
         queue.Update();
 
         writeLog("Submitted Calc Request for facility " + facility + " for dates from " +

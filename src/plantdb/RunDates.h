@@ -1,11 +1,12 @@
 // The run dates of every facility for one import: where each facility's range
-// starts (its stored last-run date in service mode, else the default start,
+// starts (its stored last-run date in a scheduled run, else the default start,
 // never before its lock date), where it ends, and whether its lock date rules
 // it out. After a facility it stores the new last-run row and, when
 // configured, queues a recalculation request for the imported range.
 #pragma once
 
 #include "core/HashTable.h"
+#include "plantdb/AuditUser.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,8 +22,12 @@ public:
     //! Writes the collector's last-run row for the facility with the audit and
     //! host columns, then queues a recalculation request when configured.
     bool PersistLastRunDate(qint32 collectorId, const QString& facility, const QDateTime& lastRun);
-    //! Loads the collector's stored last-run dates (service mode only).
-    bool ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection);
+    //! The user stamped on the last-run rows and calculation requests written
+    //! from now on (the program's own by default).
+    void setAuditUser(const QString& user) { m_auditUser = user; }
+    //! Loads the collector's stored last-run dates for a scheduled run; any
+    //! other run starts every facility at the default start.
+    bool ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bool scheduled);
     //! Reads the lock date of each facility of a "~"-separated list of file names.
     bool ReadZuriVARUFacilLockDates(const QString& RequestedFacilityTilda);
 
@@ -49,6 +54,7 @@ private:
     // back exactly, seconds and all, whatever the display form of dates is.
     HashTable<QDateTime> m_lastRuns;
     HashTable<QDateTime> m_lockDates;
+    QString m_auditUser = AuditUserName();
 };
 
 } // namespace limsbridge

@@ -48,7 +48,7 @@ bool PutFileThrough(DbConnection& root, const QString& localPath, const QString&
         row.setField("DIRNAME", directory);
         row.setField("FILENAME", name);
     }
-    row.setField("AUDITUSER", CurrentAuditUser());
+    row.setField("AUDITUSER", AuditUserName());
     row.setField("AUDITTIMESTAMP", Clock::now());
     row.setField("FILEDATA", readWholeFile(localPath));
     row.Update();

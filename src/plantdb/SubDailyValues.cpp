@@ -214,7 +214,7 @@ void SubDailyValues::DeleteComment(const QDateTime& slotStart, qint32 varId) {
     command.Parameter(DeleteComment::slotstarttime).setValue(slotStart);
     command.Parameter(DeleteComment::varid_2).setValue(varId);
     command.Parameter(DeleteComment::slotendtime).setValue(slotEnd(slotStart));
-    command.Parameter(DeleteComment::audituser).setValue(CurrentAuditUser());
+    command.Parameter(DeleteComment::audituser).setValue(m_auditUser);
     command.Execute();
 }
 
@@ -224,7 +224,7 @@ void SubDailyValues::WriteComment(const QDateTime& slotStart, const QDateTime& d
     command.Parameter(WriteComment::datestamp_1).setValue(dateStamp);
     command.Parameter(WriteComment::varid_2).setValue(varId);
     command.Parameter(WriteComment::comment_in).setValue(comment);
-    command.Parameter(WriteComment::audituser).setValue(CurrentAuditUser());
+    command.Parameter(WriteComment::audituser).setValue(m_auditUser);
     command.Parameter(WriteComment::slotstarttime).setValue(slotStart);
     command.Parameter(WriteComment::slotendtime).setValue(slotEnd(slotStart));
     command.Execute();
@@ -285,7 +285,7 @@ void SubDailyValues::DeleteData(const QDateTime& slotStart, qint32 varId) {
     DbCommand& command = prepared(DataDDProcedure::DeleteValue);
     command.Parameter(DeleteValue::slotstarttime).setValue(slotStart);
     command.Parameter(DeleteValue::varid).setValue(varId);
-    command.Parameter(DeleteValue::audituser).setValue(CurrentAuditUser());
+    command.Parameter(DeleteValue::audituser).setValue(m_auditUser);
     command.Parameter(DeleteValue::slotendtime).setValue(slotEnd(slotStart));
     command.Execute();
 }
@@ -297,7 +297,7 @@ void SubDailyValues::WriteData(const QDateTime& slotStart, const QDateTime& date
     command.Parameter(WriteValue::varid).setValue(varId);
     command.Parameter(WriteValue::value).setValue(value);
     command.Parameter(WriteValue::textvalue).setValue(textValue);
-    command.Parameter(WriteValue::audituser).setValue(CurrentAuditUser());
+    command.Parameter(WriteValue::audituser).setValue(m_auditUser);
     command.Parameter(WriteValue::slotstarttime).setValue(slotStart);
     command.Parameter(WriteValue::slotendtime).setValue(slotEnd(slotStart));
     command.Parameter(WriteValue::status).setValue(status);
@@ -329,7 +329,7 @@ void SubDailyValues::SetForced(const QDateTime& timeStamp, qint32 varId, qint32 
     command.Parameter(SetForced::slotstarttime).setValue(slotStart);
     command.Parameter(SetForced::slotendtime).setValue(slotEnd(slotStart));
     command.Parameter(SetForced::varid).setValue(varId);
-    command.Parameter(SetForced::audituser).setValue(CurrentAuditUser());
+    command.Parameter(SetForced::audituser).setValue(m_auditUser);
     command.Parameter(SetForced::forced).setValue(forced);
     command.Execute();
 }

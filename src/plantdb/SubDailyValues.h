@@ -9,6 +9,8 @@
 // caller as RaisedError, except inside SetStatus.
 #pragma once
 
+#include "plantdb/AuditUser.h"
+
 #include "plantdb/ProcedureCommand.h"
 
 #include <QDateTime>
@@ -42,6 +44,8 @@ public:
     //! Binds the object to an open facility connection (not owned, never opened
     //! or closed here) and a frequency given as intervals per day.
     void ConnectTo(DbConnection& connection, qint32 intervalsPerDay);
+    //! The user stamped on what is written from now on (the program's own by default).
+    void setAuditUser(const QString& user) { m_auditUser = user; }
 
     void DeleteComment(const QDateTime& slotStart, qint32 varId);
     void WriteComment(const QDateTime& slotStart, const QDateTime& dateStamp, qint32 varId,
@@ -84,6 +88,7 @@ private:
     QString m_frequencyCode;
     bool m_noMatch = true;
     PreparedProcedures m_procedures;
+    QString m_auditUser = AuditUserName();
 };
 
 } // namespace limsbridge

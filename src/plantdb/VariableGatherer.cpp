@@ -114,8 +114,9 @@ bool VariableGatherer::ReadAdditionalInfoColumns(DbConnection& facilityConnectio
                                                  AinfoColumnTable& columns) {
     try {
         columns.RemoveAll();
-        DbRecordset rows(TargetDbType == 1 ? OracleInfoColumns : SqlServerInfoColumns, facilityConnection,
-                         DbLockType::Optimistic);
+        DbRecordset rows(facilityConnection.dialect() == SqlDialect::Oracle ? OracleInfoColumns
+                                                                            : SqlServerInfoColumns,
+                         facilityConnection, DbLockType::Optimistic);
         if (rows.Eof())
             return false; // no such table in this facility
         for (; !rows.Eof(); rows.MoveNext()) {

@@ -9,10 +9,10 @@ namespace limsbridge {
 
 namespace {
 
-std::function<void(bool)> loggingOnly(const QString& name) {
-    return [name](bool testMode) {
+std::function<void(RunContext&)> loggingOnly(const QString& name) {
+    return [name](RunContext& run) {
         if (Logger)
-            Logger->WriteLog(name + "(" + (testMode ? "True" : "False") +
+            Logger->WriteLog(name + "(" + (run.testMode() ? "True" : "False") +
                                  ") is not available in this program; nothing was imported.",
                              0);
     };
@@ -21,7 +21,7 @@ std::function<void(bool)> loggingOnly(const QString& name) {
 } // namespace
 
 ServiceImportRoutines HeadlessServiceImportRoutines() {
-    return {loggingOnly(QStringLiteral("ImportAll")), loggingOnly(QStringLiteral("ImportAllFromCsv"))};
+    return {loggingOnly(QStringLiteral("ImportAll")), loggingOnly(QStringLiteral("ImportAllFromCsv")), {}};
 }
 
 } // namespace limsbridge

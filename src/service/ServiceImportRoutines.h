@@ -4,15 +4,19 @@
 // imported.
 #pragma once
 
+#include "import/RunContext.h"
+
 #include <functional>
 
 namespace limsbridge {
 
 struct ServiceImportRoutines {
     //! All variables linked to the collector.
-    std::function<void(bool testMode)> ImportAll;
+    std::function<void(RunContext& run)> ImportAll;
     //! The variables of the CSV input file (used when CSV input is on).
-    std::function<void(bool testMode)> ImportAllFromCsv;
+    std::function<void(RunContext& run)> ImportAllFromCsv;
+    //! The CSV writer the runs use when CSV output is on.
+    CsvOutputRun csvOutput;
 };
 
 //! Routines that write one log line each and import nothing.

@@ -151,8 +151,7 @@ bool ServiceRunner::ScheduledRunsAreTests() const {
 }
 
 ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
-    // What the import records; a routine that records nothing imported nothing.
-    ImportOutcomeRecorder recorder;
+    RunContext run(RunContext::Options{testMode, true, m_importRoutines.csvOutput});
     // Whatever an import raises ends here: the run is over, the next one stays
     // scheduled and the service goes on.
     try {
@@ -164,8 +163,9 @@ ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
                                     "Vell OXMO is NEVER modified."),
                      0);
         if (routine)
-            routine(testMode);
-        return recorder.Outcome().value_or(ImportOutcome());
+            routine(run);
+        // A routine that records nothing imported nothing.
+        return run.outcome().value_or(ImportOutcome());
     } catch (const RaisedError& error) {
         const QString text = QString::number(error.number()) + " - " + error.description();
         writeLog("CommonNTSERVICE.SchedulerTimer_Timer Error: " + text, 0);

@@ -72,7 +72,7 @@ void LabSourceReader::ReadLIMSdata(bool& executionErrorOccured) {
         // read itself does not depend on it.
         if (const std::optional<bool> enabled =
                 TextConversions::ToBoolean(configItem("TARGET\\COMMENTWRITER\\ENABLED")))
-            CommentWriterEnabled = *enabled;
+            m_commentWriterEnabled = *enabled;
         if (LoadResultRecords())
             executionErrorOccured = false;
     } catch (const std::exception&) {

@@ -16,6 +16,7 @@
 
 namespace limsbridge {
 
+class AdditionalInfoMap;
 class LabResult;
 class DbConnection;
 class DbRowReader;
@@ -32,6 +33,15 @@ public:
     void setStartDate(const QDateTime& date) { m_startDate = date; }
     //! The end of the range; replaces "#ED#" in the query.
     void setenddate(const QDateTime& date) { m_endDate = date; }
+
+    //! The map whose fields each result collects as its additional info (not
+    //! owned); without one the results carry none.
+    void setAdditionalInfoMap(AdditionalInfoMap* map) { m_additionalInfo = map; }
+
+    //! Whether results that cannot be stored as values, and text that comes
+    //! with a value, are written as comments: "TARGET\COMMENTWRITER\ENABLED"
+    //! as of the last read, on until a read finds a Boolean there.
+    bool CommentWriterEnabled() const { return m_commentWriterEnabled; }
 
     //! When true after a read the import run keeps the facility's last-run date.
     bool HoldLastRundate() const { return m_holdLastRundate; }
@@ -81,6 +91,8 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_holdLastRundate = false;
+    bool m_commentWriterEnabled = true;
+    AdditionalInfoMap* m_additionalInfo = nullptr;
     qint16 m_databaseKind = 0;
     std::unique_ptr<DbConnection> m_connection;
     LabResultSpool m_spool;

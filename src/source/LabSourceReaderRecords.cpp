@@ -116,9 +116,10 @@ bool LabSourceReader::LoadResultRecords() {
         // What decides the records besides the query: the status switch and
         // the additional-info fields collected.
         QString readWith = query + QLatin1Char('\n') + (statusSwitch ? "1" : "0");
-        if (AinfoNavigator && AinfoNavigator->Count_Map() >= 1)
-            for (AinfoNavigator->MoveFirst_Map(); !AinfoNavigator->EOF_Map(); AinfoNavigator->MoveNext_Map())
-                readWith += QLatin1Char('\n') + AinfoNavigator->Current_Map();
+        if (m_additionalInfo && m_additionalInfo->Count_Map() >= 1)
+            for (m_additionalInfo->MoveFirst_Map(); !m_additionalInfo->EOF_Map();
+                 m_additionalInfo->MoveNext_Map())
+                readWith += QLatin1Char('\n') + m_additionalInfo->Current_Map();
         if (!m_spoolQuery.isEmpty() && readWith == m_spoolQuery) {
             // The previous facility read the same range: its records serve
             // this one too, without asking the source again.
@@ -173,11 +174,11 @@ void LabSourceReader::readCurrent() {
     bool hasAdditionalInfo = false;
     QStringList additionalInfo;
     m_current = m_spool.Next(hasAdditionalInfo, additionalInfo);
-    if (m_current && hasAdditionalInfo && AinfoNavigator) {
-        AinfoNavigator->SourceRecord_New();
+    if (m_current && hasAdditionalInfo && m_additionalInfo) {
+        m_additionalInfo->SourceRecord_New();
         for (qsizetype i = 0; i + 1 < additionalInfo.size(); i += 2)
-            AinfoNavigator->SourceRecord_addTo(additionalInfo.at(i), additionalInfo.at(i + 1));
-        m_current->LimsAINFO = AinfoNavigator->SourceRecord_download();
+            m_additionalInfo->SourceRecord_addTo(additionalInfo.at(i), additionalInfo.at(i + 1));
+        m_current->LimsAINFO = m_additionalInfo->SourceRecord_download();
     }
 }
 
@@ -197,12 +198,13 @@ void LabSourceReader::loadRows(DbRowReader& recordset, bool statusSwitch) {
     if (FieldExists(recordset, QStringLiteral("LIMSUD1")))
         columns.limsUd1 = recordset.fieldIndex(QStringLiteral("LIMSUD1"));
 
-    // The navigator's map is the same for every row: walk it once and keep the
-    // mapped fields this result set can deliver, in the map's order.
-    const bool collectAdditionalInfo = AinfoNavigator && AinfoNavigator->Count_Map() >= 1;
+    // The map is the same for every row: walk it once and keep the mapped
+    // fields this result set can deliver, in the map's order.
+    const bool collectAdditionalInfo = m_additionalInfo && m_additionalInfo->Count_Map() >= 1;
     if (collectAdditionalInfo) {
-        for (AinfoNavigator->MoveFirst_Map(); !AinfoNavigator->EOF_Map(); AinfoNavigator->MoveNext_Map()) {
-            const QString id = AinfoNavigator->Current_Map();
+        for (m_additionalInfo->MoveFirst_Map(); !m_additionalInfo->EOF_Map();
+             m_additionalInfo->MoveNext_Map()) {
+            const QString id = m_additionalInfo->Current_Map();
             if (isAdditionalInfoField(id) && FieldExists(recordset, id))
                 columns.additionalInfo.emplace_back(id, recordset.fieldIndex(id));
         }

@@ -9,11 +9,8 @@
 
 namespace limsbridge {
 
-bool CommentWriterEnabled = false;
-
 void RegisterMatchingDefaults(ConfigStore& config) {
     UnitConverter::DefineTree(config);
-    CommentWriterEnabled = true;
     config.DefineTree("TARGET\\COMMENTWRITER\\ENABLED", "TRUE");
     config.DefineTree("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "FALSE");
 }

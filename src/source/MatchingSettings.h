@@ -8,10 +8,6 @@ namespace limsbridge {
 
 class ConfigStore;
 
-//! Write results that cannot be stored as values, and text that comes with a
-//! value, as comments. Switched on at startup.
-extern bool CommentWriterEnabled;
-
 //! Registers the unit-conversion keys and the two matching switches of the target side.
 void RegisterMatchingDefaults(ConfigStore& config);
 

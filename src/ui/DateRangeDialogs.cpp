@@ -13,9 +13,9 @@ DateRangeAnswer DateRangeDialogs::AskDateRange() {
 }
 
 DateRangeAnswer DateRangeDialogs::AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
-                                                  double interfaceOffset) {
+                                                  double interfaceOffset, ServerClock& serverClock) {
     UtcDateRangeDialog dialog(m_owner);
-    dialog.Init(collectorTimeZoneId, collectorOffset, interfaceOffset);
+    dialog.Init(collectorTimeZoneId, collectorOffset, interfaceOffset, &serverClock);
     dialog.loadControls();
     dialog.exec();
     return DateRangeAnswer{dialog.WasCancelled(), dialog.InteractiveStart(), dialog.InteractiveEnd()};

@@ -14,7 +14,7 @@ public:
 
     DateRangeAnswer AskDateRange() override;
     DateRangeAnswer AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
-                                    double interfaceOffset) override;
+                                    double interfaceOffset, ServerClock& serverClock) override;
 
 private:
     QWidget* m_owner;

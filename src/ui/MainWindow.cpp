@@ -94,6 +94,7 @@ MainWindowImports DefaultMainWindowImports() {
     imports.ImportAll = ImportAll;
     imports.ImportSelected = ImportSelected;
     imports.ImportAllFromCsv = ImportAllFromCsv;
+    imports.csvOutput = RunImportToCsv;
     return imports;
 }
 
@@ -135,28 +136,15 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow() {
     if (activitySink() == this)
         setActivitySink(nullptr);
-    if (importProgress() == this)
-        setImportProgress(nullptr);
-    if (m_dateDialogs && &dateRangeQuestion() == m_dateDialogs.get())
-        setDateRangeQuestion(nullptr);
-    if (m_picker)
-        setVariablePickerQuestion(nullptr);
-    if (m_protection) {
-        if (configPasswordPrompt() == m_protection.get())
-            setConfigPasswordPrompt(nullptr);
-        setSuperUserLogin(nullptr);
-    }
+    if (m_protection && configPasswordPrompt() == m_protection.get())
+        setConfigPasswordPrompt(nullptr);
 }
 
 void MainWindow::prepareWindow() {
     m_dateDialogs = std::make_unique<DateRangeDialogs>(this);
     m_picker = std::make_unique<VariablePickerDialogs>(this);
-    setDateRangeQuestion(m_dateDialogs.get());
-    setVariablePickerQuestion(m_picker.get());
     m_protection = std::make_unique<ProtectionDialogs>(this);
     setConfigPasswordPrompt(m_protection.get());
-    setSuperUserLogin(m_protection.get());
-    setImportProgress(this);
     setActivitySink(this);
     clear();
     LogActivity("Configuration loaded from " + Config->path(), 0);
@@ -299,7 +287,7 @@ void MainWindow::buildToolBar() {
     }
 }
 
-void MainWindow::runImport(const std::function<void(bool)>& import, bool testMode) {
+void MainWindow::runImport(const std::function<void(RunContext&)>& import, bool testMode) {
     // The workflows let pending events run, so a second import started from a
     // menu would run inside the first one; it is refused instead.
     if (m_importRunning) {
@@ -323,7 +311,15 @@ void MainWindow::runImport(const std::function<void(bool)>& import, bool testMod
         m_runMode->setText("Test run");
         LogActivity(TestRunLine(), 0);
     }
-    import(testMode);
+    // The window's dialogs answer the run's questions; a window not yet
+    // prepared has none, and its run is headless.
+    RunQuestions questions;
+    questions.dateRange = m_dateDialogs.get();
+    questions.picker = m_picker.get();
+    questions.superUserLogin = m_protection.get();
+    questions.progress = m_progressDisplay ? m_progressDisplay : this;
+    RunContext run(RunContext::Options{testMode, false, m_imports.csvOutput}, questions);
+    import(run);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

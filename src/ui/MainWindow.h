@@ -7,6 +7,7 @@
 
 #include "core/ActivityLog.h"
 #include "import/ImportProgress.h"
+#include "import/RunContext.h"
 
 #include <QMainWindow>
 
@@ -28,10 +29,12 @@ class VariablePickerDialogs;
 
 //! The imports the window starts; the defaults are the import workflows.
 struct MainWindowImports {
-    std::function<void(bool testMode)> ImportAll;
+    std::function<void(RunContext& run)> ImportAll;
     //! Used by the toolbar's Import All when CSV input is on.
-    std::function<void(bool testMode)> ImportAllFromCsv;
-    std::function<void(bool testMode)> ImportSelected;
+    std::function<void(RunContext& run)> ImportAllFromCsv;
+    std::function<void(RunContext& run)> ImportSelected;
+    //! The CSV writer of the runs, when CSV output is on.
+    CsvOutputRun csvOutput;
 };
 //! The workflows of the import engine; the CSV-list import is the scheduler's
 //! stand-in, which logs that nothing was imported, until one is given.
@@ -50,6 +53,8 @@ public:
     void ApplyCsvInputMode();
 
     void setImports(MainWindowImports imports) { m_imports = std::move(imports); }
+    //! Where the window's runs report their progress (not owned); null: the window itself.
+    void setProgressDisplay(ImportProgress* display) { m_progressDisplay = display; }
     //! How the support items open their help page (the desktop's handler by default).
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
@@ -80,7 +85,7 @@ private:
     //! shown and logged instead of ending the program.
     void runHandler(const std::function<void()>& handler);
     //! Starts an import unless one is running already.
-    void runImport(const std::function<void(bool)>& import, bool testMode);
+    void runImport(const std::function<void(RunContext&)>& import, bool testMode);
 
     void TestConnectionToTarget();
     void SaveAllConfiguration();
@@ -109,6 +114,7 @@ private:
     QLabel* m_progress = nullptr;
     QMenu* m_automatedMenu = nullptr;
     MainWindowImports m_imports;
+    ImportProgress* m_progressDisplay = nullptr;
     std::function<bool(const QUrl&)> m_openUrl;
     std::unique_ptr<DateRangeDialogs> m_dateDialogs;
     std::unique_ptr<VariablePickerDialogs> m_picker;

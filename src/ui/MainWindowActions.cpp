@@ -130,8 +130,6 @@ void MainWindow::OpenAdvancedDialog() {
 
 void MainWindow::OpenSourceReadTest() {
     // The read test shows the additional info of the map as it is configured now.
-    if (AinfoNavigator)
-        AinfoNavigator->LoadMap();
     SourceReadTestDialog dialog(this);
     dialog.loadControls();
     dialog.exec();

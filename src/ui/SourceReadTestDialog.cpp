@@ -123,11 +123,13 @@ SourceReadTestDialog::SourceReadTestDialog(QWidget* parent) : QDialog(parent) {
 SourceReadTestDialog::~SourceReadTestDialog() = default;
 
 void SourceReadTestDialog::loadControls() {
-    m_additionalInfo->setVisible(AinfoNavigator && AinfoNavigator->Count_Map() != 0);
+    m_map.LoadMap();
+    m_additionalInfo->setVisible(m_map.Count_Map() != 0);
 }
 
 void SourceReadTestDialog::QuerySource() {
     m_source = std::make_unique<LabSourceReader>();
+    m_source->setAdditionalInfoMap(&m_map);
     m_source->PrepareForNextFacility("test");
     m_source->setStartDate(m_start->dateTime());
     m_source->setenddate(m_end->dateTime());

@@ -2,6 +2,8 @@
 // as an import run does and steps through the resulting records one by one.
 #pragma once
 
+#include "plantdb/AdditionalInfoMap.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -40,6 +42,8 @@ private:
     QDateTimeEdit* m_end = nullptr;
     QGroupBox* m_position = nullptr;
     QListWidget* m_additionalInfo = nullptr;
+    // The additional-info map as it is configured when the dialog opens.
+    AdditionalInfoMap m_map;
     std::unique_ptr<LabSourceReader> m_source;
     int m_recordNumber = 0;
 };

@@ -41,7 +41,9 @@ UtcDateRangeDialog::UtcDateRangeDialog(QWidget* parent) : DateRangeDialog(parent
     connect(m_zones, &QComboBox::currentIndexChanged, this, [this] { zoneChanged(); });
 }
 
-void UtcDateRangeDialog::Init(qint32 collectorTimeZoneId, double collectorOffset, double interfaceOffset) {
+void UtcDateRangeDialog::Init(qint32 collectorTimeZoneId, double collectorOffset, double interfaceOffset,
+                              ServerClock* serverClock) {
+    m_serverClock = serverClock ? serverClock : &m_ownClock;
     m_collectorZoneId = collectorTimeZoneId;
     m_collectorOffset = collectorOffset;
     m_interfaceOffset = interfaceOffset;
@@ -58,7 +60,7 @@ void UtcDateRangeDialog::loadControls() {
     m_zones->addItem("Interface [" + localName + "]");
     m_zones->setCurrentIndex(Collector);
     shortcuts()->setCurrentIndex(kDefaultDateRangeShortcut);
-    fillFromShortcut(kDefaultDateRangeShortcut, expressIn(ServerNow(), Collector));
+    fillFromShortcut(kDefaultDateRangeShortcut, expressIn(m_serverClock->now(), Collector));
 }
 
 QString UtcDateRangeDialog::collectorZoneName() const {
@@ -68,15 +70,12 @@ QString UtcDateRangeDialog::collectorZoneName() const {
         std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
         if (!root)
             return QString();
-        setTimeServerConnection(root.get());
-        SyncServerTime();
-        setTimeServerConnection(nullptr);
+        m_serverClock->sync(*root);
         DbRecordset row("SELECT TIMEZONENAME FROM QORTIMEZONE WHERE  (QORTIMEZONEID = " +
                             root->textLiteral(QString::number(m_collectorZoneId)) + ")",
                         *root);
         return row.Eof() ? QString() : DbValue::textOf(row.Field(0)).trimmed();
     } catch (const std::exception&) {
-        setTimeServerConnection(nullptr);
         return QString();
     }
 }

@@ -3,6 +3,8 @@
 // zone, sees the UTC equivalents, and the dialog always returns UTC.
 #pragma once
 
+#include "core/ServerClock.h"
+
 #include "ui/DateRangeDialog.h"
 
 class QLabel;
@@ -17,9 +19,11 @@ public:
 
     explicit UtcDateRangeDialog(QWidget* parent = nullptr);
 
-    //! The collector's zone id and the two offsets from UTC (minutes east);
-    //! called before loadControls.
-    void Init(qint32 collectorTimeZoneId, double collectorOffset, double interfaceOffset);
+    //! The collector's zone id and the two offsets from UTC (minutes east),
+    //! and the run's server clock, which the dialog measures (without one, a
+    //! clock of its own); called before loadControls.
+    void Init(qint32 collectorTimeZoneId, double collectorOffset, double interfaceOffset,
+              ServerClock* serverClock = nullptr);
     //! Fills the zone list (reading the collector's zone name from the plant
     //! database), synchronises the server clock and fills the pickers.
     void loadControls() override;
@@ -47,6 +51,8 @@ private:
     QComboBox* m_zones = nullptr;
     QLabel* m_utcStart = nullptr;
     QLabel* m_utcEnd = nullptr;
+    ServerClock m_ownClock;
+    ServerClock* m_serverClock = &m_ownClock;
     qint32 m_collectorZoneId = 0;
     double m_collectorOffset = 0;
     double m_interfaceOffset = 0;

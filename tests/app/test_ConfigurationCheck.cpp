@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/TestApplication.h"
@@ -54,8 +53,6 @@ protected:
         variable.limsTest = "PH";
         variable.collector = kCollector;
         ASSERT_GT(plant.addVariable(variable), 0);
-        m_navigator = std::make_unique<AdditionalInfoMap>();
-        AinfoNavigator = m_navigator.get();
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
         m_lims->useAsSource(DefaultSourceQuery(), 2);
         m_lims->addFolder(1, "Lab");
@@ -74,7 +71,6 @@ protected:
     void TearDown() override {
         Csv = CsvSettings();
         m_lims.reset();
-        AinfoNavigator = nullptr;
         m_env.reset();
         App::setPath(QString());
         Clock::setSource({});
@@ -108,7 +104,6 @@ protected:
     }
 
     std::unique_ptr<PlantDbEnvironment> m_env;
-    std::unique_ptr<AdditionalInfoMap> m_navigator;
     std::unique_ptr<LimsFixture> m_lims;
 };
 

@@ -1,5 +1,4 @@
 // Date literals in the two SQL dialects of the plant database.
-#include "core/Globals.h"
 #include "core/SqlDateLiteral.h"
 
 #include <QLocale>
@@ -44,21 +43,19 @@ const Row kRows[] = {
 
 class Literal : public ::testing::TestWithParam<Row> {
 protected:
-    void TearDown() override {
-        TargetDbType = 0;
-        QLocale::setDefault(QLocale::c());
-    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
 } // namespace
 
 TEST_P(Literal, ByDatabaseType) {
     const Row& row = GetParam();
-    TargetDbType = row.dbType;
-    EXPECT_EQ(SqlDateLiteral(row.date), QString::fromLatin1(row.literal));
+    EXPECT_EQ(SqlDateLiteral(row.date, static_cast<SqlDialect>(row.dbType)),
+              QString::fromLatin1(row.literal));
     // The host's locale must not leak into month names or AM/PM.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(SqlDateLiteral(row.date), QString::fromLatin1(row.literal));
+    EXPECT_EQ(SqlDateLiteral(row.date, static_cast<SqlDialect>(row.dbType)),
+              QString::fromLatin1(row.literal));
 }
 
 INSTANTIATE_TEST_SUITE_P(SqlDateLiteral, Literal, ::testing::ValuesIn(kRows),

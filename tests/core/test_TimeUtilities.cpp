@@ -1,7 +1,9 @@
 // The daylight calendar rules, offsets from UTC and local-to-UTC conversion,
 // with the computer's zone and clock replaced by the test's.
 #include "core/Clock.h"
+#include "core/ServerClock.h"
 #include "core/TimeUtilities.h"
+#include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "platform/SystemTimeZone.h"
 
@@ -231,25 +233,22 @@ TEST_F(TimeUtilities, LocalToUtcWithoutArgumentConvertsTheClock) {
 
 TEST_F(TimeUtilities, ServerNowIsTheClockPlusTheOffset) {
     Clock::setFixed(at("2024-03-05 23:59:30"));
-    const qint32 saved = ServerOffsetSeconds;
-    ServerOffsetSeconds = 0;
-    EXPECT_EQ(ServerNow(), at("2024-03-05 23:59:30"));
-    ServerOffsetSeconds = 45;
-    EXPECT_EQ(ServerNow(), at("2024-03-06 00:00:15"));
-    ServerOffsetSeconds = -3600;
-    EXPECT_EQ(ServerNow(), at("2024-03-05 22:59:30"));
-    ServerOffsetSeconds = saved;
+    ServerClock server;
+    EXPECT_EQ(server.now(), at("2024-03-05 23:59:30"));
+    server.setOffsetSeconds(45);
+    EXPECT_EQ(server.now(), at("2024-03-06 00:00:15"));
+    server.setOffsetSeconds(-3600);
+    EXPECT_EQ(server.now(), at("2024-03-05 22:59:30"));
 }
 
-TEST_F(TimeUtilities, SyncWithoutConnectionFailsAndKeepsTheLocalClock) {
+TEST_F(TimeUtilities, SyncOnAConnectionThatIsNotOpenFailsAndKeepsTheLocalClock) {
     Clock::setFixed(at("2024-03-05 10:00:00"));
-    setTimeServerConnection(nullptr);
-    ServerOffsetSeconds = 0;
-    ServerRoundTripSeconds = 0;
-    EXPECT_FALSE(SyncServerTime());
-    EXPECT_EQ(ServerOffsetSeconds, 0);
-    EXPECT_EQ(ServerRoundTripSeconds, 0);
-    EXPECT_EQ(ServerNow(), at("2024-03-05 10:00:00"));
+    DbConnection notOpen;
+    ServerClock server;
+    EXPECT_FALSE(server.sync(notOpen));
+    EXPECT_EQ(server.offsetSeconds(), 0);
+    EXPECT_EQ(server.roundTripSeconds(), 0);
+    EXPECT_EQ(server.now(), at("2024-03-05 10:00:00"));
 }
 
 TEST(CutAtNul, KeepsTheTextBeforeTheFirstNul) {

@@ -14,6 +14,7 @@
 #include "csvcloud/CsvImportWorkflows.h"
 #include "csvcloud/CsvListImportRun.h"
 #include "csvcloud/CsvVariableGatherer.h"
+#include "import/RunContext.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -113,8 +114,10 @@ protected:
         root.Close();
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        CsvImportRun engine;
-        return engine.StartImport(gatherer, testMode);
+        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap();
+        CsvImportRun engine(run);
+        return engine.StartImport(gatherer);
     }
 
     // The variables of the CSV list into the CSV file.
@@ -124,14 +127,18 @@ protected:
         EXPECT_TRUE(gatherer.ReadZuriVARU());
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        CsvListImportRun engine;
-        return engine.StartImport(gatherer, testMode);
+        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap();
+        CsvListImportRun engine(run);
+        return engine.StartImport(gatherer);
     }
 
     QByteArray output() const { return fileBytes(Csv.CsvOutPath + "run.csv"); }
     bool logged(const QString& text) const { return m_env->logLines().contains(text); }
 
     CsvSettings m_saved;
+    //! Runs started by the scheduler store their last-run dates.
+    bool m_scheduled = false;
     std::unique_ptr<PlantDbEnvironment> m_env;
     std::unique_ptr<LimsFixture> m_lims;
     LineSink m_sink;
@@ -263,7 +270,7 @@ TEST_P(CsvImportStops, ANonNumericResultOrUnusableDecimalPlacesEndTheRun) {
 
 TEST_P(CsvImport, AServiceRunStoresTheListsLastRunDate) {
     addResult("pH", "7", at(5, 9, 0));
-    ServiceMode = true;
+    m_scheduled = true;
     ASSERT_TRUE(runFromList("h\r\nInfluent;pH;;1;P\r\n"));
     EXPECT_EQ(
         m_env->plant()
@@ -282,7 +289,8 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     Clock::setFixed(at(10, 0, 0));
     ServiceMode = true;
 
-    ImportAllFromCsv(true);
+    RunContext run(RunContext::Options{true, true, {}});
+    ImportAllFromCsv(run);
 
     const QStringList lines = m_env->logLines();
     const qsizetype started = lines.indexOf("Import started. Output to CSV.");

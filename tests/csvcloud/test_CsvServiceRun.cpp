@@ -12,7 +12,6 @@
 #include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvImportWorkflows.h"
 #include "import/ImportWorkflows.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "platform/HttpClient.h"
 #include "service/ServiceImportRoutines.h"
 #include "service/ServiceRunner.h"
@@ -54,8 +53,6 @@ protected:
         m_now = at(15, 10);
         Clock::setSource([this] { return m_now; });
         m_env = std::make_unique<PlantDbEnvironment>(2);
-        m_navigator = std::make_unique<AdditionalInfoMap>();
-        AinfoNavigator = m_navigator.get();
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
         m_lims->useAsSource(DefaultSourceQuery(), 2);
         m_lims->addFolder(1, "Lab");
@@ -95,21 +92,19 @@ protected:
         HttpClient::addTestCaCertificate(m_service->certificates().authority);
 
         // As the startup sequence wires the service.
-        setCsvOutputRun(RunImportToCsv);
         m_form = std::make_unique<ServiceRunner>();
         ServiceImportRoutines routines = HeadlessServiceImportRoutines();
         routines.ImportAll = ImportAll;
         routines.ImportAllFromCsv = ImportAllFromCsv;
+        routines.csvOutput = RunImportToCsv;
         m_form->setImportRoutines(routines);
     }
     void TearDown() override {
         if (!m_env)
             return;
         m_form.reset();
-        setCsvOutputRun(nullptr);
         HttpClient::clearTestSettings();
         m_lims.reset();
-        AinfoNavigator = nullptr;
         m_env.reset();
         Clock::setSource({});
         Csv = m_saved;
@@ -146,7 +141,6 @@ protected:
     QDateTime m_now;
     std::unique_ptr<Service> m_service;
     std::unique_ptr<PlantDbEnvironment> m_env;
-    std::unique_ptr<AdditionalInfoMap> m_navigator;
     std::unique_ptr<LimsFixture> m_lims;
     std::unique_ptr<ServiceRunner> m_form;
 };
@@ -228,6 +222,7 @@ TEST_F(CsvServiceRun, TheStatusOfARunIntoTheCsvFileCarriesItsFigures) {
     ServiceImportRoutines routines = HeadlessServiceImportRoutines();
     routines.ImportAll = ImportAll;
     routines.ImportAllFromCsv = ImportAllFromCsv;
+    routines.csvOutput = RunImportToCsv;
     m_form->setImportRoutines(routines);
     tick();
     ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();

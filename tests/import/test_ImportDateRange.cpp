@@ -6,10 +6,11 @@
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
 #include "core/Globals.h"
+#include "core/ServerClock.h"
 #include "core/TextLogger.h"
-#include "core/TimeUtilities.h"
 #include "import/DateRangeQuestion.h"
 #include "import/ImportDateRange.h"
+#include "import/RunContext.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -52,7 +53,7 @@ public:
         ++localAsked;
         return answer;
     }
-    DateRangeAnswer AskDateRangeUtc(qint32 id, double collector, double interface) override {
+    DateRangeAnswer AskDateRangeUtc(qint32 id, double collector, double interface, ServerClock&) override {
         ++utcAsked;
         zoneId = id;
         collectorOffset = collector;
@@ -72,16 +73,19 @@ protected:
         RegisterCoreKeys(m_config, kNow);
         Logger = &m_logger;
         Config = &m_config;
-        ServiceMode = true;
-        setDateRangeQuestion(&m_dialogs);
+        startRun(true);
     }
     void TearDown() override {
-        setDateRangeQuestion(nullptr);
         Logger = nullptr;
         Config = nullptr;
-        ServiceMode = false;
-        ServerOffsetSeconds = 0;
         Clock::setSource({});
+    }
+
+    //! A scheduled run, or a window's run whose dialogs are the scripted ones.
+    void startRun(bool scheduled) {
+        RunQuestions questions;
+        questions.dateRange = &m_dialogs;
+        m_run = std::make_unique<RunContext>(RunContext::Options{false, scheduled, {}}, questions);
     }
 
     QStringList logLines() const {
@@ -99,6 +103,7 @@ protected:
     TextLogger m_logger;
     ConfigStore m_config;
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<RunContext> m_run;
     RunDates m_lastRun;
     const ImportDateRangeCollector m_collector{7, 60, -300};
 };
@@ -107,7 +112,7 @@ protected:
 
 TEST_F(ImportDateRangeTest, ServiceModeRunsFromTheDefaultLastRunToNow) {
     set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-01-2024 06:30:00");
-    ASSERT_TRUE(ChooseImportDateRange(m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
     // A facility without a last-run row starts at the default start.
     EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-03-01 06:30:00");
     EXPECT_EQ(text(m_lastRun.enddate("NORTH")), text(kNow));
@@ -116,7 +121,7 @@ TEST_F(ImportDateRangeTest, ServiceModeRunsFromTheDefaultLastRunToNow) {
 }
 
 TEST_F(ImportDateRangeTest, TheStartupDefaultOfTheDefaultLastRunIsYesterday) {
-    ASSERT_TRUE(ChooseImportDateRange(m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
     EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-05-14 00:00:00");
 }
 
@@ -130,7 +135,7 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     for (const auto& [stored, expected] : forms) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", stored);
         RunDates lastRun;
-        ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector)) << stored;
+        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << stored;
         EXPECT_EQ(text(lastRun.StartDate("X")), expected) << stored;
     }
 }
@@ -139,7 +144,7 @@ TEST_F(ImportDateRangeTest, ADateSettingThatIsNoDateRaisesTypeMismatch) {
     for (const char* bad : {"yesterday", "", "13-45-2024 00:00:00"}) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", bad);
         try {
-            ChooseImportDateRange(m_lastRun, m_collector);
+            ChooseImportDateRange(*m_run, m_lastRun, m_collector);
             ADD_FAILURE() << "no error for '" << bad << "'";
         } catch (const RaisedError& error) {
             EXPECT_EQ(error.number(), 13);
@@ -158,18 +163,18 @@ TEST_F(ImportDateRangeTest, TheIndirectSwitchIsReadAsABoolean) {
     for (const auto& [value, start] : values) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", value);
         RunDates lastRun;
-        ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector)) << value;
+        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << value;
         EXPECT_EQ(text(lastRun.StartDate("X")), start) << value;
     }
     set("ZURIVARU\\G2_INDIRECT_TYPE", "YES");
-    EXPECT_THROW(ChooseImportDateRange(m_lastRun, m_collector), RaisedError);
+    EXPECT_THROW(ChooseImportDateRange(*m_run, m_lastRun, m_collector), RaisedError);
 }
 
 TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
     set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-01-2024 00:00:00");
     // The server's clock runs 20 minutes ahead: 11:07 there, cut to 11:00.
-    ServerOffsetSeconds = 20 * 60;
-    ASSERT_TRUE(ChooseImportDateRangeUtc(m_lastRun, m_collector));
+    m_run->serverClock().setOffsetSeconds(20 * 60);
+    ASSERT_TRUE(ChooseImportDateRangeUtc(*m_run, m_lastRun, m_collector));
     // Start: minus the collector's +60 minutes; end: minus this computer's -300 minutes.
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2024-02-29 23:00:00");
     EXPECT_EQ(text(m_lastRun.enddate("X")), "2024-05-15 16:00:00");
@@ -179,15 +184,15 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
     // At verbosity 4 the line is not written.
     m_logger.setVerbosity(4);
     RunDates quiet;
-    ASSERT_TRUE(ChooseImportDateRangeUtc(quiet, m_collector));
+    ASSERT_TRUE(ChooseImportDateRangeUtc(*m_run, quiet, m_collector));
     EXPECT_EQ(logLines().count("NT Service UTC Dates from: 2/29/2024 11:00:00 PM to 5/15/2024 4:00:00 PM"),
               1);
 }
 
 TEST_F(ImportDateRangeTest, InteractiveModeAsksTheDialogAndWritesTheRange) {
-    ServiceMode = false;
+    startRun(false);
     m_dialogs.answer = {false, at(2024, 5, 14), at(2024, 5, 15, 10, 47)};
-    ASSERT_TRUE(ChooseImportDateRange(m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.localAsked, 1);
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2024-05-14 00:00:00");
     EXPECT_EQ(text(m_lastRun.enddate("X")), "2024-05-15 10:47:00");
@@ -197,23 +202,23 @@ TEST_F(ImportDateRangeTest, InteractiveModeAsksTheDialogAndWritesTheRange) {
 }
 
 TEST_F(ImportDateRangeTest, CancellingEitherDialogStopsTheImport) {
-    ServiceMode = false;
+    startRun(false);
     m_lastRun.setDefaultStart(at(2000, 1, 1));
     m_dialogs.answer = {true, at(2024, 5, 1), at(2024, 5, 2)};
-    EXPECT_FALSE(ChooseImportDateRange(m_lastRun, m_collector));
-    EXPECT_FALSE(ChooseImportDateRangeUtc(m_lastRun, m_collector));
+    EXPECT_FALSE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    EXPECT_FALSE(ChooseImportDateRangeUtc(*m_run, m_lastRun, m_collector));
     EXPECT_EQ(logLines().count("Import cancelled by user."), 2);
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2000-01-01 00:00:00");
 }
 
 TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
-    ServiceMode = false;
+    startRun(false);
     set("OPTIONS\\NOIU\\ASKFORDATES\\FIX_STARTDATE", "04-02-2024 01:02:03");
     set("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE", "04-03-2024 04:05:06");
     m_dialogs.answer = {false, at(2024, 5, 1), at(2024, 5, 2)};
 
     set("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI", "True");
-    ASSERT_TRUE(ChooseImportDateRange(m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.localAsked, 1);
     EXPECT_EQ(text(m_lastRun.StartDate("A")), "2024-05-01 00:00:00");
 
@@ -222,7 +227,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     for (const char* indirect : {"FALSE", "TRUE"}) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", indirect);
         RunDates lastRun;
-        ASSERT_TRUE(ChooseImportDateRange(lastRun, m_collector));
+        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector));
         // The fixed dates are used as they are, without any zone shift.
         EXPECT_EQ(text(lastRun.StartDate("B")), "2024-04-02 01:02:03") << indirect;
         EXPECT_EQ(text(lastRun.enddate("B")), "2024-04-03 04:05:06") << indirect;
@@ -233,10 +238,10 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
 }
 
 TEST_F(ImportDateRangeTest, InteractiveUtcPassesTheCollectorToTheDialogAndTakesItsUtcRange) {
-    ServiceMode = false;
+    startRun(false);
     set("ZURIVARU\\G2_INDIRECT_TYPE", "TRUE");
     m_dialogs.answer = {false, at(2024, 5, 14, 9), at(2024, 5, 15, 9, 30)};
-    ASSERT_TRUE(ChooseImportDateRange(m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.utcAsked, 1);
     EXPECT_EQ(m_dialogs.zoneId, 7);
     EXPECT_EQ(m_dialogs.collectorOffset, 60);
@@ -247,15 +252,16 @@ TEST_F(ImportDateRangeTest, InteractiveUtcPassesTheCollectorToTheDialogAndTakesI
 }
 
 TEST_F(ImportDateRangeTest, TheHeadlessDialogsConfirmWhatTheDialogsPreselect) {
-    setDateRangeQuestion(nullptr);
-    const DateRangeAnswer local = dateRangeQuestion().AskDateRange();
+    RunContext headless;
+    const DateRangeAnswer local = headless.dateRangeQuestion().AskDateRange();
     EXPECT_FALSE(local.WasCancelled);
     EXPECT_EQ(text(local.start), "2024-05-14 00:00:00");
     EXPECT_EQ(text(local.end), "2024-05-15 10:47:00");
 
     // Collector +60, this computer -300: 10:47 here is 16:47 at the collector;
     // its "yesterday and today" comes back in UTC, one hour earlier.
-    const DateRangeAnswer utc = dateRangeQuestion().AskDateRangeUtc(7, 60, -300);
+    const DateRangeAnswer utc =
+        headless.dateRangeQuestion().AskDateRangeUtc(7, 60, -300, headless.serverClock());
     EXPECT_FALSE(utc.WasCancelled);
     EXPECT_EQ(text(utc.start), "2024-05-13 23:00:00");
     EXPECT_EQ(text(utc.end), "2024-05-15 15:47:00");
@@ -281,6 +287,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         ASSERT_TRUE(env.plant().setLockDate("EAST", at(2024, 5, 12)));
         env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-01-2024 00:00:00");
 
+        RunContext scheduled(RunContext::Options{false, true, {}});
         VariableGatherer gatherer;
         {
             ConnectionManager manager;
@@ -289,11 +296,11 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
             manager.ConfigCnn4QORROOT(root);
             ASSERT_NO_THROW(root.Open());
             ASSERT_TRUE(gatherer.ReadAboutCollector(12, root));
-            ASSERT_TRUE(gatherer.LookupLastRun->ReadZuriVARU(12, root));
+            ASSERT_TRUE(gatherer.LookupLastRun->ReadZuriVARU(12, root, true));
         }
         ASSERT_TRUE(gatherer.LookupLastRun->ReadZuriVARUFacilLockDates("NORTH~SOUTH~EAST"));
 
-        ASSERT_TRUE(ChooseImportDateRange(gatherer));
+        ASSERT_TRUE(ChooseImportDateRange(scheduled, gatherer));
         RunDates& lastRun = *gatherer.LookupLastRun;
         EXPECT_EQ(text(lastRun.StartDate("NORTH")), "2024-05-01 00:00:00");
         EXPECT_EQ(text(lastRun.StartDate("SOUTH")), "2024-05-10 08:00:00");
@@ -304,7 +311,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         // The same collector marked as storing UTC: the default start moves by
         // the collector's +60 minutes, the end by New York's -240 (daylight time).
         env.config().setItem("ZURIVARU\\G2_INDIRECT_TYPE", "TRUE");
-        ASSERT_TRUE(ChooseImportDateRange(gatherer));
+        ASSERT_TRUE(ChooseImportDateRange(scheduled, gatherer));
         EXPECT_EQ(gatherer.CollectorTimeZoneOffset(), 60);
         EXPECT_EQ(gatherer.InterfaceTimezoneOffset(), -240);
         EXPECT_EQ(text(lastRun.StartDate("WEST")), "2024-04-30 23:00:00");
@@ -316,6 +323,5 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         EXPECT_EQ(text(lastRun.StartDate("EAST")), "2024-05-12 00:00:00");
     }
     SystemTimeZone::setZone(QTimeZone());
-    ServiceMode = false;
     Clock::setSource({});
 }

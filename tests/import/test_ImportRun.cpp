@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
+#include "import/RunContext.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -129,7 +130,6 @@ protected:
         setActivitySink(nullptr);
         ClearStopRequest();
         ServiceMode = true;
-        DontOverwrite = false;
         m_lims.reset();
         m_env.reset();
     }
@@ -181,8 +181,11 @@ protected:
         m_gatherer->LookupLastRun->setDefaultStart(kStart);
         m_gatherer->LookupLastRun->setDefaultEnd(kEnd);
         EXPECT_TRUE(m_gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities));
-        m_import = std::make_unique<ImportRun>();
-        return m_import->StartImport(*m_gatherer, testMode);
+        m_import.reset();
+        m_run = std::make_unique<RunContext>(RunContext::Options{testMode, m_scheduled, {}});
+        m_run->additionalInfo().LoadMap();
+        m_import = std::make_unique<ImportRun>(*m_run);
+        return m_import->StartImport(*m_gatherer);
     }
 
     QList<QVariantMap> values(const QString& table = "datatbl") {
@@ -210,6 +213,9 @@ protected:
     std::unique_ptr<PlantDbEnvironment> m_env;
     std::unique_ptr<LimsFixture> m_lims;
     std::unique_ptr<VariableGatherer> m_gatherer;
+    //! Runs started by the scheduler store their last-run dates.
+    bool m_scheduled = false;
+    std::unique_ptr<RunContext> m_run;
     std::unique_ptr<ImportRun> m_import;
     HookSink m_sink;
     int m_orders = 0;
@@ -374,7 +380,7 @@ TEST_P(ImportRuns, RefusesWritesBeforeTheLockDateAndBelowTheStoredApprovalLevel)
     addResult("Early", "9", at(4, 22, 0), "P1", "North", at(6, 8, 0));
     addResult("Guarded", "9", at(6, 10, 0));
     addResult("Promoted", "9", at(6, 10, 0));
-    ServiceMode = true;
+    m_scheduled = true;
 
     ASSERT_TRUE(run());
 
@@ -475,7 +481,7 @@ TEST_P(ImportRuns, FacilitiesOfOneRangeShareOneReadAndTheSpoolInItsFileWritesThe
         addResult("Nobody", "1", at(day, 12, 0), "P2");
     }
     // Last-run dates are kept by service runs.
-    ServiceMode = true;
+    m_scheduled = true;
     m_env->logger().setVerbosity(5);
 
     struct Outcome {
@@ -591,7 +597,7 @@ TEST_P(ImportRuns, OverwriteProtectionKeepsStoredDaysAndSlots) {
     // Only the exact text "YES" switches the protection on.
     config().setItem("OPTIONS\\DONT_OVERWRITE_OXMO", "yes");
     ASSERT_TRUE(run());
-    EXPECT_FALSE(DontOverwrite);
+    EXPECT_FALSE(m_import->OverwriteProtected());
     EXPECT_DOUBLE_EQ(value(kept)["curvalue"].toDouble(), 5);
 }
 
@@ -634,7 +640,7 @@ TEST_P(ImportRuns, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
     addResult("Words", "ND x", at(5, 2, 0));
     addResult("CN", "ND 5x", at(5, 3, 0));
     addResult("Last", "4", at(5, 4, 0));
-    ServiceMode = true;
+    m_scheduled = true;
 
     EXPECT_TRUE(run());
     EXPECT_DOUBLE_EQ(value(first)["curvalue"].toDouble(), 1);
@@ -683,7 +689,7 @@ TEST_P(ImportRuns, AResultThePlantDatabaseRefusesIsRejectedAndTheResultsAfterItA
         m_lims->addOrder(order, at(5, ++hour, 0), "P1", 1, r.status);
         m_lims->addResult(order, r.test, r.result, "mg/L", at(5, hour, 30), "Done", "North", m_orders);
     }
-    ServiceMode = true;
+    m_scheduled = true;
 
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         ASSERT_TRUE(run()) << runNumber;
@@ -730,10 +736,8 @@ TEST_P(ImportRuns, AStopRequestEndsTheRunBetweenTwoWritesAndKeepsTheLastRunDate)
     // activity list sees the lines of interactive runs only; from the third
     // value on the run counts as a service run, which stores last runs.
     config().setItem("OPTIONS\\WRITE_BATCH\\VALUES", "1");
-    m_sink.hookAt(3, [] {
-        ServiceMode = true;
-        RequestStop();
-    });
+    m_scheduled = true;
+    m_sink.hookAt(3, [] { RequestStop(); });
 
     EXPECT_FALSE(run());
     ClearStopRequest();
@@ -801,7 +805,7 @@ TEST_P(ImportRuns, UnreachableSourceSkipsTheFacilityAfterEveryAttempt) {
     addResult("pH", "7", at(5, 1, 0));
     m_lims->pointAtNoSource();
     config().setItem("SOURCE\\RECOVERY\\ATTEMPTS", "3");
-    ServiceMode = true;
+    m_scheduled = true;
 
     // A run that could read no facility's results has imported nothing.
     const QString failure = "Unable to connect to source: the results of no facility could be read.";
@@ -1046,10 +1050,8 @@ TEST_P(BatchedImportRuns, ALockHeldPastTheLockTimeOutIsRetriedAndTheValueWritten
 TEST_P(BatchedImportRuns, AStopRequestInTheMiddleOfABatchCommitsItAndKeepsTheLastRunDate) {
     m_env->logger().setVerbosity(3);
     // From there on a service run, which would store the last-run date.
-    m_sink.hookOn("Found 1 variables matching source record #8", [] {
-        ServiceMode = true;
-        RequestStop();
-    });
+    m_scheduled = true;
+    m_sink.hookOn("Found 1 variables matching source record #8", [] { RequestStop(); });
 
     EXPECT_FALSE(run());
     ClearStopRequest();
@@ -1203,5 +1205,50 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RestartedServerImportRuns,
                          ::testing::Values(RunCase{1, LimsDriver::PostgreSql},
                                            RunCase{2, LimsDriver::Sqlite}),
                          caseName);
+
+// Whose name a record's values are written under: the laboratory's own user
+// only for a result approved as its variable says; any other result, and a
+// record after one that named a user, is written as the run.
+struct OwnRun {
+    RunContext run;
+};
+// The run context is a base before the engine, so it exists before the engine refers to it.
+class AuditUserOfRecords : private OwnRun, public ImportRun {
+public:
+    AuditUserOfRecords() : ImportRun(OwnRun::run) {}
+    using ImportRun::AuditUserOf;
+};
+
+TEST(AuditUserOfRecords, TheLaboratoryUserOnlyForResultsApprovedAsTheVariableSays) {
+    struct Row {
+        const char* name;
+        QVariant status;
+        QVariant laboratoryUser;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"approved, named", 1, "ANALYST", "ANALYST"},
+        {"status as text 1", "1", "ANALYST", "ANALYST"},
+        {"no status", QVariant(), "ANALYST", "ANALYST"},
+        {"empty status", "", "ANALYST", "ANALYST"},
+        {"approved, nobody named", 1, QVariant(), "VIA_K52907"},
+        {"approved, empty name", 1, "", "VIA_K52907"},
+        {"own level", 3, "ANALYST", "VIA_K52907"},
+        {"own level as text", "2", "ANALYST", "VIA_K52907"},
+    };
+    AuditUserOfRecords run;
+    for (const Row& row : rows) {
+        LabResult record;
+        record.LimsResultStatus = row.status;
+        record.LimsAuditUser = row.laboratoryUser;
+        EXPECT_EQ(run.AuditUserOf(record), QString::fromLatin1(row.written)) << row.name;
+    }
+    // A record that named its user leaves nothing behind for the next one.
+    LabResult named;
+    named.LimsResultStatus = 1;
+    named.LimsAuditUser = "ANALYST";
+    ASSERT_EQ(run.AuditUserOf(named), "ANALYST");
+    EXPECT_EQ(run.AuditUserOf(LabResult()), "VIA_K52907");
+}
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
+#include "import/RunContext.h"
 #include "plantdb/VariableGatherer.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
@@ -27,6 +28,12 @@ bool containsLine(const QStringList& lines, const QString& line) {
     return lines.contains(line);
 }
 
+// Gathers as a scheduled run does, which asks nobody anything.
+std::unique_ptr<VariableGatherer> gatherScheduled() {
+    RunContext run(RunContext::Options{false, true, {}});
+    return GatherVariablesForImport(run);
+}
+
 } // namespace
 
 class Workflows : public ::testing::TestWithParam<int> {};
@@ -35,7 +42,7 @@ TEST_P(Workflows, MissingCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "42");
-    EXPECT_FALSE(GatherVariablesForImport());
+    EXPECT_FALSE(gatherScheduled());
     const QString text =
         "Collector (id=42) does not exist or has been deleted. Use 'Configuration \\ Collector "
         "Configuration' to select a collector.";
@@ -55,7 +62,7 @@ TEST_P(Workflows, DisabledCollectorStopsWithItsLines) {
     ASSERT_TRUE(env.plant().exec("update qorroot.g2_server set audituser='JDOE', "
                                  "audittimestamp='2026-03-05 14:07:09' where interface_id=3"));
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-    EXPECT_FALSE(GatherVariablesForImport());
+    EXPECT_FALSE(gatherScheduled());
     const QString text = "Collector 'Lab Link' was marked as DISABLED by Vell OXMO user 'JDOE' on "
                          "'3/5/2026 2:07:09 PM'";
     const QStringList lines = env.logLines();
@@ -81,7 +88,7 @@ TEST_P(Workflows, GatheringReportsWhatWasFound) {
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
     env.logger().setVerbosity(1);
 
-    const auto gatherer = GatherVariablesForImport();
+    const auto gatherer = gatherScheduled();
     ASSERT_TRUE(gatherer);
     EXPECT_EQ(gatherer->TotalVariable(), 1);
     const QStringList lines = env.logLines();
@@ -105,7 +112,7 @@ TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
     ASSERT_GT(env.plant().addVariable(variable), 0);
     ASSERT_TRUE(env.plant().exec("drop table north.settings cascade"));
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-    EXPECT_TRUE(GatherVariablesForImport());
+    EXPECT_TRUE(gatherScheduled());
     EXPECT_TRUE(containsLine(env.logLines(), "PROMPT= Failed to read Lock Dates for Vell OXMO facilites."));
 }
 
@@ -113,7 +120,7 @@ TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
-    EXPECT_FALSE(GatherVariablesForImport());
+    EXPECT_FALSE(gatherScheduled());
     const QStringList lines = env.logLines();
     EXPECT_TRUE(containsLine(lines, "TITLE= Failed to connect to Vell OXMO"));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -232,7 +239,8 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
             row.arrange(env, lims);
         ServiceMode = true;
 
-        ImportAll(false);
+        RunContext run(RunContext::Options{false, true, {}});
+        ImportAll(run);
         ServiceMode = false;
         Clock::setSource({});
 

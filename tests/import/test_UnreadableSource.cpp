@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "import/ImportOutcome.h"
 #include "import/ImportWorkflows.h"
+#include "import/RunContext.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -54,9 +55,9 @@ TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
     for (const auto& [key, value] : settings)
         env.config().setItem(key, value);
 
-    ImportOutcomeRecorder recorder;
     ServiceMode = true;
-    ImportAll(false);
+    RunContext run(RunContext::Options{false, true, {}});
+    ImportAll(run);
     ServiceMode = false;
     Clock::setSource({});
 
@@ -66,9 +67,9 @@ TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
     const QString last = "Import terminated with error(s): Unable to connect to source: the results of no "
                          "facility could be read.";
     EXPECT_TRUE(lines.contains(last)) << lines.join('\n').toStdString();
-    ASSERT_TRUE(recorder.Outcome().has_value());
-    EXPECT_EQ(recorder.Outcome()->ending, ImportOutcome::Ending::Failed);
-    EXPECT_EQ(recorder.Outcome()->reason,
+    ASSERT_TRUE(run.outcome().has_value());
+    EXPECT_EQ(run.outcome()->ending, ImportOutcome::Ending::Failed);
+    EXPECT_EQ(run.outcome()->reason,
               "Unable to connect to source: the results of no facility could be read.");
     for (const QVariantMap& row : env.plant().rows(
              "select filename, lastrun from qorroot.g2_server_run where interface_id = 5 order by filename"))

@@ -139,13 +139,14 @@ TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect) {
     Config = &config;
     ConnectionManager manager;
     EXPECT_TRUE(ConfigureConnectionManager(manager));
-    EXPECT_EQ(TargetDbType, 1);
+    EXPECT_EQ(manager.databaseType(), 1);
     EXPECT_EQ(manager.CONNECTION_TIMEOUT_s(), 20);
     EXPECT_EQ(manager.COMMAND_TIMEOUT_s(), 40);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "3");
     EXPECT_FALSE(ConfigureConnectionManager(manager));
-    EXPECT_EQ(TargetDbType, 3);
+    // A type the manager refuses changes nothing of it.
+    EXPECT_EQ(manager.databaseType(), 1);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "soon");
     try {

@@ -58,9 +58,7 @@ protected:
         ASSERT_TRUE(ConfigureConnectionManager(manager));
         manager.ConfigCnn4FACILITY(m_connection, "North");
         ASSERT_NO_THROW(m_connection.Open());
-        WriteAsUser.clear();
     }
-    void TearDown() override { WriteAsUser.clear(); }
 
     QList<QVariantMap> dailyRows() {
         return m_env->plant().rows("select varid, datestamp, curvalue, textvalue, status, forced, audituser, "
@@ -79,11 +77,9 @@ protected:
 } // namespace
 
 TEST(AuditUser, WriteAsUserOrTheProductsOwnName) {
-    WriteAsUser.clear();
-    EXPECT_EQ(CurrentAuditUser(), "VIA_K52907");
-    WriteAsUser = "LABTECH";
-    EXPECT_EQ(CurrentAuditUser(), "LABTECH");
-    WriteAsUser.clear();
+    EXPECT_EQ(AuditUserName(), "VIA_K52907");
+    EXPECT_EQ(AuditUserName(""), "VIA_K52907");
+    EXPECT_EQ(AuditUserName("LABTECH"), "LABTECH");
 }
 
 TEST(DailyValueCommands, ParametersInOrderWithTypesSizesAndDirections) {
@@ -197,7 +193,7 @@ TEST_P(DailyValueProcedures, WriteThenSeekReadsTheRowBack) {
     EXPECT_EQ(status, 2);
 
     // A second write of the day replaces the row, stamped with the write-as user.
-    WriteAsUser = "LABTECH";
+    values.setAuditUser("LABTECH");
     values.WriteData(kDay, m_varId, -3.5, "", 0);
     const auto replaced = dailyRows();
     ASSERT_EQ(replaced.size(), 1);
@@ -271,7 +267,7 @@ TEST_P(DailyValueProcedures, DeleteAndForced) {
     values.WriteData(kDay, m_varId, 10, "", 0);
     values.WriteData(kDay.addDays(1), m_varId, 11, "", 0);
 
-    WriteAsUser = "FORCER";
+    values.setAuditUser("FORCER");
     values.SetForced(kDay, m_varId, -1);
     EXPECT_EQ(values.command(DailyValues::Procedure::SetForced).lastStatement(),
               QString("CALL SETFORCED('2024-03-05 00:00:00', %1, 'FORCER', -1)").arg(m_varId));
@@ -304,7 +300,7 @@ TEST_P(DailyValueProcedures, SetStatusRewritesOnlyAChangedStatus) {
     values.WriteData(kDay, m_varId, 7.5, "seven", 1);
 
     // The same status: nothing is written (the audit user would change otherwise).
-    WriteAsUser = "APPROVER";
+    values.setAuditUser("APPROVER");
     values.SetStatus(kDay, m_varId, 1);
     auto rows = dailyRows();
     ASSERT_EQ(rows.size(), 1);
@@ -344,7 +340,7 @@ TEST_P(DailyValueProcedures, CommentsWriteReplaceAndDelete) {
     EXPECT_EQ(comments.command(DailyComments::Procedure::Write).lastStatement(),
               QString("CALL WRITETBL_C('2024-03-05 00:00:00', %1, 'Sample ''A'' cloudy', 'VIA_K52907')")
                   .arg(m_varId));
-    WriteAsUser = "LABTECH";
+    comments.setAuditUser("LABTECH");
     comments.WriteData(kDay.addDays(1), m_varId, QString(2000, 'c'));
     auto rows = commentRows();
     ASSERT_EQ(rows.size(), 2);

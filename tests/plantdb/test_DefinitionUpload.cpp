@@ -62,7 +62,7 @@ void expectRegistered(PlantDb& plant, const DefinitionArchive& archive) {
     EXPECT_EQ(files[1]["filename"].toString(), "HELP.CHM");
     EXPECT_EQ(files[1]["filedata"].toByteArray(), archive.help);
     for (const QVariantMap& file : files) {
-        EXPECT_EQ(file["audituser"].toString(), CurrentAuditUser());
+        EXPECT_EQ(file["audituser"].toString(), AuditUserName());
         EXPECT_EQ(DbValue::dateOf(file["audittimestamp"]), kNow);
     }
     const QList<QVariantMap> definition =

@@ -47,7 +47,6 @@ protected:
         m_hourly = addVariable("Flow", "H");
         ASSERT_NE(m_daily, 0);
         ASSERT_NE(m_hourly, 0);
-        WriteAsUser.clear();
         m_writer = std::make_unique<FacilityWriter>();
         m_writer->setfacilID("NORTH");
         m_writer->setLockDate(kLockDate);
@@ -195,7 +194,7 @@ TEST_P(FacilityWrites, TestModeCountsButStoresNothing) {
 
 TEST_P(FacilityWrites, AdditionalInfoRowsStoreEmptyTextsAsNull) {
     ASSERT_TRUE(m_env->plant().addInfoColumn("North", "lab_ref"));
-    WriteAsUser = "LABUSER";
+    m_writer->setAuditUser("LABUSER");
     const HashTable<QString> info = infoTable({{"SAMPLE_NO", "S-17"}, {"ANALYST", ""}, {"LAB_REF", "R'1"}});
     EXPECT_TRUE(m_writer->WriteToZuriVARU("P", m_daily, at("2024-03-12 08:00:00"), 5, "5", 2, &info));
     EXPECT_EQ(m_writer->PerformedAINFOfieldsLogicalWrite, 3);
@@ -229,7 +228,6 @@ TEST_P(FacilityWrites, AdditionalInfoRowsStoreEmptyTextsAsNull) {
     stored = rows("dataddh_i", m_hourly, "sample_no");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0]["ds"].toString(), "2024-03-12 10:00:00");
-    WriteAsUser.clear();
 }
 
 TEST_P(FacilityWrites, CommentsAreCutTo2000Characters) {

@@ -86,7 +86,7 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     EXPECT_EQ(rows[0]["interface_id"].toInt(), 7);
     EXPECT_EQ(rows[0]["filename"].toString(), "NORTH");
     EXPECT_EQ(DbValue::dateOf(rows[0]["lastrun"]), first);
-    EXPECT_EQ(rows[0]["audituser"].toString(), CurrentAuditUser());
+    EXPECT_EQ(rows[0]["audituser"].toString(), "VIA_K52907");
     EXPECT_EQ(DbValue::dateOf(rows[0]["audittimestamp"]), kNow);
     EXPECT_EQ(rows[0]["workstation"].toString(), "LABPC07");
     EXPECT_EQ(rows[0]["netuser"].toString(), "analyst");
@@ -128,7 +128,7 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     ASSERT_TRUE(viewer.ReadLastRunInfo("NORTH", root, read, 7));
     EXPECT_EQ(read, second);
     EXPECT_EQ(viewer.LastRun(), "3/6/2024");
-    EXPECT_EQ(viewer.AuditUser(), CurrentAuditUser());
+    EXPECT_EQ(viewer.AuditUser(), "VIA_K52907");
     EXPECT_EQ(viewer.FacilityID(), "NORTH");
     EXPECT_EQ(viewer.WorkStation(), "LABPC07");
     EXPECT_EQ(viewer.NetUser(), "analyst");
@@ -210,6 +210,7 @@ TEST_P(LastRunTest, CalcRequestStartsAtTheShiftedDayOfTheStart) {
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "YES");
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-60");
     RunDates lastRun;
+    lastRun.setAuditUser("LabBot");
     lastRun.setDefaultStart(QDateTime(QDate(2024, 3, 5), QTime(10, 17, 33)));
     const QDateTime end(QDate(2024, 3, 6), QTime(8, 0));
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", end));
@@ -222,7 +223,9 @@ TEST_P(LastRunTest, CalcRequestStartsAtTheShiftedDayOfTheStart) {
     EXPECT_EQ(DbValue::dateOf(rows[0]["datestart"]), QDateTime(QDate(2024, 3, 4), QTime(23, 0)));
     EXPECT_EQ(DbValue::dateOf(rows[0]["dateend"]), end);
     EXPECT_EQ(rows[0]["facility"].toString(), "NORTH");
-    EXPECT_EQ(rows[0]["audituser"].toString(), CurrentAuditUser());
+    // The request and the last-run row carry the user the run writes as.
+    EXPECT_EQ(rows[0]["audituser"].toString(), "LabBot");
+    EXPECT_EQ(env.plant().scalar("select audituser from qorroot.g2_server_run").toString(), "LabBot");
     EXPECT_TRUE(env.logLines().contains("Submitted Calc Request for facility NORTH for dates from 03/04/2024 "
                                         "23:00:00 to 03/06/2024 08:00:00"));
 
@@ -273,12 +276,11 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
 
     DbConnection root;
     openRoot(root);
-    ServiceMode = true;
     RunDates lastRun;
     const QDateTime defaultStart(QDate(2024, 4, 1), QTime(0, 0));
     lastRun.setDefaultStart(defaultStart);
     lastRun.setDefaultEnd(QDateTime(QDate(2024, 7, 1), QTime(0, 0)));
-    ASSERT_TRUE(lastRun.ReadZuriVARU(7, root));
+    ASSERT_TRUE(lastRun.ReadZuriVARU(7, root, true));
     ASSERT_TRUE(lastRun.ReadZuriVARUFacilLockDates("NORTH~SOUTH"));
     EXPECT_EQ(lastRun.StartDate("north"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
     EXPECT_EQ(lastRun.StartDate("SOUTH"), QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
@@ -287,19 +289,17 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
         env.logLines().contains("Last Run Date for facility SOUTH was detected to be 5/3/2024 10:00:00 AM"));
 
     // Interactive runs ignore the stored rows.
-    ServiceMode = false;
     RunDates interactive;
     interactive.setDefaultStart(defaultStart);
-    ASSERT_TRUE(interactive.ReadZuriVARU(7, root));
+    ASSERT_TRUE(interactive.ReadZuriVARU(7, root, false));
     ASSERT_TRUE(interactive.ReadZuriVARUFacilLockDates("NORTH~SOUTH"));
     EXPECT_EQ(interactive.StartDate("SOUTH"), defaultStart);
     EXPECT_EQ(interactive.StartDate("NORTH"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
 
     // A failed read returns false.
-    ServiceMode = true;
     env.plant().exec("DROP TABLE qorroot.g2_server_run");
     RunDates broken;
-    EXPECT_FALSE(broken.ReadZuriVARU(7, root));
+    EXPECT_FALSE(broken.ReadZuriVARU(7, root, true));
 }
 
 TEST_P(LastRunTest, LockDatesMissingEmptyOrInvalidMeanTheFirstOf1970) {

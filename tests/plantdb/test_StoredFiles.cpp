@@ -61,24 +61,22 @@ TEST_P(BlobIoTest, StoresTheBytesUnderUpperCaseNamesAndKeepsTheIdWhenStoredAgain
     EXPECT_EQ(rows[0]["dirname"].toString(), "LBTEST-1033-1.0");
     EXPECT_EQ(rows[0]["filename"].toString(), "HELP.CHM");
     EXPECT_EQ(rows[0]["filedata"].toByteArray(), first);
-    EXPECT_EQ(rows[0]["audituser"].toString(), CurrentAuditUser());
+    EXPECT_EQ(rows[0]["audituser"].toString(), AuditUserName());
     EXPECT_EQ(DbValue::dateOf(rows[0]["audittimestamp"]), kNow);
     EXPECT_TRUE(QFile::exists(path)) << "StoreFile keeps the local file";
 
     // The same names in another letter case address the same row.
     const QDateTime later = kNow.addSecs(3600);
     Clock::setFixed(later);
-    WriteAsUser = "LABADMIN";
     writeLocal("Help.chm", "second");
     QString again;
-    const bool stored = StoreFile(path, "LBTest-1033-1.0", "HELP.chm", again);
-    WriteAsUser.clear();
-    ASSERT_TRUE(stored);
+    ASSERT_TRUE(StoreFile(path, "LBTest-1033-1.0", "HELP.chm", again));
     EXPECT_EQ(again, idText);
     rows = env.plant().rows("select * from qorroot.files");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["filedata"].toByteArray(), QByteArray("second"));
-    EXPECT_EQ(rows[0]["audituser"].toString(), "LABADMIN");
+    // A file is stored by the program itself, whatever user an import writes as.
+    EXPECT_EQ(rows[0]["audituser"].toString(), "VIA_K52907");
     EXPECT_EQ(DbValue::dateOf(rows[0]["audittimestamp"]), later);
 
     // Another name is another row with its own id.

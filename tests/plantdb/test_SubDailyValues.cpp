@@ -165,9 +165,7 @@ protected:
         ASSERT_TRUE(ConfigureConnectionManager(*m_manager));
         m_manager->ConfigCnn4FACILITY(m_facility, "NORTH");
         ASSERT_NO_THROW(m_facility.Open());
-        WriteAsUser.clear();
     }
-    void TearDown() override { WriteAsUser.clear(); }
 
     int addVariable(const QString& name, const QString& vartype) {
         PlantVariable variable;
@@ -263,7 +261,7 @@ TEST_P(DataDDIntDatabase, SendsTheParametersInTheProceduresOrder) {
     const int varid = addVariable("Level", "H");
     SubDailyValues data;
     data.ConnectTo(m_facility, 24);
-    WriteAsUser = "O'Neil";
+    data.setAuditUser("O'Neil");
     data.WriteData(at("2024-03-05 13:00:00"), at("2024-03-05 13:47:10"), varid, 1.5, "it's", 2);
     EXPECT_EQ(
         data.command(DataDDProcedure::WriteValue).lastStatement(),
@@ -365,7 +363,7 @@ TEST_P(DataDDIntDatabase, ForcedAndStatusChanges) {
     EXPECT_EQ(stored[0]["forced"].toInt(), -1);
 
     // The same status writes nothing (the audit user of the row stays).
-    WriteAsUser = "CHANGED";
+    data.setAuditUser("CHANGED");
     data.SetStatus(at("2024-03-05 10:16:00"), varid, 1);
     stored = rows("dataddf", varid);
     EXPECT_EQ(stored[0]["audituser"].toString(), "VIA_K52907");
@@ -390,7 +388,7 @@ TEST_P(DataDDIntDatabase, CommentsBySlot) {
     const int varid = addVariable("Colour", "B");
     SubDailyValues data;
     data.ConnectTo(m_facility, 24);
-    WriteAsUser = "ANALYST";
+    data.setAuditUser("ANALYST");
     data.WriteComment(at("2024-03-05 23:00:00"), at("2024-03-05 23:45:00"), varid, "Sample late; retested");
     data.WriteComment(at("2024-03-06 00:00:00"), at("2024-03-06 00:05:00"), varid, "next day");
     QList<QVariantMap> stored = comments("dataddh_c", varid);

@@ -1,7 +1,7 @@
 // The server clock offset asked with GETSERVERTIME on root and facility
 // connections of the substitute plant database, and its failures.
 #include "core/Clock.h"
-#include "core/TimeUtilities.h"
+#include "core/ServerClock.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
@@ -35,15 +35,9 @@ protected:
         ASSERT_NO_THROW(m_root.Open());
         m_manager->ConfigCnn4FACILITY(m_facility, "North");
         ASSERT_NO_THROW(m_facility.Open());
-        ServerOffsetSeconds = 11;
-        ServerRoundTripSeconds = 22;
+        m_clock.setOffsetSeconds(11);
     }
-    void TearDown() override {
-        setTimeServerConnection(nullptr);
-        Clock::setSource({});
-        ServerOffsetSeconds = 0;
-        ServerRoundTripSeconds = 0;
-    }
+    void TearDown() override { Clock::setSource({}); }
 
     // The server's wall clock as this connection's session sees it.
     static QDateTime serverClock(DbConnection& connection) {
@@ -55,6 +49,7 @@ protected:
     std::unique_ptr<ConnectionManager> m_manager;
     DbConnection m_root;
     DbConnection m_facility;
+    ServerClock m_clock;
 };
 
 TEST_P(SyncServerTimeTest, OffsetAndRoundTripFromTheServersClock) {
@@ -63,58 +58,46 @@ TEST_P(SyncServerTimeTest, OffsetAndRoundTripFromTheServersClock) {
     const QDateTime base = at("2020-01-01 00:00:00");
     int readings = 0;
     Clock::setSource([&] { return base.addSecs(3 * readings++); });
-    setTimeServerConnection(&m_root);
-    ASSERT_TRUE(SyncServerTime());
+    ASSERT_TRUE(m_clock.sync(m_root));
     EXPECT_EQ(readings, 2);
-    EXPECT_EQ(ServerRoundTripSeconds, 3);
+    EXPECT_EQ(m_clock.roundTripSeconds(), 3);
     const qint64 expected = base.secsTo(serverClock(m_root));
-    EXPECT_LE(std::llabs(ServerOffsetSeconds - expected), 2) << ServerOffsetSeconds << " vs " << expected;
+    EXPECT_LE(std::llabs(m_clock.offsetSeconds() - expected), 2)
+        << m_clock.offsetSeconds() << " vs " << expected;
 
     Clock::setFixed(at("2020-01-01 12:00:00"));
-    EXPECT_EQ(ServerNow(), at("2020-01-01 12:00:00").addSecs(ServerOffsetSeconds));
+    EXPECT_EQ(m_clock.now(), at("2020-01-01 12:00:00").addSecs(m_clock.offsetSeconds()));
 
     // With our clock right, the offset is (nearly) nothing.
     Clock::setSource([&] { return serverClock(m_root); });
-    setTimeServerConnection(&m_facility);
-    ASSERT_TRUE(SyncServerTime());
-    EXPECT_LE(std::abs(ServerOffsetSeconds), 2);
+    ASSERT_TRUE(m_clock.sync(m_facility));
+    EXPECT_LE(std::abs(m_clock.offsetSeconds()), 2);
 }
 
 TEST_P(SyncServerTimeTest, FailuresLeaveTheOffsetsAlone) {
     Clock::setFixed(at("2020-01-01 00:00:00"));
 
-    // No connection, and one that was destroyed after it was set.
-    setTimeServerConnection(nullptr);
-    EXPECT_FALSE(SyncServerTime());
-    {
-        DbConnection gone;
-        m_manager->ConfigCnn4QORROOT(gone);
-        gone.Open();
-        setTimeServerConnection(&gone);
-        EXPECT_EQ(TimeServerConnection(), &gone);
-    }
-    EXPECT_EQ(TimeServerConnection(), nullptr);
-    EXPECT_FALSE(SyncServerTime());
+    // A connection that was never opened.
+    DbConnection notOpen;
+    EXPECT_FALSE(m_clock.sync(notOpen));
 
     // A server that answers no time.
     ASSERT_TRUE(
         m_env->plant().exec("CREATE OR REPLACE PROCEDURE north.getservertime(INOUT date_out timestamp) "
                             "LANGUAGE plpgsql AS $$ BEGIN date_out := NULL; END $$"));
-    setTimeServerConnection(&m_facility);
-    EXPECT_FALSE(SyncServerTime());
+    EXPECT_FALSE(m_clock.sync(m_facility));
 
     // A database without the procedure.
     ASSERT_TRUE(m_env->plant().exec("DROP PROCEDURE north.getservertime(timestamp)"));
-    EXPECT_FALSE(SyncServerTime());
+    EXPECT_FALSE(m_clock.sync(m_facility));
 
     // A closed connection.
-    setTimeServerConnection(&m_root);
     m_root.Close();
-    EXPECT_FALSE(SyncServerTime());
+    EXPECT_FALSE(m_clock.sync(m_root));
 
-    EXPECT_EQ(ServerOffsetSeconds, 11);
-    EXPECT_EQ(ServerRoundTripSeconds, 22);
-    EXPECT_EQ(ServerNow(), at("2020-01-01 00:00:11"));
+    EXPECT_EQ(m_clock.offsetSeconds(), 11);
+    EXPECT_EQ(m_clock.roundTripSeconds(), 0);
+    EXPECT_EQ(m_clock.now(), at("2020-01-01 00:00:11"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, SyncServerTimeTest, ::testing::Values(1, 2),

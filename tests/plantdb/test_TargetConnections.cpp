@@ -26,7 +26,7 @@ TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas) {
 
     ConnectionManager manager;
     ASSERT_TRUE(ConfigureConnectionManager(manager));
-    EXPECT_EQ(TargetDbType, GetParam());
+    EXPECT_EQ(manager.databaseType(), GetParam());
 
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);

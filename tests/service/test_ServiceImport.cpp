@@ -8,7 +8,6 @@
 #include "core/PlantConnectionOpen.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "platform/StopRequest.h"
@@ -63,8 +62,6 @@ protected:
             ASSERT_GT(m_varids.last(), 0);
         }
 
-        m_navigator = std::make_unique<AdditionalInfoMap>();
-        AinfoNavigator = m_navigator.get();
         m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite, m_env->config(), m_env->logger());
         m_lims->useAsSource(DefaultSourceQuery(), 2);
         m_lims->addFolder(1, "Lab");
@@ -94,7 +91,6 @@ protected:
     void TearDown() override {
         m_form.reset();
         m_lims.reset();
-        AinfoNavigator = nullptr;
         m_env.reset();
         Clock::setSource({});
     }
@@ -123,7 +119,6 @@ protected:
 
     QDateTime m_now;
     std::unique_ptr<PlantDbEnvironment> m_env;
-    std::unique_ptr<AdditionalInfoMap> m_navigator;
     std::unique_ptr<LimsFixture> m_lims;
     std::unique_ptr<ServiceRunner> m_form;
     QList<int> m_varids;

@@ -9,7 +9,6 @@
 #include "core/JournalLine.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
-#include "plantdb/AdditionalInfoMap.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
@@ -109,13 +108,15 @@ protected:
     //! A form whose imports are counted and stamped with the clock.
     std::unique_ptr<ServiceRunner> makeForm() {
         auto form = std::make_unique<ServiceRunner>();
-        form->setImportRoutines({[this](bool testMode) {
-                                     EXPECT_FALSE(testMode);
+        form->setImportRoutines({[this](RunContext& run) {
+                                     EXPECT_FALSE(run.testMode());
+                                     EXPECT_TRUE(run.scheduled());
                                      m_runs << m_now;
                                      if (m_duringImport)
                                          m_duringImport();
                                  },
-                                 [this](bool) { ++m_csvRuns; }});
+                                 [this](RunContext&) { ++m_csvRuns; },
+                                 {}});
         return form;
     }
 
@@ -504,22 +505,19 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
         env.config().setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
     }
     ASSERT_TRUE(env.config().SaveConfig());
-    AdditionalInfoMap navigator;
-    AinfoNavigator = &navigator;
-
     int imports = 0;
-    auto importAll = [&](bool testMode) {
-        EXPECT_FALSE(testMode);
+    auto importAll = [&](RunContext& run) {
+        EXPECT_FALSE(run.testMode());
         ++imports;
         if (imports % 60 == 0)
             addSample();
-        ImportAll(testMode);
+        ImportAll(run);
         // Every tenth run fails after its work, on the scheduler's error path.
         if (imports % 10 == 0)
             throw RaisedError(3, "failed after the run");
     };
     ServiceRunner form;
-    form.setImportRoutines({importAll, importAll});
+    form.setImportRoutines({importAll, importAll, {}});
     form.RunService();
     tickUntil(form, m_now.addSecs(10 * 60));
 
@@ -528,7 +526,6 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
     const int children = int(form.findChildren<QObject*>().size());
     const int importsBefore = imports;
     tickUntil(form, m_now.addSecs(200 * 60));
-    AinfoNavigator = nullptr;
 
     EXPECT_EQ(imports - importsBefore, 200);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
@@ -644,7 +641,7 @@ TEST_F(SchedulerReports, ATestRunIsATestImport) {
     schedule("NO", "1", "YES", "10");
     save({{"OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO"}});
     auto form = std::make_unique<ServiceRunner>();
-    form->setImportRoutines({[](bool testMode) { EXPECT_TRUE(testMode); }, {}});
+    form->setImportRoutines({[](RunContext& run) { EXPECT_TRUE(run.testMode()); }, {}, {}});
     StandardErrorCapture journal;
     form->RunService();
     EXPECT_EQ(

@@ -63,14 +63,12 @@ LimsFixture::LimsFixture(LimsDriver driver) : m_driver(driver) {
     m_navigator = std::make_unique<AdditionalInfoMap>();
     m_activeConfig = &m_process->config();
     m_activeLogger = &m_process->logger();
-    AinfoNavigator = m_navigator.get();
     openDatabase();
 }
 
 LimsFixture::LimsFixture(LimsDriver driver, ConfigStore& sharedConfig, TextLogger& sharedLogger)
     : m_driver(driver), m_activeConfig(&sharedConfig), m_activeLogger(&sharedLogger) {
     m_navigator = std::make_unique<AdditionalInfoMap>();
-    AinfoNavigator = m_navigator.get();
     openDatabase();
 }
 
@@ -96,8 +94,6 @@ LimsFixture::~LimsFixture() {
         }
         QSqlDatabase::removeDatabase(m_sqliteConnection);
     }
-    if (AinfoNavigator == m_navigator.get())
-        AinfoNavigator = nullptr;
     m_scratch.reset();
     if (m_process) {
         m_process.reset();

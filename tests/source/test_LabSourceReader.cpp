@@ -72,6 +72,7 @@ protected:
 
     // Reads the standard range; true when the read reported no error.
     bool read(LabSourceReader& source) {
+        source.setAdditionalInfoMap(&m_lims->navigator());
         source.PrepareForNextFacility("FAC1");
         source.setStartDate(kStart);
         source.setenddate(kEnd);
@@ -498,12 +499,17 @@ TEST_P(SourceReader, AdditionalInfoTakesMappedListedColumnsOnly) {
 TEST_P(SourceReader, CommentWriterSwitchIsRefreshedByEachRead) {
     m_lims->useAsSource(DefaultSourceQuery());
     LabSourceReader source;
+    EXPECT_TRUE(source.CommentWriterEnabled());
     m_lims->config().setItem("TARGET\\COMMENTWRITER\\ENABLED", "false");
     ASSERT_TRUE(read(source));
-    EXPECT_FALSE(CommentWriterEnabled);
+    EXPECT_FALSE(source.CommentWriterEnabled());
+    // A value that is no Boolean keeps the switch as the last read left it.
+    m_lims->config().setItem("TARGET\\COMMENTWRITER\\ENABLED", "maybe");
+    ASSERT_TRUE(read(source));
+    EXPECT_FALSE(source.CommentWriterEnabled());
     m_lims->config().setItem("TARGET\\COMMENTWRITER\\ENABLED", "True");
     ASSERT_TRUE(read(source));
-    EXPECT_TRUE(CommentWriterEnabled);
+    EXPECT_TRUE(source.CommentWriterEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SourceReader, ::testing::Values(LimsDriver::PostgreSql, LimsDriver::Sqlite),

@@ -1,4 +1,5 @@
 #include "core/ConfigStore.h"
+#include "source/LabSourceReader.h"
 #include "source/MatchingSettings.h"
 #include "source/SourceSettings.h"
 #include "source/UnitConverter.h"
@@ -64,5 +65,6 @@ TEST(SourceSettings, RegistrationsGiveTheDefaults) {
     EXPECT_EQ(config.item("TARGET\\UNITCONVERT\\UNIT7\\TOUNIT"), QString::fromUtf8("\u00B5g/l"));
     EXPECT_FALSE(config.ItemExists("TARGET\\UNITCONVERT\\UNIT101\\ENABLED"));
     EXPECT_FALSE(config.ItemExists("K52907\\TEMPLATE2\\SAMPLETYPE"));
-    EXPECT_TRUE(CommentWriterEnabled);
+    // A reader writes comments until a read finds the switch off.
+    EXPECT_TRUE(LabSourceReader().CommentWriterEnabled());
 }

@@ -7,6 +7,7 @@
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "import/ImportDateRange.h"
+#include "import/RunContext.h"
 #include "plantdb/RunDates.h"
 #include "platform/SystemTimeZone.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -140,11 +141,12 @@ TEST_F(DateDialogs, ImportOrCancelOrTheFrameDecideTheRange) {
         Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
         QWidget owner;
         DateRangeDialogs dialogs(&owner);
-        setDateRangeQuestion(&dialogs);
+        RunQuestions questions;
+        questions.dateRange = &dialogs;
+        RunContext run({}, questions);
         WhenModal(row.act);
         RunDates lastRun;
-        EXPECT_EQ(ChooseImportDateRange(lastRun, ImportDateRangeCollector{}), row.chosen);
-        setDateRangeQuestion(nullptr);
+        EXPECT_EQ(ChooseImportDateRange(run, lastRun, ImportDateRangeCollector{}), row.chosen);
         EXPECT_EQ(m_lines.lines.value(0), "Waiting for user to select import date range ...");
         EXPECT_EQ(m_lines.lines.value(1), row.line);
         if (row.chosen) {
@@ -165,8 +167,12 @@ TEST_P(UtcDateDialog, ZoneListFromThePlantDatabaseAndUtcValues) {
     Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
 
     UtcDateRangeDialog dialog;
-    dialog.Init(5, 60, 0);
+    ServerClock runClock;
+    dialog.Init(5, 60, 0, &runClock);
     dialog.loadControls();
+    // The dialog measured the run's clock against the server, whose clock is
+    // not held at 2024 as ours is.
+    EXPECT_GT(runClock.offsetSeconds(), 0);
     const auto* zones = dialog.findChild<QComboBox*>("cboTimeZone");
     ASSERT_EQ(zones->count(), 3);
     EXPECT_EQ(zones->itemText(0), "UTC [Greenwich Mean Time]");

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportSelected.h"
+#include "import/RunContext.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -195,9 +196,8 @@ TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    ServiceMode = true;
-    ImportSelected(false);
-    ServiceMode = false;
+    RunContext scheduled(RunContext::Options{false, true, {}});
+    ImportSelected(scheduled);
     const QStringList lines = plant.env.logLines();
     EXPECT_TRUE(lines.last().endsWith("Operation is not supported in NTSERVICE mode."))
         << lines.last().toStdString();

@@ -53,9 +53,13 @@ protected:
     //! Imports that only record which one was started.
     MainWindowImports recording(QStringList& started) {
         MainWindowImports imports;
-        imports.ImportAll = [&started](bool test) { started << (test ? "test all" : "all"); };
-        imports.ImportAllFromCsv = [&started](bool test) { started << (test ? "test csv" : "csv"); };
-        imports.ImportSelected = [&started](bool test) { started << (test ? "test selected" : "selected"); };
+        imports.ImportAll = [&started](RunContext& run) { started << (run.testMode() ? "test all" : "all"); };
+        imports.ImportAllFromCsv = [&started](RunContext& run) {
+            started << (run.testMode() ? "test csv" : "csv");
+        };
+        imports.ImportSelected = [&started](RunContext& run) {
+            started << (run.testMode() ? "test selected" : "selected");
+        };
         return imports;
     }
 
@@ -212,7 +216,7 @@ TEST_F(MainWindowMenus, AnImportStartedDuringARunIsRefusedWithALine) {
     window.prepareWindow();
     int runs = 0;
     MainWindowImports imports;
-    imports.ImportAll = [&](bool) {
+    imports.ImportAll = [&](RunContext&) {
         ++runs;
         // A menu click handled while the run lets pending events run.
         window.action("mnuImportAll")->trigger();
@@ -257,7 +261,7 @@ TEST_F(MainWindowMenus, ATestRunBeginsWithItsLineAndTheStatusBarSaysSo) {
         QString status;
         auto* runMode = window.statusBar()->findChild<QLabel*>("lblRunMode");
         ASSERT_NE(runMode, nullptr);
-        auto import = [&](bool) {
+        auto import = [&](RunContext&) {
             newLines = listLines(window).mid(before);
             status = runMode->text();
         };
@@ -275,7 +279,7 @@ TEST_F(MainWindowMenus, ClosingDuringARunAsksTheRunToStopAndClosesAfterIt) {
     window.show();
     bool stopSeen = false;
     MainWindowImports imports;
-    imports.ImportAll = [&](bool) {
+    imports.ImportAll = [&](RunContext&) {
         EXPECT_FALSE(window.close());
         EXPECT_TRUE(window.isVisible());
         stopSeen = StopRequested();
@@ -290,16 +294,17 @@ TEST_F(MainWindowMenus, ClosingDuringARunAsksTheRunToStopAndClosesAfterIt) {
 TEST_F(MainWindowMenus, TheStatusBarShowsFacilityAndRecordAFewTimesASecond) {
     MainWindow window;
     window.prepareWindow();
-    ReportFacilityProgress(2, 3, "NORTH", "North Plant");
+    ImportProgressReporter progress(&window);
+    progress.facility(2, 3, "NORTH", "North Plant");
     EXPECT_EQ(window.progressText(), "Facility 2 of 3: North Plant");
-    ReportRecordProgress(1, 500);
+    progress.record(1, 500);
     EXPECT_EQ(window.progressText(), "Facility 2 of 3: North Plant");
     // The first record comes right after the facility: too soon for a report.
-    ReportRecordProgress(2, 500);
+    progress.record(2, 500);
     EXPECT_EQ(window.progressText(), "Facility 2 of 3: North Plant");
-    ReportRecordProgress(500, 500);
+    progress.record(500, 500);
     EXPECT_EQ(window.progressText(), "Facility 2 of 3: North Plant, record 500 of 500");
-    ReportRunEnded();
+    progress.ended();
     EXPECT_EQ(window.progressText(), "");
 }
 

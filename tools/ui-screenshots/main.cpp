@@ -150,11 +150,10 @@ int main(int argc, char** argv) {
         window.prepareWindow();
         window.show();
         PicturingProgress progress(window);
-        setImportProgress(&progress);
+        window.setProgressDisplay(&progress);
         whenModal("CommonUIDatePicker",
                   [](QWidget* dialog) { dialog->findChild<QAction*>("wizard")->trigger(); });
         window.action("mnuTestImportAll")->trigger();
-        setImportProgress(nullptr);
     }
     {
         UtcDateRangeDialog dialog;

@@ -42,7 +42,6 @@ PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server) : m_s
     pointAt(m_scratch.server().host, m_scratch.server().port);
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "10");
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "30");
-    TargetDbType = qint16(dbType);
 }
 
 PlantDbEnvironment::~PlantDbEnvironment() {

@@ -1,0 +1,20 @@
+#include "import/RunContext.h"
+
+#include "import/DateRangeQuestion.h"
+
+namespace limsbridge {
+
+RunContext::RunContext(Options options, RunQuestions questions)
+    : m_options(options), m_questions(questions), m_progress(questions.progress) {}
+
+RunContext::~RunContext() = default;
+
+DateRangeQuestion& RunContext::dateRangeQuestion() {
+    if (m_questions.dateRange)
+        return *m_questions.dateRange;
+    if (!m_headlessDateRange)
+        m_headlessDateRange = std::make_unique<HeadlessDateRangeQuestion>();
+    return *m_headlessDateRange;
+}
+
+} // namespace limsbridge
