@@ -199,6 +199,8 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
                            "Content-Type: text/csv\r\n\r\n" +
                                content + "\r\n--6cab69a0-c4df-0423-76a8-bdf2dd05e961--\r\n");
 
+    EXPECT_EQ(UploadResponseText, Service::kUploadReport);
+    EXPECT_EQ(UploadRowCount, 3);
     EXPECT_TRUE(m_process.sink.has("File Uploaded " + path));
     EXPECT_TRUE(m_process.sink.has("Rows in file 3"));
     EXPECT_TRUE(m_process.sink.has("ImportedRecords=3\r\nMatchedTags=2\r\n"));
@@ -210,6 +212,9 @@ TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
     writeCsvFile("h\r\n");
     g_service->setBehaviour(Service::Behaviour::UploadAnswers200);
     EXPECT_FALSE(RunCsvUpload());
+    // The answer of a refused upload is kept whole, though the box shows only its beginning.
+    EXPECT_EQ(UploadResponseText, Service::kUploadReport);
+    EXPECT_EQ(UploadRowCount, 0);
     ASSERT_EQ(m_boxes.boxes.size(), 1);
     EXPECT_TRUE(m_boxes.boxes.first().startsWith("File upload failed!  Response = '{\"id\":\"R-1\""))
         << m_boxes.boxes.first().toStdString();
@@ -452,6 +457,7 @@ TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
     g_service->setBehaviour(Service::Behaviour::Drop);
     m_boxes.boxes.clear();
     EXPECT_FALSE(RunCsvUpload());
+    EXPECT_EQ(UploadResponseText, "");
     ASSERT_FALSE(m_boxes.boxes.isEmpty());
     EXPECT_TRUE(m_boxes.boxes.last().startsWith("File upload failed!  Response = ''\r\nError 12152 - "))
         << m_boxes.boxes.last().toStdString();

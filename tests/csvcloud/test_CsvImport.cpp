@@ -292,6 +292,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     EXPECT_FALSE(lines.contains("File upload failed."));
     EXPECT_FALSE(lines.contains("File upload succeeded."));
     EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
+    EXPECT_EQ(CsvOutFullPath, Csv.CsvOutPath + "run.csv");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CsvImport, ::testing::Values(LimsDriver::PostgreSql, LimsDriver::Sqlite),
