@@ -199,6 +199,30 @@ TEST_P(CsvImport, TheFileNameIsExpandedOncePerRun) {
     EXPECT_EQ(fileBytes(CsvOutFullPath).count("\r\n"), 3);
 }
 
+// A result whose symbol applies but whose number cannot be read is rejected
+// with its line and count, a blank result is passed over, and the run goes on.
+TEST_P(CsvImport, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
+    ASSERT_GT(m_env->plant().addSymbol("ND", 0), 0);
+    const int cyanide = addVariable("FAC1", "Cyanide", "CN", 2);
+    ASSERT_TRUE(m_env->plant().setSymbolRule("FAC1", cyanide, 1, 4, 0.1));
+    addVariable("FAC1", "Blank", "Blank", 2);
+    addVariable("FAC1", "pH", "pH", 1);
+    addResult("CN", "ND 5x", at(5, 3, 0));
+    addResult("Blank", " ", at(5, 3, 30));
+    addResult("pH", "7.04", at(5, 4, 0));
+
+    ASSERT_TRUE(runFromPlant());
+
+    EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
+    EXPECT_TRUE(
+        logged("Result rejected: sample 'O-1' of 03/05/2024 03:00:00, location 'Influent', test 'CN', "
+               "variable FAC1:" +
+               QString::number(cyanide) +
+               " (Cyanide) : 13 - Type mismatch (no number can be read after the symbol of 'ND 5x')"))
+        << m_env->logLines().join('\n').toStdString();
+    EXPECT_TRUE(logged(" # of REJECTED Results             : \t1"));
+}
+
 TEST_P(CsvImport, TheListMatchesWithoutCaseAndBlanksAndItsFirstRowWins) {
     addResult("pH", "12.346", at(5, 9, 30));
     addResult("TSS", "7.50", at(5, 10, 0), "P2");
