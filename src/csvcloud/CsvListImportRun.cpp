@@ -30,16 +30,6 @@ QString rowKey(const QString& location, const QString& test, const QString& user
     return key;
 }
 
-// A status of 1 or none leaves the result as approved as it comes.
-bool isDefaultStatus(const QVariant& status) {
-    const QString text = DbValue::textOf(status);
-    if (text.isEmpty())
-        return true;
-    const std::optional<double> number =
-        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
-    return number && *number == 1;
-}
-
 } // namespace
 
 CsvListImportRun::RowIndex CsvListImportRun::IndexRows() {
@@ -121,7 +111,7 @@ bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
     const CsvVariableRow& fields = CsvVariableTable[size_t(row)];
     const QString typeCode = fields[TypeCode];
     const QDateTime stamp = VariableTypeCode::SlotStart(record.LimsCollectedDate, typeCode);
-    if (isDefaultStatus(record.LimsResultStatus)) {
+    if (WriteRules::IsDefaultStatus(record.LimsResultStatus)) {
         const QString auditUser = DbValue::textOf(record.LimsAuditUser);
         if (!auditUser.isEmpty())
             WriteAsUser = auditUser;

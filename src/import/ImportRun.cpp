@@ -1,5 +1,6 @@
 #include "import/ImportRun.h"
 #include "import/ImportProgress.h"
+#include "import/WriteRules.h"
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
@@ -7,7 +8,6 @@
 #include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/SettingValues.h"
-#include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
@@ -32,22 +32,6 @@
 namespace limsbridge {
 
 bool DontOverwrite = false;
-
-namespace {
-
-// A result status of 1 (or none) means "approved as the variable says".
-bool isDefaultStatus(const QVariant& status) {
-    if (DbValue::isNull(status))
-        return true;
-    const QString text = DbValue::textOf(status);
-    if (text.isEmpty())
-        return true;
-    const std::optional<double> number =
-        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
-    return number && *number == 1;
-}
-
-} // namespace
 
 ImportRun::ImportRun() : ImportRun(true) {}
 
@@ -250,7 +234,7 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
         const QVariant result = finder.getCustomResult();
         const QDateTime slot = VariableTypeCode::SlotStart(record->LimsCollectedDate, V->gVarType());
         qint32 approvalLevel = 0;
-        if (isDefaultStatus(record->LimsResultStatus)) {
+        if (WriteRules::IsDefaultStatus(record->LimsResultStatus)) {
             approvalLevel = V->gDataApproval();
             const QString auditUser = DbValue::textOf(record->LimsAuditUser);
             if (!auditUser.isEmpty())
