@@ -95,7 +95,7 @@ bool RunImportToCsv(VariableGatherer& gatherer, bool testMode) {
 }
 
 bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode) {
-    CsvListImportRun engine;
+    CsvListImportRun engine(gatherer.Rows());
     return runIntoCsv(engine, gatherer, testMode);
 }
 

@@ -117,15 +117,23 @@ protected:
         return engine.StartImport(gatherer, testMode);
     }
 
-    // The variables of the CSV list into the CSV file.
-    bool runFromList(const QByteArray& list, bool testMode = false) {
+    // The gatherer of a list, read from the configured file.
+    std::unique_ptr<CsvVariableGatherer> readList(const QByteArray& list) {
         writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        CsvVariableGatherer gatherer;
-        EXPECT_TRUE(gatherer.ReadZuriVARU());
-        gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
-        gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        CsvListImportRun engine;
+        auto gatherer = std::make_unique<CsvVariableGatherer>();
+        EXPECT_TRUE(gatherer->ReadZuriVARU());
+        gatherer->LookupLastRun->setDefaultStart(at(1, 0, 0));
+        gatherer->LookupLastRun->setDefaultEnd(at(10, 0, 0));
+        return gatherer;
+    }
+
+    // The variables of a list into the CSV file.
+    bool runList(CsvVariableGatherer& gatherer, bool testMode = false) {
+        CsvListImportRun engine(gatherer.Rows());
         return engine.StartImport(gatherer, testMode);
+    }
+    bool runFromList(const QByteArray& list, bool testMode = false) {
+        return runList(*readList(list), testMode);
     }
 
     QByteArray output() const { return fileBytes(Csv.CsvOutPath + "run.csv"); }
@@ -244,6 +252,20 @@ TEST_P(CsvImport, TheListMatchesWithoutCaseAndBlanksAndItsFirstRowWins) {
     EXPECT_TRUE(logged("Wrote Data 03/05/2024 10:00  CSVLIMS:3\tEffluent~TSS\t7.50 mg/L"));
     EXPECT_TRUE(logged("Found 4 variables matching source record ."));
     EXPECT_TRUE(logged("Variable or logbook not found for source record #4"));
+}
+
+// A run matches against the rows of its own list, whatever list was read
+// after it.
+TEST_P(CsvImport, EachListRunUsesTheRowsOfItsOwnList) {
+    addResult("pH", "7.256", at(5, 9, 0));
+    const std::unique_ptr<CsvVariableGatherer> one = readList("h\r\nInfluent;pH;;1;P\r\n");
+    const std::unique_ptr<CsvVariableGatherer> three = readList("h\r\nInfluent;pH;;3;P\r\n");
+
+    ASSERT_TRUE(runList(*one));
+    ASSERT_TRUE(runList(*three));
+
+    EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7.3") +
+                            line("2024/3/5 0:00", "Influent", "pH", "7.256"));
 }
 
 TEST_P(CsvImport, TheUserDefinedValueTakesPartInTheMatch) {
