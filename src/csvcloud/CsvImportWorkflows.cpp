@@ -20,44 +20,49 @@ namespace limsbridge {
 namespace {
 
 // Both runs: the engine, then the result line, then the upload of a good run.
-bool runIntoCsv(ImportRun& engine, VariableGatherer& gatherer, bool testMode) {
+CsvRunResult runIntoCsv(CsvImportRun& engine, VariableGatherer& gatherer, bool testMode) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
     if (AinfoNavigator)
         AinfoNavigator->LoadMap();
-    const bool success = engine.StartImport(gatherer, testMode);
-    RecordImportOutcome(ImportOutcome::OfRun(engine, success));
-    LogActivity(success ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
-    if (!success || !Csv.CsvExportEnabled)
-        return success;
+    CsvRunResult result;
+    result.completed = engine.StartImport(gatherer, testMode);
+    result.filePath = engine.OutputPath();
+    RecordImportOutcome(ImportOutcome::OfRun(engine, result.completed));
+    LogActivity(result.completed ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
+    if (!result.completed || !Csv.CsvExportEnabled)
+        return result;
     // A test run must not send real data to the cloud service.
     if (testMode) {
         LogActivity(QStringLiteral("File upload skipped: this was a test-mode import."), 0);
-        return success;
+        return result;
     }
-    LogActivity(
-        RunCsvUpload() ? QStringLiteral("File upload succeeded.") : QStringLiteral("File upload failed."), 0);
-    return success;
+    result.upload = RunCsvUpload(result.filePath);
+    LogActivity(result.upload->succeeded ? QStringLiteral("File upload succeeded.")
+                                         : QStringLiteral("File upload failed."),
+                0);
+    return result;
 }
 
 } // namespace
 
-void ImportAllFromCsv(bool testMode) {
+CsvRunResult ImportAllFromCsv(bool testMode) {
     std::unique_ptr<CsvVariableGatherer> gatherer = GatherVariablesFromCsv();
     if (!gatherer)
-        return;
+        return {};
     if (gatherer->TotalVariable() < 1) {
         LogActivity(QStringLiteral("Nothing to import into at this time."), 0);
         RecordImportOutcome(ImportOutcome());
-        return;
+        return {};
     }
     try {
         if (ChooseImportDateRange(*gatherer))
-            RunImportCsvFromCsv(*gatherer, testMode);
+            return RunImportCsvFromCsv(*gatherer, testMode);
     } catch (const RaisedError& error) {
         const QString reason = QString::number(error.number()) + QStringLiteral(" - ") + error.description();
         LogActivity(QStringLiteral("ImportAllFromCsv: ") + reason, 0);
         RecordImportOutcome(ImportOutcome::Failure(QStringLiteral("Error ") + reason));
     }
+    return {};
 }
 
 std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
@@ -89,12 +94,12 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv() {
     return gatherer;
 }
 
-bool RunImportToCsv(VariableGatherer& gatherer, bool testMode) {
+CsvRunResult RunImportToCsv(VariableGatherer& gatherer, bool testMode) {
     CsvImportRun engine;
     return runIntoCsv(engine, gatherer, testMode);
 }
 
-bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode) {
+CsvRunResult RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode) {
     CsvListImportRun engine(gatherer.Rows());
     return runIntoCsv(engine, gatherer, testMode);
 }

@@ -3,20 +3,35 @@
 // gatherer) and then, when asked to, send it to the cloud service.
 #pragma once
 
+#include "csvcloud/CsvUpload.h"
+
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace limsbridge {
 
 class VariableGatherer;
 class CsvVariableGatherer;
 
+//! What a run into the CSV file produced.
+struct CsvRunResult {
+    //! True when the run completed.
+    bool completed = false;
+    //! The full path of the run's file; empty when the run opened none.
+    QString filePath;
+    //! The upload of the file; none when it was not sent.
+    std::optional<UploadResult> upload;
+};
+
 //! Reads the CSV variable list, asks for the date range and runs the import into the CSV file.
-void ImportAllFromCsv(bool testMode);
+CsvRunResult ImportAllFromCsv(bool testMode);
 //! The filled list gatherer, or null when the list could not be read.
 std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv();
-//! The plant database's variables into the CSV file; true when the run completed.
-bool RunImportToCsv(VariableGatherer& gatherer, bool testMode);
-//! The list's variables into the CSV file; true when the run completed.
-bool RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode);
+//! The plant database's variables into the CSV file.
+CsvRunResult RunImportToCsv(VariableGatherer& gatherer, bool testMode);
+//! The list's variables into the CSV file.
+CsvRunResult RunImportCsvFromCsv(CsvVariableGatherer& gatherer, bool testMode);
 
 } // namespace limsbridge

@@ -114,7 +114,9 @@ protected:
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
         CsvImportRun engine;
-        return engine.StartImport(gatherer, testMode);
+        const bool completed = engine.StartImport(gatherer, testMode);
+        m_outputPath = engine.OutputPath();
+        return completed;
     }
 
     // The gatherer of a list, read from the configured file.
@@ -130,7 +132,9 @@ protected:
     // The variables of a list into the CSV file.
     bool runList(CsvVariableGatherer& gatherer, bool testMode = false) {
         CsvListImportRun engine(gatherer.Rows());
-        return engine.StartImport(gatherer, testMode);
+        const bool completed = engine.StartImport(gatherer, testMode);
+        m_outputPath = engine.OutputPath();
+        return completed;
     }
     bool runFromList(const QByteArray& list, bool testMode = false) {
         return runList(*readList(list), testMode);
@@ -144,6 +148,8 @@ protected:
     std::unique_ptr<LimsFixture> m_lims;
     LineSink m_sink;
     int m_orders = 0;
+    //! The path of the file the last run wrote.
+    QString m_outputPath;
 };
 
 TEST_P(CsvImport, ARecordMatchingThreeVariablesWritesThreeLinesAndNothingIntoThePlantDatabase) {
@@ -203,8 +209,8 @@ TEST_P(CsvImport, TheFileNameIsExpandedOncePerRun) {
 
     const QStringList files = QDir(m_env->home()).entryList({"out-run-*.csv"}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-    EXPECT_EQ(CsvOutFullPath, m_env->home() + "/" + files.first());
-    EXPECT_EQ(fileBytes(CsvOutFullPath).count("\r\n"), 3);
+    EXPECT_EQ(m_outputPath, m_env->home() + "/" + files.first());
+    EXPECT_EQ(fileBytes(m_outputPath).count("\r\n"), 3);
 }
 
 // A result whose symbol applies but whose number cannot be read is rejected
@@ -328,7 +334,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     Clock::setFixed(at(10, 0, 0));
     ServiceMode = true;
 
-    ImportAllFromCsv(true);
+    const CsvRunResult result = ImportAllFromCsv(true);
 
     const QStringList lines = m_env->logLines();
     const qsizetype started = lines.indexOf("Import started. Output to CSV.");
@@ -338,7 +344,9 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     EXPECT_FALSE(lines.contains("File upload failed."));
     EXPECT_FALSE(lines.contains("File upload succeeded."));
     EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
-    EXPECT_EQ(CsvOutFullPath, Csv.CsvOutPath + "run.csv");
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.filePath, Csv.CsvOutPath + "run.csv");
+    EXPECT_FALSE(result.upload);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CsvImport, ::testing::Values(LimsDriver::PostgreSql, LimsDriver::Sqlite),
