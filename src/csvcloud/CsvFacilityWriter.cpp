@@ -10,8 +10,6 @@
 
 namespace limsbridge {
 
-QString CsvOutFullPath;
-
 const char* const CsvFacilityWriter::kHeaderLine =
     "\"StartTime\",\"StopTime\",\"SampleLocation\",\"Analyte\",\"Value\"";
 
@@ -39,7 +37,7 @@ CsvFacilityWriter::CsvFacilityWriter(const CsvOutputTarget& target) {
 CsvFacilityWriter::~CsvFacilityWriter() = default;
 
 bool CsvFacilityWriter::OpenOutputFile(const CsvOutputTarget& target) {
-    CsvOutFullPath = target.fullPath;
+    m_fullPath = target.fullPath;
     m_file.setFileName(target.fullPath);
     const bool fresh = target.overwrite || !QFile::exists(target.fullPath);
     const QIODevice::OpenMode mode =

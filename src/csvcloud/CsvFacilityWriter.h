@@ -2,8 +2,8 @@
 // the plant database: one line per value with its time stamp, the result's
 // sample location and analyte, and the value text. The file is opened when the
 // writer is made and closed when it is released; lock date and test mode are
-// kept but filter nothing. The path of the file opened last is kept for the
-// upload that follows a run.
+// kept but filter nothing. The writer tells the path of its file, which the
+// run hands to the upload that follows it.
 #pragma once
 
 #include "core/HashTable.h"
@@ -13,9 +13,6 @@
 #include <QString>
 
 namespace limsbridge {
-
-//! The full path of the file the most recently made writer opened.
-extern QString CsvOutFullPath;
 
 //! How a writer opens its file: the path, and whether to empty an existing file.
 struct CsvOutputTarget {
@@ -50,6 +47,8 @@ public:
 
     //! True when the file was opened at creation.
     bool FileCreated() const { return m_file.isOpen(); }
+    //! The full path of the writer's file, whether or not it could be opened.
+    const QString& FullPath() const { return m_fullPath; }
     //! Why the file was not opened (the activity line written then); empty when it was.
     const QString& OpenFailure() const { return m_openFailure; }
 
@@ -76,6 +75,7 @@ private:
     bool OpenOutputFile(const CsvOutputTarget& target);
 
     QFile m_file;
+    QString m_fullPath;
     QString m_openFailure;
     QString m_facilID = QStringLiteral("0");
     QDateTime m_lockDate;

@@ -70,11 +70,8 @@ bool CsvImportRun::WriteResult(const QVariant& result, const QString& comment, c
     if (!WriteRules::AssembleComment(choice.commentPart, comment).isNull())
         chosen = true;
 
-    if (!chosen && WriteRules::ValueText(result).trimmed().isEmpty() && comment.trimmed().isEmpty())
-        return true;
     if (!chosen)
-        RejectResult(V, QStringLiteral("13 - Type mismatch (no number can be read after the symbol of '") +
-                            WriteRules::ValueText(result) + QStringLiteral("')"));
+        RejectUnchosenResult(V, result, comment);
     return true;
 }
 

@@ -6,7 +6,8 @@
 //
 // The file name is expanded once per run, so that a run crossing a minute
 // under "{nn}" keeps one file, and with overwrite on only the run's first
-// writer empties it: every facility's lines stay.
+// writer empties it: every facility's lines stay. The run tells the file's
+// path, for the upload that follows it.
 #pragma once
 
 #include "csvcloud/CsvFacilityWriter.h"
@@ -21,6 +22,9 @@ class CsvImportRun : public ImportRun {
 public:
     explicit CsvImportRun(RunContext& run);
     ~CsvImportRun() override;
+
+    //! The full path of the run's file; empty before its first facility.
+    QString OutputPath() const { return m_target ? m_target->fullPath : QString(); }
 
 protected:
     //! False, ending the run, when the file cannot be opened.

@@ -20,43 +20,48 @@ namespace limsbridge {
 namespace {
 
 // Both runs: the engine, then the result line, then the upload of a good run.
-bool runIntoCsv(RunContext& run, ImportRun& engine, VariableGatherer& gatherer) {
+CsvRunResult runIntoCsv(RunContext& run, CsvImportRun& engine, VariableGatherer& gatherer) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
     run.additionalInfo().LoadMap();
-    const bool success = engine.StartImport(gatherer);
-    run.recordOutcome(ImportOutcome::OfRun(engine, success));
-    LogActivity(success ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
-    if (!success || !Csv.CsvExportEnabled)
-        return success;
+    CsvRunResult result;
+    result.completed = engine.StartImport(gatherer);
+    result.filePath = engine.OutputPath();
+    run.recordOutcome(ImportOutcome::OfRun(engine, result.completed));
+    LogActivity(result.completed ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
+    if (!result.completed || !Csv.CsvExportEnabled)
+        return result;
     // A test run must not send real data to the cloud service.
     if (run.testMode()) {
         LogActivity(QStringLiteral("File upload skipped: this was a test-mode import."), 0);
-        return success;
+        return result;
     }
-    LogActivity(
-        RunCsvUpload() ? QStringLiteral("File upload succeeded.") : QStringLiteral("File upload failed."), 0);
-    return success;
+    result.upload = RunCsvUpload(result.filePath);
+    LogActivity(result.upload->succeeded ? QStringLiteral("File upload succeeded.")
+                                         : QStringLiteral("File upload failed."),
+                0);
+    return result;
 }
 
 } // namespace
 
-void ImportAllFromCsv(RunContext& run) {
+CsvRunResult ImportAllFromCsv(RunContext& run) {
     std::unique_ptr<CsvVariableGatherer> gatherer = GatherVariablesFromCsv(run);
     if (!gatherer)
-        return;
+        return {};
     if (gatherer->TotalVariable() < 1) {
         LogActivity(QStringLiteral("Nothing to import into at this time."), 0);
         run.recordOutcome(ImportOutcome());
-        return;
+        return {};
     }
     try {
         if (ChooseImportDateRange(run, *gatherer))
-            RunImportCsvFromCsv(run, *gatherer);
+            return RunImportCsvFromCsv(run, *gatherer);
     } catch (const RaisedError& error) {
         const QString reason = QString::number(error.number()) + QStringLiteral(" - ") + error.description();
         LogActivity(QStringLiteral("ImportAllFromCsv: ") + reason, 0);
         run.recordOutcome(ImportOutcome::Failure(QStringLiteral("Error ") + reason));
     }
+    return {};
 }
 
 std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv(RunContext& run) {
@@ -88,13 +93,13 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv(RunContext& run) {
     return gatherer;
 }
 
-bool RunImportToCsv(RunContext& run, VariableGatherer& gatherer) {
+CsvRunResult RunImportToCsv(RunContext& run, VariableGatherer& gatherer) {
     CsvImportRun engine(run);
     return runIntoCsv(run, engine, gatherer);
 }
 
-bool RunImportCsvFromCsv(RunContext& run, CsvVariableGatherer& gatherer) {
-    CsvListImportRun engine(run);
+CsvRunResult RunImportCsvFromCsv(RunContext& run, CsvVariableGatherer& gatherer) {
+    CsvListImportRun engine(run, gatherer.Rows());
     return runIntoCsv(run, engine, gatherer);
 }
 

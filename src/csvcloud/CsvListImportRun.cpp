@@ -29,23 +29,16 @@ QString rowKey(const QString& location, const QString& test, const QString& user
     return key;
 }
 
-// A status of 1 or none leaves the result as approved as it comes.
-bool isDefaultStatus(const QVariant& status) {
-    const QString text = DbValue::textOf(status);
-    if (text.isEmpty())
-        return true;
-    const std::optional<double> number =
-        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
-    return number && *number == 1;
-}
-
 } // namespace
 
-CsvListImportRun::RowIndex CsvListImportRun::IndexRows() {
+CsvListImportRun::CsvListImportRun(RunContext& run, const CsvVariableRows& list)
+    : CsvImportRun(run), m_list(list) {}
+
+CsvListImportRun::RowIndex CsvListImportRun::IndexRows(const CsvVariableRows& list) {
     RowIndex rows;
-    rows.reserve(qsizetype(CsvVariableTable.size()));
-    for (size_t row = 1; row < CsvVariableTable.size(); ++row) {
-        const CsvVariableRow& fields = CsvVariableTable[row];
+    rows.reserve(qsizetype(list.size()));
+    for (size_t row = 1; row < list.size(); ++row) {
+        const CsvVariableRow& fields = list[row];
         // Only the first of equal rows is ever used.
         const QString key = rowKey(fields[Location], fields[Test], fields[UserDefined1]);
         if (!rows.contains(key))
@@ -62,8 +55,8 @@ qint32 CsvListImportRun::FindRow(const RowIndex& rows, const LabResult& record) 
     return rows.value(rowKey(record.LimsLocation, record.LimsTest, DbValue::textOf(record.LimsUD1)), 0);
 }
 
-qint32 CsvListImportRun::FindCsvVariableRow(const LabResult& record) {
-    return FindRow(IndexRows(), record);
+qint32 CsvListImportRun::FindCsvVariableRow(const LabResult& record) const {
+    return FindRow(IndexRows(m_list), record);
 }
 
 QVariant CsvListImportRun::NormalizeCsvResult(const QVariant& result) {
@@ -79,7 +72,7 @@ QVariant CsvListImportRun::NormalizeCsvResult(const QVariant& result) {
 bool CsvListImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
     // The list is the matcher: nothing to read, and no units to convert.
     Q_UNUSED(aVarGatgerer);
-    m_rows = IndexRows();
+    m_rows = IndexRows(m_list);
     return true;
 }
 
@@ -117,7 +110,7 @@ bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
     const QVariant result = NormalizeCsvResult(record.LimsResult);
     if (result.isNull())
         return true;
-    const CsvVariableRow& fields = CsvVariableTable[size_t(row)];
+    const CsvVariableRow& fields = m_list[size_t(row)];
     const QString typeCode = fields[TypeCode];
     const QDateTime stamp = VariableTypeCode::SlotStart(record.LimsCollectedDate, typeCode);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "csvcloud/CsvImportRun.h"
+#include "csvcloud/CsvVariableGatherer.h"
 
 #include <QHash>
 #include <QString>
@@ -18,10 +19,12 @@ class LabResult;
 
 class CsvListImportRun : public CsvImportRun {
 public:
-    using CsvImportRun::CsvImportRun;
+    //! A run over the rows of a list (CsvVariableGatherer::Rows), which
+    //! outlive the run.
+    CsvListImportRun(RunContext& run, const CsvVariableRows& list);
 
-    //! The first row (from 1) of CsvVariableTable that the record matches; 0 for none.
-    static qint32 FindCsvVariableRow(const LabResult& record);
+    //! The first row (from 1) of the list that the record matches; 0 for none.
+    qint32 FindCsvVariableRow(const LabResult& record) const;
     //! A number passes unchanged, an empty text becomes null, any other text passes.
     static QVariant NormalizeCsvResult(const QVariant& result);
 
@@ -30,15 +33,16 @@ protected:
     bool WriteRecordMatches(const QString& facility, qint32 recordNumber, bool& stopRun) override;
 
 private:
-    //! The first row of each location, test and user-defined value, read
-    //! from CsvVariableTable, so that a result is matched in constant time
-    //! however long the list.
+    //! The first row of each location, test and user-defined value of the
+    //! list, so that a result is matched in constant time however long the
+    //! list.
     using RowIndex = QHash<QString, qint32>;
-    static RowIndex IndexRows();
+    static RowIndex IndexRows(const CsvVariableRows& list);
     static qint32 FindRow(const RowIndex& rows, const LabResult& record);
     //! Writes the record's value as the row says; false ends the run.
     bool WriteCsvRow(const LabResult& record, qint32 row);
 
+    const CsvVariableRows& m_list;
     RowIndex m_rows;
 };
 

@@ -6,7 +6,6 @@
 #include "core/MessageBoxHandler.h"
 #include "core/TextLogger.h"
 #include "csvcloud/CloudSignIn.h"
-#include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/HttpRequest.h"
 #include "platform/HttpClient.h"
 #include "platform/RaisedError.h"
@@ -15,9 +14,6 @@
 #include <QStringList>
 
 namespace limsbridge {
-
-QString UploadResponseText;
-qint32 UploadRowCount = 0;
 
 const QByteArray UploadFileRequest::kBoundary = "6cab69a0-c4df-0423-76a8-bdf2dd05e961";
 
@@ -45,7 +41,7 @@ UploadFile ReadFileForUpload(const QString& path) {
     if (input.error() != QFileDevice::NoError)
         throw RaisedError(57, QStringLiteral("Error reading '") + path + QStringLiteral("': ") +
                                   input.errorString());
-    UploadRowCount = qint32(file.content.count("\r\n")) - 1;
+    file.rowCount = qint32(file.content.count("\r\n")) - 1;
     return file;
 }
 
@@ -58,6 +54,7 @@ QByteArray UploadFileRequest::MultipartBody(const UploadFile& file) {
 
 bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     const UploadFile file = ReadFileForUpload(sFilename);
+    RowCount = file.rowCount;
     QString address =
         Url + QStringLiteral("/operations/spreadsheet/v1/") + PlantID + QStringLiteral("/importfile");
     const qsizetype scheme = address.indexOf(QLatin1String("://"));
@@ -85,7 +82,7 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     request.body = MultipartBody(file);
 
     // What an earlier exchange was answered must not be taken for this one's answer.
-    UploadResponseText.clear();
+    ResponseText.clear();
     TransportError.clear();
     HttpClient::Response response;
     HttpClient::Failure failure;
@@ -95,7 +92,7 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
         LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": ") + TransportError, 0);
         return false;
     }
-    UploadResponseText = Ansi::toUnicode(response.body);
+    ResponseText = Ansi::toUnicode(response.body);
     return QByteArray::number(response.status).left(3) == "201";
 }
 
@@ -131,39 +128,43 @@ QString SummarizeUploadResponse(const QString& response) {
     return summary;
 }
 
-QString UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path) {
+UploadResult UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path) {
     UploadFileRequest request;
     request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api"));
     request.PlantID = operationId;
     request.filepath = path;
     request.AccessToken = token;
-    if (!request.pvPostFileHTTP(path)) {
+    UploadResult result;
+    result.succeeded = request.pvPostFileHTTP(path);
+    result.responseText = request.ResponseText;
+    result.rowCount = request.RowCount;
+    if (!result.succeeded) {
         const QString answer =
-            AnswerExcerpt(UploadResponseText, Ansi::fromUnicode(UploadResponseText).size());
+            AnswerExcerpt(result.responseText, Ansi::fromUnicode(result.responseText).size());
         messageBox(QStringLiteral("File upload failed!  Response = '") + answer + QLatin1Char('\'') +
                    (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
-        return QStringLiteral("Error");
+        return result;
     }
-    const QString summary = SummarizeUploadResponse(UploadResponseText);
+    const QString summary = SummarizeUploadResponse(result.responseText);
     LogActivity(QStringLiteral("File Uploaded ") + path, 0);
-    LogActivity(QStringLiteral("Rows in file ") + QString::number(UploadRowCount), 0);
+    LogActivity(QStringLiteral("Rows in file ") + QString::number(result.rowCount), 0);
     LogActivity(summary, 0);
     messageBox(QStringLiteral("File successfully uploaded") + kCrLf + path + kCrLf + kCrLf + summary);
-    return QString();
+    return result;
 }
 
-bool RunCsvUpload() {
+UploadResult RunCsvUpload(const QString& path) {
     if (Logger)
         Logger->WriteLog(QStringLiteral("Start of file upload"), 9);
     try {
         QString token;
         SignInToCloud(token, false);
-        return UploadCsvToCloud(token, Csv.CsvExpPlantId, CsvOutFullPath) != QLatin1String("Error");
+        return UploadCsvToCloud(token, Csv.CsvExpPlantId, path);
     } catch (const RaisedError& error) {
         LogActivity(QStringLiteral("File upload: Error ") + QString::number(error.number()) +
                         QStringLiteral(" - ") + error.description(),
                     0);
-        return false;
+        return UploadResult();
     }
 }
 

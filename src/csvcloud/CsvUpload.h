@@ -9,19 +9,26 @@
 
 namespace limsbridge {
 
-//! The body of the last upload answer; emptied when the next upload sends.
-extern QString UploadResponseText;
-//! Data rows (CR LF count less the header) of the file read last.
-extern qint32 UploadRowCount;
+//! What one upload came to.
+struct UploadResult {
+    //! True when the service took the file (it answered 201).
+    bool succeeded = false;
+    //! The body of the service's answer; empty when none came.
+    QString responseText;
+    //! Data rows (CR LF count less the header) of the file sent; 0 when it was not read.
+    qint32 rowCount = 0;
+};
 
-//! Signs in and uploads the file of the last run; true unless the upload failed.
-bool RunCsvUpload();
-//! One upload with its report: the empty text on success, "Error" on failure.
-QString UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path);
+//! Signs in and uploads the file a run wrote.
+UploadResult RunCsvUpload(const QString& path);
+//! One upload with its report.
+UploadResult UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path);
 
 struct UploadFile {
     QString name;
     QByteArray content;
+    //! Data rows: CR LF count less the header.
+    qint32 rowCount = 0;
 };
 //! The file's name (after the last separator) and bytes; counts its rows.
 //! Raises error 53 when the file cannot be read.
@@ -38,9 +45,13 @@ public:
     //! Why the last exchange got no answer ("Error n - description"); empty
     //! when it was answered.
     QString TransportError;
+    //! The body of the last exchange's answer; empty when none came.
+    QString ResponseText;
+    //! Data rows of the file sent last.
+    qint32 RowCount = 0;
 
-    //! Sends the file; true when the service answered 201. Stores the answer
-    //! in UploadResponseText.
+    //! Sends the file; true when the service answered 201. Keeps the answer
+    //! in ResponseText.
     bool pvPostFileHTTP(const QString& sFilename);
     //! The multipart body for a file, byte for byte.
     static QByteArray MultipartBody(const UploadFile& file);

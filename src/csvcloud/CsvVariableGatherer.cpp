@@ -10,8 +10,6 @@
 
 namespace limsbridge {
 
-std::vector<CsvVariableRow> CsvVariableTable;
-
 const QString CsvVariableGatherer::kFacility = QStringLiteral("CSVLIMS");
 
 namespace {
@@ -46,8 +44,8 @@ bool CsvVariableGatherer::ReadZuriVARU() {
     }
 
     FacilID2FacilNameHash->Add(kFacility, kFacility);
-    CsvVariableTable.assign(1, CsvVariableRow());
-    CsvVariableTable.reserve(size_t(lines.size()));
+    m_rows.assign(1, CsvVariableRow());
+    m_rows.reserve(size_t(lines.size()));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         // A long list is read in pieces between which the program may be asked to end.
         if (i % kLinesBetweenStopChecks == 0 && StopRequested()) {
@@ -65,9 +63,9 @@ bool CsvVariableGatherer::ReadZuriVARU() {
             return false;
         if (!ADHOCAddVariable(kFacility, entry))
             return false;
-        CsvVariableTable.resize(size_t(i) + 1);
+        m_rows.resize(size_t(i) + 1);
         for (qsizetype j = 0; j < fields.size(); ++j)
-            CsvVariableTable[size_t(i)][size_t(j)] = fields[j];
+            m_rows[size_t(i)][size_t(j)] = fields[j];
     }
     return true;
 }

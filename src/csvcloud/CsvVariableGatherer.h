@@ -2,8 +2,8 @@
 // plant database: every line after the header names a sample location, an
 // analyte, a user-defined value, the decimal places and the variable type.
 // All lines belong to the one pseudo-facility "CSVLIMS"; the gatherer walks
-// them like the plant gatherer walks its variables, and the lines themselves
-// go to CsvVariableTable, where the run matches results against them.
+// them like the plant gatherer walks its variables, and keeps the lines
+// themselves as rows, which the list run matches results against.
 #pragma once
 
 #include "plantdb/VariableGatherer.h"
@@ -20,9 +20,9 @@ namespace limsbridge {
 //! The fields of one list line: location, test, user-defined value 1,
 //! decimal places, variable type code.
 using CsvVariableRow = std::array<QString, 5>;
-//! The lines of the list read last, indexed by their line number after the
-//! header (row 0 stays empty, and so does the row of an empty line).
-extern std::vector<CsvVariableRow> CsvVariableTable;
+//! The lines of a list, indexed by their line number after the header (row 0
+//! stays empty, and so does the row of an empty line).
+using CsvVariableRows = std::vector<CsvVariableRow>;
 
 class CsvVariableGatherer : public VariableGatherer {
 public:
@@ -42,12 +42,15 @@ public:
     QString Current_Variable() const;
     //! Nothing to read for a list: true.
     bool ReadAboutCollector(qint32 interface_id, DbConnection& aRootCNN);
+    //! The lines of the list read last.
+    const CsvVariableRows& Rows() const { return m_rows; }
 
 private:
     //! True when the entry was added before, the most recent entry excepted
     //! (as a search of the comma-joined list for the entry and a comma finds).
     bool ListHasVariable(const QString& VarData) const;
 
+    CsvVariableRows m_rows;
     std::vector<QString> m_entries;
     // Every entry but the most recent one, so that a long list is searched
     // in constant time.

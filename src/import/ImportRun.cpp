@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 #include "import/ImportProgress.h"
 #include "import/RunContext.h"
+#include "import/WriteRules.h"
 
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
@@ -8,7 +9,6 @@
 #include "core/DateText.h"
 #include "core/Globals.h"
 #include "core/SettingValues.h"
-#include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
@@ -31,22 +31,6 @@
 #include <utility>
 
 namespace limsbridge {
-
-namespace {
-
-// A result status of 1 (or none) means "approved as the variable says".
-bool isDefaultStatus(const QVariant& status) {
-    if (DbValue::isNull(status))
-        return true;
-    const QString text = DbValue::textOf(status);
-    if (text.isEmpty())
-        return true;
-    const std::optional<double> number =
-        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
-    return number && *number == 1;
-}
-
-} // namespace
 
 ImportRun::ImportRun(RunContext& run) : ImportRun(run, true) {}
 
@@ -251,7 +235,7 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
         const QVariant result = finder.getCustomResult();
         const QDateTime slot = VariableTypeCode::SlotStart(record->LimsCollectedDate, V->gVarType());
         qint32 approvalLevel = 0;
-        if (isDefaultStatus(record->LimsResultStatus)) {
+        if (WriteRules::IsDefaultStatus(record->LimsResultStatus)) {
             approvalLevel = V->gDataApproval();
         } else {
             try {
@@ -274,7 +258,7 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
 }
 
 QString ImportRun::AuditUserOf(const LabResult& record) const {
-    if (isDefaultStatus(record.LimsResultStatus)) {
+    if (WriteRules::IsDefaultStatus(record.LimsResultStatus)) {
         const QString laboratoryUser = DbValue::textOf(record.LimsAuditUser);
         if (!laboratoryUser.isEmpty())
             return laboratoryUser;

@@ -120,6 +120,9 @@ protected:
     QString AuditUserOf(const LabResult& record) const;
     //! Reports the current record as rejected for the variable.
     void RejectResult(const VariableRecord& V, const QString& reason);
+    //! For a result of which neither value nor comment was chosen: a blank one
+    //! without comment is passed over, any other is rejected for the variable.
+    void RejectUnchosenResult(const VariableRecord& V, const QVariant& result, const QString& comment);
     //! True when the program was asked to end; says once where the run stopped.
     bool StopRequestedAt(const QString& facility);
     //! Records why the run cannot go on (FailureReason).

@@ -156,16 +156,21 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
         }
     }
 
+    if (!chosen)
+        RejectUnchosenResult(V, result, comment);
+    return true;
+}
+
+void ImportRun::RejectUnchosenResult(const VariableRecord& V, const QVariant& result,
+                                     const QString& comment) {
     // A blank result with no comment has nothing to store; it is passed over
     // instead of stopping the run.
-    if (!chosen && WriteRules::ValueText(result).trimmed().isEmpty() && comment.trimmed().isEmpty())
-        return true;
+    if (WriteRules::ValueText(result).trimmed().isEmpty() && comment.trimmed().isEmpty())
+        return;
     // Neither value nor comment: a symbol applied but the number after it
     // cannot be read. That result can never be stored; the others can.
-    if (!chosen)
-        RejectResult(V, QStringLiteral("13 - Type mismatch (no number can be read after the symbol of '") +
-                            WriteRules::ValueText(result) + QStringLiteral("')"));
-    return true;
+    RejectResult(V, QStringLiteral("13 - Type mismatch (no number can be read after the symbol of '") +
+                        WriteRules::ValueText(result) + QStringLiteral("')"));
 }
 
 ImportRun::PendingWrite ImportRun::pendingWrite(const VariableRecord& V, const QString& text, bool comment,

@@ -213,4 +213,14 @@ QVariant AssembleComment(const QVariant& commentPart, const QString& sourceComme
     return commentPart.toString().trimmed() + QStringLiteral("; ") + comment;
 }
 
+bool IsDefaultStatus(const QVariant& status) {
+    // A null status reads as the empty text.
+    const QString text = DbValue::textOf(status);
+    if (text.isEmpty())
+        return true;
+    const std::optional<double> number =
+        TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
+    return number && *number == 1;
+}
+
 } // namespace limsbridge::WriteRules

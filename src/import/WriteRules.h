@@ -64,5 +64,9 @@ ValueChoice ChooseValue(const QVariant& result, const VariableRecord& V, const Q
 //! alone when the other is missing, null when both are.
 QVariant AssembleComment(const QVariant& commentPart, const QString& sourceComment);
 
+//! True for a result status of 1 or none (null or empty): the result is as
+//! approved as the variable says, and its audit user writes it.
+bool IsDefaultStatus(const QVariant& status);
+
 } // namespace WriteRules
 } // namespace limsbridge

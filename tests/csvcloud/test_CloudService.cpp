@@ -9,7 +9,6 @@
 #include "core/MessageBoxPresenter.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/CloudSignIn.h"
-#include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvUpload.h"
 #include "platform/HttpClient.h"
 #include "platform/StopRequest.h"
@@ -101,14 +100,15 @@ protected:
     }
 
     QString writeCsvFile(const QByteArray& bytes) {
-        const QString path = m_process.home() + "/results.csv";
-        writeBytes(path, bytes);
-        CsvOutFullPath = path;
-        return path;
+        writeBytes(m_csvFile, bytes);
+        return m_csvFile;
     }
+    //! Whether the file written last was uploaded.
+    bool uploadFile() { return RunCsvUpload(m_csvFile).succeeded; }
 
     CsvSettings m_saved;
     InteractiveProcess m_process;
+    QString m_csvFile = m_process.home() + "/results.csv";
     BoxRecorder m_boxes;
 };
 
@@ -157,7 +157,7 @@ TEST_F(CloudService, APortInTheAddressReachesTheRequestsButNotTheUpload) {
     writeCsvFile("\"StartTime\"\r\n\"a\"\r\n");
     CloudOperationList list;
     ASSERT_TRUE(list.Load(Service::kUser));
-    EXPECT_TRUE(RunCsvUpload());
+    EXPECT_TRUE(uploadFile());
     QList<quint16> ports;
     QList<QByteArray> paths;
     for (const Service::Recorded& request : g_service->requests()) {
@@ -177,7 +177,8 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
     const QByteArray content =
         "\"StartTime\",\"Value\"\r\n\"2024/3/5 7:05\",\"Z\xfcrich \x80\"\r\n\"b\"\r\n\"c\"\r\n";
     const QString path = writeCsvFile(content);
-    ASSERT_TRUE(RunCsvUpload());
+    const UploadResult result = RunCsvUpload(path);
+    ASSERT_TRUE(result.succeeded);
 
     const QList<Service::Recorded> requests = g_service->requests();
     ASSERT_EQ(requests.size(), 2);
@@ -199,6 +200,8 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
                            "Content-Type: text/csv\r\n\r\n" +
                                content + "\r\n--6cab69a0-c4df-0423-76a8-bdf2dd05e961--\r\n");
 
+    EXPECT_EQ(result.responseText, Service::kUploadReport);
+    EXPECT_EQ(result.rowCount, 3);
     EXPECT_TRUE(m_process.sink.has("File Uploaded " + path));
     EXPECT_TRUE(m_process.sink.has("Rows in file 3"));
     EXPECT_TRUE(m_process.sink.has("ImportedRecords=3\r\nMatchedTags=2\r\n"));
@@ -209,7 +212,11 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
 TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
     writeCsvFile("h\r\n");
     g_service->setBehaviour(Service::Behaviour::UploadAnswers200);
-    EXPECT_FALSE(RunCsvUpload());
+    const UploadResult refused = RunCsvUpload(m_csvFile);
+    EXPECT_FALSE(refused.succeeded);
+    // The answer of a refused upload is kept whole, though the box shows only its beginning.
+    EXPECT_EQ(refused.responseText, Service::kUploadReport);
+    EXPECT_EQ(refused.rowCount, 0);
     ASSERT_EQ(m_boxes.boxes.size(), 1);
     EXPECT_TRUE(m_boxes.boxes.first().startsWith("File upload failed!  Response = '{\"id\":\"R-1\""))
         << m_boxes.boxes.first().toStdString();
@@ -218,7 +225,7 @@ TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
     m_boxes.boxes.clear();
     g_service->setBehaviour(Service::Behaviour::Answer);
     Csv.CsvExpPassword = "wrong";
-    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_FALSE(uploadFile());
     EXPECT_TRUE(g_service->requests().last().raw.contains("\r\nAuthorization: Bearer \r\n"));
     ASSERT_EQ(m_boxes.boxes.size(), 2);
     EXPECT_EQ(m_boxes.boxes.last(),
@@ -228,16 +235,15 @@ TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
 TEST_F(CloudService, AnUnusableAddressOrAMissingFileFailsTheUploadWithALine) {
     Csv.CsvExpUrl = "https://portal.cloud.test";
     writeCsvFile("h\r\n");
-    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_FALSE(uploadFile());
     ASSERT_FALSE(m_process.sink.lines.isEmpty());
     EXPECT_TRUE(m_process.sink.lines.last().startsWith("File upload: Error 5 - "))
         << m_process.sink.lines.last().toStdString();
 
     Csv.CsvExpUrl = Service::kConfiguredUrl;
-    CsvOutFullPath = m_process.home() + "/gone.csv";
-    EXPECT_FALSE(RunCsvUpload());
-    EXPECT_TRUE(
-        m_process.sink.lines.last().startsWith("File upload: Error 53 - File not found: '" + CsvOutFullPath))
+    const QString gone = m_process.home() + "/gone.csv";
+    EXPECT_FALSE(RunCsvUpload(gone).succeeded);
+    EXPECT_TRUE(m_process.sink.lines.last().startsWith("File upload: Error 53 - File not found: '" + gone))
         << m_process.sink.lines.last().toStdString();
 }
 
@@ -299,7 +305,7 @@ TEST_F(CloudService, TheRequestsTakeTheConfiguredProxyAndTheUploadTheSystemsOwn)
     writeCsvFile("h\r\n\"a\"\r\n");
     qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(system.port()));
     Csv.CsvExpProxy = "127.0.0.1:" + QString::number(configured.port());
-    const bool uploaded = RunCsvUpload();
+    const bool uploaded = uploadFile();
     // Without a configured proxy the requests go straight to the service,
     // whatever the environment says.
     Csv.CsvExpProxy.clear();
@@ -410,7 +416,7 @@ TEST_F(CloudService, CompressedAnswersAreDecodedBeforeTheyAreRead) {
         SCOPED_TRACE(row.coding);
         g_service->setAnswerEncoding(row.coding);
         m_process.sink.lines.clear();
-        EXPECT_EQ(RunCsvUpload(), row.uploaded);
+        EXPECT_EQ(uploadFile(), row.uploaded);
         EXPECT_TRUE(m_process.sink.has(row.line)) << m_process.sink.lines.join('\n').toStdString();
         // The sign-in's answer was packed too, and its token read.
         if (row.uploaded) {
@@ -430,7 +436,7 @@ TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
         g_service->setUploadAnswer(status, QByteArray(20 * 1024 * 1024, 'x'));
         m_process.sink.lines.clear();
         m_boxes.boxes.clear();
-        EXPECT_FALSE(RunCsvUpload());
+        EXPECT_FALSE(uploadFile());
         EXPECT_TRUE(
             m_process.sink.has("File upload to api-eu.cloud.test: Error 12152 - The server's answer is "
                                "larger than 1048576 bytes; it is not read"))
@@ -443,7 +449,7 @@ TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
 
     g_service->setUploadAnswer(500, QByteArray(600000, 'y'));
     m_boxes.boxes.clear();
-    EXPECT_FALSE(RunCsvUpload());
+    EXPECT_FALSE(uploadFile());
     EXPECT_EQ(m_boxes.boxes, QStringList{"File upload failed!  Response = '" + QString(2000, 'y') +
                                          QString::fromUtf8("\u2026 (600000 bytes)'")});
 
@@ -451,7 +457,9 @@ TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
     g_service->setUploadAnswer(0, {});
     g_service->setBehaviour(Service::Behaviour::Drop);
     m_boxes.boxes.clear();
-    EXPECT_FALSE(RunCsvUpload());
+    const UploadResult dropped = RunCsvUpload(m_csvFile);
+    EXPECT_FALSE(dropped.succeeded);
+    EXPECT_EQ(dropped.responseText, "");
     ASSERT_FALSE(m_boxes.boxes.isEmpty());
     EXPECT_TRUE(m_boxes.boxes.last().startsWith("File upload failed!  Response = ''\r\nError 12152 - "))
         << m_boxes.boxes.last().toStdString();
@@ -467,7 +475,7 @@ TEST_F(CloudService, ASlowUploadGoesOnWhileBytesMove) {
     g_service->setReadRate(kRate);
     QElapsedTimer timer;
     timer.start();
-    const bool uploaded = RunCsvUpload();
+    const bool uploaded = uploadFile();
     const qint64 elapsed = timer.elapsed();
     g_service->setReadRate(0);
     EXPECT_TRUE(uploaded) << m_process.sink.lines.join('\n').toStdString();

@@ -103,15 +103,14 @@ TEST(UploadBody, IsTheMultipartFormAroundTheFilesOwnBytes) {
     writeBytes(path, content);
     const UploadFile file = ReadFileForUpload(path);
     EXPECT_EQ(file.name, "results.csv");
-    EXPECT_EQ(UploadRowCount, 3);
+    EXPECT_EQ(file.rowCount, 3);
     EXPECT_EQ(UploadFileRequest::MultipartBody(file),
               "--6cab69a0-c4df-0423-76a8-bdf2dd05e961\r\n"
               "Content-Disposition: form-data; name=\"file\"; filename=\"results.csv\"\r\n"
               "Content-Type: text/csv\r\n\r\n" +
                   content + "\r\n--6cab69a0-c4df-0423-76a8-bdf2dd05e961--\r\n");
     writeBytes(path, "");
-    ReadFileForUpload(path);
-    EXPECT_EQ(UploadRowCount, -1);
+    EXPECT_EQ(ReadFileForUpload(path).rowCount, -1);
     EXPECT_THROW(ReadFileForUpload(dir.path() + "/missing.csv"), RaisedError);
 }
 

@@ -117,20 +117,32 @@ protected:
         RunContext run(RunContext::Options{testMode, m_scheduled, {}});
         run.additionalInfo().LoadMap();
         CsvImportRun engine(run);
-        return engine.StartImport(gatherer);
+        const bool completed = engine.StartImport(gatherer);
+        m_outputPath = engine.OutputPath();
+        return completed;
     }
 
-    // The variables of the CSV list into the CSV file.
-    bool runFromList(const QByteArray& list, bool testMode = false) {
+    // The gatherer of a list, read from the configured file.
+    std::unique_ptr<CsvVariableGatherer> readList(const QByteArray& list) {
         writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        CsvVariableGatherer gatherer;
-        EXPECT_TRUE(gatherer.ReadZuriVARU());
-        gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
-        gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
+        auto gatherer = std::make_unique<CsvVariableGatherer>();
+        EXPECT_TRUE(gatherer->ReadZuriVARU());
+        gatherer->LookupLastRun->setDefaultStart(at(1, 0, 0));
+        gatherer->LookupLastRun->setDefaultEnd(at(10, 0, 0));
+        return gatherer;
+    }
+
+    // The variables of a list into the CSV file.
+    bool runList(CsvVariableGatherer& gatherer, bool testMode = false) {
         RunContext run(RunContext::Options{testMode, m_scheduled, {}});
         run.additionalInfo().LoadMap();
-        CsvListImportRun engine(run);
-        return engine.StartImport(gatherer);
+        CsvListImportRun engine(run, gatherer.Rows());
+        const bool completed = engine.StartImport(gatherer);
+        m_outputPath = engine.OutputPath();
+        return completed;
+    }
+    bool runFromList(const QByteArray& list, bool testMode = false) {
+        return runList(*readList(list), testMode);
     }
 
     QByteArray output() const { return fileBytes(Csv.CsvOutPath + "run.csv"); }
@@ -143,6 +155,8 @@ protected:
     std::unique_ptr<LimsFixture> m_lims;
     LineSink m_sink;
     int m_orders = 0;
+    //! The path of the file the last run wrote.
+    QString m_outputPath;
 };
 
 TEST_P(CsvImport, ARecordMatchingThreeVariablesWritesThreeLinesAndNothingIntoThePlantDatabase) {
@@ -202,8 +216,32 @@ TEST_P(CsvImport, TheFileNameIsExpandedOncePerRun) {
 
     const QStringList files = QDir(m_env->home()).entryList({"out-run-*.csv"}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-    EXPECT_EQ(CsvOutFullPath, m_env->home() + "/" + files.first());
-    EXPECT_EQ(fileBytes(CsvOutFullPath).count("\r\n"), 3);
+    EXPECT_EQ(m_outputPath, m_env->home() + "/" + files.first());
+    EXPECT_EQ(fileBytes(m_outputPath).count("\r\n"), 3);
+}
+
+// A result whose symbol applies but whose number cannot be read is rejected
+// with its line and count, a blank result is passed over, and the run goes on.
+TEST_P(CsvImport, ASymbolWhoseNumberCannotBeReadIsRejectedAndTheRunGoesOn) {
+    ASSERT_GT(m_env->plant().addSymbol("ND", 0), 0);
+    const int cyanide = addVariable("FAC1", "Cyanide", "CN", 2);
+    ASSERT_TRUE(m_env->plant().setSymbolRule("FAC1", cyanide, 1, 4, 0.1));
+    addVariable("FAC1", "Blank", "Blank", 2);
+    addVariable("FAC1", "pH", "pH", 1);
+    addResult("CN", "ND 5x", at(5, 3, 0));
+    addResult("Blank", " ", at(5, 3, 30));
+    addResult("pH", "7.04", at(5, 4, 0));
+
+    ASSERT_TRUE(runFromPlant());
+
+    EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
+    EXPECT_TRUE(
+        logged("Result rejected: sample 'O-1' of 03/05/2024 03:00:00, location 'Influent', test 'CN', "
+               "variable FAC1:" +
+               QString::number(cyanide) +
+               " (Cyanide) : 13 - Type mismatch (no number can be read after the symbol of 'ND 5x')"))
+        << m_env->logLines().join('\n').toStdString();
+    EXPECT_TRUE(logged(" # of REJECTED Results             : \t1"));
 }
 
 TEST_P(CsvImport, TheListMatchesWithoutCaseAndBlanksAndItsFirstRowWins) {
@@ -227,6 +265,20 @@ TEST_P(CsvImport, TheListMatchesWithoutCaseAndBlanksAndItsFirstRowWins) {
     EXPECT_TRUE(logged("Wrote Data 03/05/2024 10:00  CSVLIMS:3\tEffluent~TSS\t7.50 mg/L"));
     EXPECT_TRUE(logged("Found 4 variables matching source record ."));
     EXPECT_TRUE(logged("Variable or logbook not found for source record #4"));
+}
+
+// A run matches against the rows of its own list, whatever list was read
+// after it.
+TEST_P(CsvImport, EachListRunUsesTheRowsOfItsOwnList) {
+    addResult("pH", "7.256", at(5, 9, 0));
+    const std::unique_ptr<CsvVariableGatherer> one = readList("h\r\nInfluent;pH;;1;P\r\n");
+    const std::unique_ptr<CsvVariableGatherer> three = readList("h\r\nInfluent;pH;;3;P\r\n");
+
+    ASSERT_TRUE(runList(*one));
+    ASSERT_TRUE(runList(*three));
+
+    EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7.3") +
+                            line("2024/3/5 0:00", "Influent", "pH", "7.256"));
 }
 
 TEST_P(CsvImport, TheUserDefinedValueTakesPartInTheMatch) {
@@ -290,7 +342,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     ServiceMode = true;
 
     RunContext run(RunContext::Options{true, true, {}});
-    ImportAllFromCsv(run);
+    const CsvRunResult result = ImportAllFromCsv(run);
 
     const QStringList lines = m_env->logLines();
     const qsizetype started = lines.indexOf("Import started. Output to CSV.");
@@ -300,6 +352,9 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     EXPECT_FALSE(lines.contains("File upload failed."));
     EXPECT_FALSE(lines.contains("File upload succeeded."));
     EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.filePath, Csv.CsvOutPath + "run.csv");
+    EXPECT_FALSE(result.upload);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CsvImport, ::testing::Values(LimsDriver::PostgreSql, LimsDriver::Sqlite),

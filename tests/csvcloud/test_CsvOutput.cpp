@@ -57,12 +57,14 @@ protected:
     CsvOutputTarget target(bool overwrite = false) const { return {path(), overwrite}; }
 
     // One writer, one facility, the given values written.
-    void writeValues(const CsvOutputTarget& where, const QList<QStringList>& values) {
+    //! Writes the values and closes the file; the path of the file written.
+    QString writeValues(const CsvOutputTarget& where, const QList<QStringList>& values) {
         CsvFacilityWriter writer(where);
         writer.setfacilID("FAC1");
         for (const QStringList& v : values)
             EXPECT_TRUE(
                 writer.WriteToZuriVARU(v[0], 7, kMarch5, v[1].toDouble(), v[2], 0, nullptr, v[3], v[4]));
+        return writer.FullPath();
     }
 
     QTemporaryDir m_dir;
@@ -72,12 +74,12 @@ protected:
 };
 
 TEST_F(CsvWriter, WritesQuotedUnescapedFieldsWithCrLfInTheAnsiCodePage) {
-    writeValues(target(), {{"P", "1.25", "1.25", "PLANT1-INF", "NH3-N"},
-                           {"P", "0", "", "Z\u00fcrich, \"Nord\"", "pH"}});
+    const QString written = writeValues(target(), {{"P", "1.25", "1.25", "PLANT1-INF", "NH3-N"},
+                                                   {"P", "0", "", "Z\u00fcrich, \"Nord\"", "pH"}});
     EXPECT_EQ(fileBytes(path()),
               kHeader + "\"2024/3/5 7:05\",\"2024/3/5 7:05\",\"PLANT1-INF\",\"NH3-N\",\"1.25\"\r\n"
                         "\"2024/3/5 7:05\",\"2024/3/5 7:05\",\"Z\xfcrich, \"Nord\"\",\"pH\",\"0\"\r\n");
-    EXPECT_EQ(CsvOutFullPath, path());
+    EXPECT_EQ(written, path());
 }
 
 struct ValueCase {
@@ -140,6 +142,7 @@ TEST_F(CsvWriter, AFileThatCannotBeOpenedIsNamedAndEveryWriteFails) {
     CsvFacilityWriter writer(CsvOutputTarget{missing, false});
     writer.setfacilID("FAC1");
     EXPECT_FALSE(writer.FileCreated());
+    EXPECT_EQ(writer.FullPath(), missing);
     ASSERT_FALSE(m_sink.lines.isEmpty());
     EXPECT_TRUE(m_sink.lines.first().startsWith("Unable to open the CSV output file '" + missing + "'"))
         << m_sink.lines.first().toStdString();

@@ -1,5 +1,5 @@
 // The CSV variable list: its line ends, separators, field count and empty
-// lines, the rows of CsvVariableTable, the gatherer's pseudo-facility and the
+// lines, the rows the gatherer keeps, its pseudo-facility and the
 // lines of a list that cannot be used.
 #include "csvcloud/CsvTestSupport.h"
 
@@ -41,10 +41,10 @@ protected:
                 list << m_gatherer.Current_Facility() + "|" + m_gatherer.Current_Variable();
         return list;
     }
-    static QStringList row(size_t i) {
-        if (i >= CsvVariableTable.size())
+    QStringList row(size_t i) const {
+        if (i >= m_gatherer.Rows().size())
             return {"<no row>"};
-        const CsvVariableRow& r = CsvVariableTable[i];
+        const CsvVariableRow& r = m_gatherer.Rows()[i];
         return {r[0], r[1], r[2], r[3], r[4]};
     }
 
@@ -73,7 +73,7 @@ TEST_F(CsvList, LinesEndingWithLineFeedAloneAreReadToo) {
 
 TEST_F(CsvList, EmptyLinesKeepTheRowsOfLaterLinesAtTheirPositions) {
     ASSERT_TRUE(read("h\r\na;b;c\r\n\r\n\r\n\"x\";y;;9999;T\r\n"));
-    ASSERT_EQ(CsvVariableTable.size(), 5u);
+    ASSERT_EQ(m_gatherer.Rows().size(), 5u);
     EXPECT_EQ(row(1), QStringList({"a", "b", "c", "", ""}));
     EXPECT_EQ(row(2), QStringList({"", "", "", "", ""}));
     // Quotes are part of the field.

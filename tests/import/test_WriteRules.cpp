@@ -227,4 +227,27 @@ INSTANTIATE_TEST_SUITE_P(Comments, AssembleCommentTest,
                                            CommentCase{"Both", QString(" x "), " y", QString("x; y")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct StatusCase {
+    const char* name;
+    QVariant status;
+    bool isDefault;
+};
+
+class IsDefaultStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(IsDefaultStatusTest, IsOneOrNone) {
+    EXPECT_EQ(IsDefaultStatus(GetParam().status), GetParam().isDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, IsDefaultStatusTest,
+    ::testing::Values(StatusCase{"Missing", QVariant(), true},
+                      StatusCase{"DatabaseNull", QVariant(QMetaType::fromType<QString>()), true},
+                      StatusCase{"Empty", QString(""), true}, StatusCase{"OneAsText", QString("1"), true},
+                      StatusCase{"OneAsInteger", 1, true}, StatusCase{"OneAsDouble", 1.0, true},
+                      StatusCase{"OnePointZero", QString("1.0"), true},
+                      StatusCase{"Two", QString("2"), false}, StatusCase{"Zero", 0, false},
+                      StatusCase{"NotANumber", QString("Approved"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -278,10 +278,7 @@ private:
             request.path.endsWith("/importfile")) {
             if (!authorized)
                 return unauthorized;
-            const QByteArray report =
-                R"({"id":"R-1","keyValues":{"items":[{"key":"Import:ImportedRecords","value":"3","unit":"rows"},)"
-                R"({"key":"Import:SkippedRows","value":"0","unit":"rows"},)"
-                R"({"key":"Import:MatchedTags","value":"2","unit":"tags"}]},"status":"done"})";
+            const QByteArray report = CloudServiceSubstitute::kUploadReport;
             {
                 QMutexLocker lock(&locationsMutex);
                 if (uploadStatus != 0)

@@ -32,6 +32,11 @@ public:
     static constexpr const char* kPassword = "p a&ss-1";
     static constexpr const char* kToken = "tok.4711";
     static constexpr const char* kTenant = "T-42";
+    //! The import report an accepted upload is answered with.
+    static constexpr const char* kUploadReport =
+        R"({"id":"R-1","keyValues":{"items":[{"key":"Import:ImportedRecords","value":"3","unit":"rows"},)"
+        R"({"key":"Import:SkippedRows","value":"0","unit":"rows"},)"
+        R"({"key":"Import:MatchedTags","value":"2","unit":"tags"}]},"status":"done"})";
 
     struct Recorded {
         quint16 port = 0;
