@@ -22,7 +22,7 @@ namespace {
 // Both runs: the engine, then the result line, then the upload of a good run.
 bool runIntoCsv(RunContext& run, ImportRun& engine, VariableGatherer& gatherer) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
-    run.additionalInfo().LoadMap();
+    run.additionalInfo().LoadMap(run.settings());
     const bool success = engine.StartImport(gatherer);
     run.recordOutcome(ImportOutcome::OfRun(engine, success));
     LogActivity(success ? QStringLiteral("Import was successful.") : TerminatedLine(engine), 0);
@@ -63,7 +63,7 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv(RunContext& run) {
     if (Logger)
         Logger->LSM_Run();
     LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
-    auto gatherer = std::make_unique<CsvVariableGatherer>();
+    auto gatherer = std::make_unique<CsvVariableGatherer>(run.settings());
     if (!gatherer->ReadZuriVARU()) {
         run.recordOutcome(ImportOutcome::Failure(
             QStringLiteral("Failed to read Vell OXMO for list of variables to import into.")));

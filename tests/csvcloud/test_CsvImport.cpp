@@ -104,18 +104,18 @@ protected:
     // The plant database's variables of the collector into the CSV file.
     bool runFromPlant(bool testMode = false) {
         ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager));
+        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        VariableGatherer gatherer;
+        VariableGatherer gatherer(*Config);
         EXPECT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         root.Close();
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap();
+        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(*Config);
         CsvImportRun engine(run);
         return engine.StartImport(gatherer);
     }
@@ -123,12 +123,12 @@ protected:
     // The variables of the CSV list into the CSV file.
     bool runFromList(const QByteArray& list, bool testMode = false) {
         writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        CsvVariableGatherer gatherer;
+        CsvVariableGatherer gatherer(*Config);
         EXPECT_TRUE(gatherer.ReadZuriVARU());
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap();
+        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(*Config);
         CsvListImportRun engine(run);
         return engine.StartImport(gatherer);
     }
@@ -289,7 +289,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     Clock::setFixed(at(10, 0, 0));
     ServiceMode = true;
 
-    RunContext run(RunContext::Options{true, true, {}});
+    RunContext run(*Config, RunContext::Options{true, true, {}});
     ImportAllFromCsv(run);
 
     const QStringList lines = m_env->logLines();
