@@ -133,12 +133,12 @@ void buildLaboratory(LimsFixture& lims) {
 
 std::unique_ptr<VariableGatherer> readGatherer() {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager))
+    if (!ConfigureConnectionManager(manager, *Config))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>(*Config);
     if (!gatherer->ReadZuriVARU(kCollector, root) || !gatherer->ReadAboutCollector(kCollector, root))
         return nullptr;
     gatherer->LookupLastRun->setDefaultStart(QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
@@ -157,7 +157,7 @@ std::unique_ptr<VariableGatherer> readGatherer() {
 // the number of values written.
 int plainLoop(const Plant& plant, int first, int count, int year, bool oneTransaction) {
     ConnectionManager manager;
-    ConfigureConnectionManager(manager);
+    ConfigureConnectionManager(manager, *Config);
     DbConnection connection;
     manager.ConfigCnn4FACILITY(connection, facilityName(0));
     connection.Open();
@@ -269,8 +269,8 @@ int main(int argc, char** argv) {
     double limitSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
-    RunContext run(RunContext::Options{false, false, {}});
-    run.additionalInfo().LoadMap();
+    RunContext run(env.config(), RunContext::Options{false, false, {}});
+    run.additionalInfo().LoadMap(run.settings());
     ImportRun import(run);
     const bool ok = import.StartImport(*gatherer);
     const double importSeconds = timer.nsecsElapsed() / 1e9;

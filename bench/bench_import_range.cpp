@@ -160,8 +160,8 @@ int RunImportRangeBenchmark(const ImportRangeShape& shape) {
     resetPeak();
     const long before = statusKib("VmRSS");
     timer.restart();
-    RunContext run(RunContext::Options{false, true, {}});
-    run.additionalInfo().LoadMap();
+    RunContext run(env.config(), RunContext::Options{false, true, {}});
+    run.additionalInfo().LoadMap(run.settings());
     ImportRun import(run);
     const bool ok = import.StartImport(*gatherer);
     const double seconds = timer.nsecsElapsed() / 1e9;

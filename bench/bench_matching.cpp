@@ -6,8 +6,10 @@
 // timed on the first results until a time budget is spent; both rates are
 // matched results per second. Every result the walk answers is also checked
 // against the index's answer.
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "source/LabResult.h"
+#include "source/MatchingSettings.h"
 #include "source/ResultMatchFinder.h"
 #include "source/VariableMatcher.h"
 #include "source/VariableRecord.h"
@@ -93,7 +95,9 @@ QString matchList(const VariableMatcher& matcher, const Query& query) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    VariableMatcher matcher;
+    ConfigStore settings;
+    RegisterMatchingDefaults(settings);
+    VariableMatcher matcher(settings);
     fillMatcher(matcher);
     const std::vector<Query> queries = makeQueries();
 

@@ -149,12 +149,12 @@ void ConfigurationCheck::checkSettings() {
     } catch (const RaisedError& error) {
         scheduleError = error.description();
     }
-    RecoverySettings::Read(QStringLiteral("SOURCE"));
-    RecoverySettings::Read(QStringLiteral("TARGET"));
-    ImportRun::StartDateShiftMinutes();
+    RecoverySettings::Read(*Config, QStringLiteral("SOURCE"));
+    RecoverySettings::Read(*Config, QStringLiteral("TARGET"));
+    ImportRun::StartDateShiftMinutes(*Config);
     // Read at start, where they are brought within their bounds.
-    SettingValues::Number(QStringLiteral("OPTIONS\\LOG_VERBOSITY"), NumberRule{0, 0, 9, 0});
-    SettingValues::Number(QStringLiteral("OPTIONS\\KEEP_LOGS_FOR"), NumberRule{30, 7, 1000, 7});
+    SettingValues::Number(*Config, QStringLiteral("OPTIONS\\LOG_VERBOSITY"), NumberRule{0, 0, 9, 0});
+    SettingValues::Number(*Config, QStringLiteral("OPTIONS\\KEEP_LOGS_FOR"), NumberRule{30, 7, 1000, 7});
     const QStringList replaced = SettingValues::Told();
     SettingValues::ForgetTold();
 
@@ -172,7 +172,7 @@ void ConfigurationCheck::checkSettings() {
 
 void ConfigurationCheck::checkPlantDatabase() {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager)) {
+    if (!ConfigureConnectionManager(manager, *Config)) {
         fail(kPlantDatabase, QStringLiteral("the connection settings cannot be used."), kConnectionFix);
         return;
     }
@@ -196,7 +196,7 @@ void ConfigurationCheck::checkCollector() {
     }
     const qint32 id =
         ValueConversions::toLong(Config->item(QStringLiteral("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
-    m_gatherer = std::make_unique<VariableGatherer>();
+    m_gatherer = std::make_unique<VariableGatherer>(*Config);
     markLog();
     if (!m_gatherer->ReadAboutCollector(id, *m_root)) {
         if (m_gatherer->CollectorID() != 0)
@@ -240,7 +240,7 @@ void ConfigurationCheck::checkVariables() {
              fix);
         return;
     }
-    m_matcher = std::make_unique<VariableMatcher>();
+    m_matcher = std::make_unique<VariableMatcher>(*Config);
     QStringList logbookIds;
     QStringList logbookFacilities;
     QStringList logbookReferences;
@@ -276,7 +276,7 @@ void ConfigurationCheck::checkVariables() {
 void ConfigurationCheck::checkSource() {
     const QDateTime end = Clock::now();
     const QDateTime start = end.addDays(-1);
-    m_source = std::make_unique<LabSourceReader>();
+    m_source = std::make_unique<LabSourceReader>(*Config);
     m_source->PrepareForNextFacility(QStringLiteral("check"));
     m_source->setStartDate(start);
     m_source->setenddate(end);

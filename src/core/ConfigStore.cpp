@@ -187,6 +187,13 @@ void ConfigStore::dumpConfiguration() {
     log(kDashedLine, kDetailLevel);
 }
 
+ConfigStore ConfigStore::snapshot() const {
+    ConfigStore copy;
+    copy.m_keys = m_keys;
+    copy.m_logger = m_logger;
+    return copy;
+}
+
 QStringList ConfigStore::keys() const {
     if (m_keys.Count() == 0)
         return {};

@@ -60,6 +60,9 @@ public:
     void dumpConfiguration();
     //! Every defined key, in table order.
     QStringList keys() const;
+    //! The keys and values as they are now, for a run that must not see later
+    //! changes: a store of its own, read from no file and saved to none.
+    ConfigStore snapshot() const;
     //! Loads the file into the store's document.
     bool LoadXML(const QString& path);
     //! Saves the document to the file; the old file is replaced only by a

@@ -80,8 +80,8 @@ QStringList Told() {
     return toldLines();
 }
 
-double Number(const QString& key, const NumberRule& rule) {
-    return Number(key, Config ? Config->item(key) : QString(), rule);
+double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule) {
+    return Number(key, settings.item(key), rule);
 }
 
 } // namespace limsbridge::SettingValues

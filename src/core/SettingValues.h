@@ -12,6 +12,8 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+
 //! What a numeric key may hold and what replaces a value it may not.
 struct NumberRule {
     //! Used when the text is no number.
@@ -36,8 +38,8 @@ void ForgetTold();
 //! ("Setting <key> holds '<text>', <why>; using <value> instead.").
 QStringList Told();
 
-//! The same for the key's value in the process-wide configuration.
-double Number(const QString& key, const NumberRule& rule);
+//! The same for the key's value in the settings.
+double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule);
 
 } // namespace SettingValues
 } // namespace limsbridge

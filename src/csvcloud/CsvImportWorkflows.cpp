@@ -22,7 +22,7 @@ namespace {
 // Both runs: the engine, then the result line, then the upload of a good run.
 CsvRunResult runIntoCsv(RunContext& run, CsvImportRun& engine, VariableGatherer& gatherer) {
     LogActivity(QStringLiteral("Import started. Output to CSV."), 0);
-    run.additionalInfo().LoadMap();
+    run.additionalInfo().LoadMap(run.settings());
     CsvRunResult result;
     result.completed = engine.StartImport(gatherer);
     result.filePath = engine.OutputPath();
@@ -68,7 +68,7 @@ std::unique_ptr<CsvVariableGatherer> GatherVariablesFromCsv(RunContext& run) {
     if (Logger)
         Logger->LSM_Run();
     LogActivity(QStringLiteral("Reading variables to process from csv file."), 0);
-    auto gatherer = std::make_unique<CsvVariableGatherer>();
+    auto gatherer = std::make_unique<CsvVariableGatherer>(run.settings());
     if (!gatherer->ReadZuriVARU()) {
         run.recordOutcome(ImportOutcome::Failure(
             QStringLiteral("Failed to read Vell OXMO for list of variables to import into.")));

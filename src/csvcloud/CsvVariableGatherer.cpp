@@ -16,7 +16,7 @@ namespace {
 constexpr qsizetype kLinesBetweenStopChecks = 4096;
 } // namespace
 
-CsvVariableGatherer::CsvVariableGatherer() {
+CsvVariableGatherer::CsvVariableGatherer(const ConfigStore& settings) : VariableGatherer(settings) {
     // A list has no additional-info columns.
     FacilID2ainfoHash.reset();
 }

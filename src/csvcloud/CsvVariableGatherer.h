@@ -17,6 +17,8 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+
 //! The fields of one list line: location, test, user-defined value 1,
 //! decimal places, variable type code.
 using CsvVariableRow = std::array<QString, 5>;
@@ -29,7 +31,7 @@ public:
     //! The key and name of the one pseudo-facility.
     static const QString kFacility;
 
-    CsvVariableGatherer();
+    explicit CsvVariableGatherer(const ConfigStore& settings);
 
     //! Reads the list named by the configured input folder and file name.
     //! False (with an activity line) when the file is missing or holds no

@@ -30,17 +30,11 @@ const QString kFixEnd = QStringLiteral("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"
     throw RaisedError(13, QStringLiteral("Type mismatch"));
 }
 
-ConfigStore& config() {
-    if (!Config)
-        throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *Config;
-}
-
 // A date setting read the way the system reads dates: month first, with "/"
 // or "-" between the parts (the stored defaults use "MM-dd-yyyy HH:mm:ss"),
 // or ISO text.
-QDateTime configDate(const QString& key) {
-    const QString text = config().item(key).trimmed();
+QDateTime configDate(const ConfigStore& settings, const QString& key) {
+    const QString text = settings.item(key).trimmed();
     QDateTime date = DateText::Read(text);
     if (!date.isValid())
         date = DateText::Read(QString(text).replace(QLatin1Char('-'), QLatin1Char('/')));
@@ -50,8 +44,8 @@ QDateTime configDate(const QString& key) {
 }
 
 // A Boolean setting: "TRUE" or "FALSE" in any case, or a number (not 0 = true).
-bool configBoolean(const QString& key) {
-    const QString text = config().item(key).trimmed();
+bool configBoolean(const ConfigStore& settings, const QString& key) {
+    const QString text = settings.item(key).trimmed();
     if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
@@ -61,8 +55,8 @@ bool configBoolean(const QString& key) {
     typeMismatch();
 }
 
-bool dialogSwitchedOff() {
-    return config().item(kHideUi) == QLatin1String("TRUE");
+bool dialogSwitchedOff(const ConfigStore& settings) {
+    return settings.item(kHideUi) == QLatin1String("TRUE");
 }
 
 RunDates& lastRunOf(VariableGatherer& gatherer) {
@@ -89,9 +83,9 @@ bool takeDialogAnswer(RunDates& lastRun, const DateRangeAnswer& answer) {
     return true;
 }
 
-void takeFixedDates(RunDates& lastRun) {
-    const QDateTime start = configDate(kFixStart);
-    const QDateTime end = configDate(kFixEnd);
+void takeFixedDates(const ConfigStore& settings, RunDates& lastRun) {
+    const QDateTime start = configDate(settings, kFixStart);
+    const QDateTime end = configDate(settings, kFixEnd);
     lastRun.setDefaultStart(start);
     lastRun.setDefaultEnd(end);
 }
@@ -107,17 +101,17 @@ bool ChooseImportDateRangeUtc(RunContext& run, VariableGatherer& gatherer) {
 }
 
 bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
-    if (configBoolean(kIndirectType))
+    if (configBoolean(run.settings(), kIndirectType))
         return ChooseImportDateRangeUtc(run, lastRun, collector);
 
     if (run.scheduled()) {
-        const QDateTime start = configDate(kDefaultLastRun);
+        const QDateTime start = configDate(run.settings(), kDefaultLastRun);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(Clock::now());
         return true;
     }
-    if (dialogSwitchedOff()) {
-        takeFixedDates(lastRun);
+    if (dialogSwitchedOff(run.settings())) {
+        takeFixedDates(run.settings(), lastRun);
         return true;
     }
     LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
@@ -127,7 +121,7 @@ bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateR
 bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (run.scheduled()) {
         const QDateTime start =
-            WallClock::AddMinutes(configDate(kDefaultLastRun), -collector.collectorOffset);
+            WallClock::AddMinutes(configDate(run.settings(), kDefaultLastRun), -collector.collectorOffset);
         const QDateTime server = run.serverClock().now();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
@@ -139,8 +133,8 @@ bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDa
                              5);
         return true;
     }
-    if (dialogSwitchedOff()) {
-        takeFixedDates(lastRun);
+    if (dialogSwitchedOff(run.settings())) {
+        takeFixedDates(run.settings(), lastRun);
         return true;
     }
     LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);

@@ -38,26 +38,26 @@ ImportRun::ImportRun(RunContext& run, bool overwriteProtection) : m_run(run) {
     if (!overwriteProtection)
         return;
     m_dontOverwrite =
-        Config && Config->item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
+        run.settings().item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
     if (m_dontOverwrite)
         LogActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
 }
 
 ImportRun::~ImportRun() = default;
 
-qint32 ImportRun::StartDateShiftMinutes() {
+qint32 ImportRun::StartDateShiftMinutes(const ConfigStore& settings) {
     // At most a day either way, as the service settings allow; no number: no shift.
     constexpr NumberRule kShift{0, -86400, 86400, -86400};
-    return qint32(std::nearbyint(
-        SettingValues::Number(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
+    return qint32(std::nearbyint(SettingValues::Number(
+        settings, QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
 }
 
 bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer) {
     // Each run tells its own log which settings it could not use.
     SettingValues::ForgetTold();
-    m_matcher = std::make_unique<VariableMatcher>();
+    m_matcher = std::make_unique<VariableMatcher>(m_run.settings());
     m_gatherer = &aVarGatgerer;
-    m_source = std::make_unique<LabSourceReader>();
+    m_source = std::make_unique<LabSourceReader>(m_run.settings());
     m_source->setAdditionalInfoMap(&m_run.additionalInfo());
     m_testMode = m_run.testMode();
 
@@ -69,6 +69,8 @@ bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer) {
         aVarGatgerer.LookupLastRun->setAuditUser(AuditUserName(m_writeAsUser));
     m_runStart = Clock::now();
     m_statistics.Start();
+    m_statistics.setShowAdditionalInfoWrites(
+        m_run.settings().item(QStringLiteral("TARGET\\AINFO\\LOGNUMBERWRITES")) == QLatin1String("TRUE"));
     m_report = ImportRunReport();
     return true;
 }
@@ -80,7 +82,7 @@ bool ImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
     if (!m_matcher->ReadZuriVARU(aVarGatgerer, m_logbookIds, m_logbookFacilities, m_logbookCrossReferences))
         return false;
     m_unitConverter = std::make_unique<UnitConverter>();
-    m_unitConverter->Init();
+    m_unitConverter->Init(m_run.settings());
     return true;
 }
 
@@ -142,7 +144,7 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
 
     QDateTime start = lastRun.StartDate(facility);
     const QDateTime end = lastRun.enddate(facility);
-    const qint32 shift = StartDateShiftMinutes();
+    const qint32 shift = StartDateShiftMinutes(m_run.settings());
     if (shift != 0)
         start = start.addSecs(qint64(shift) * 60);
 
@@ -283,14 +285,14 @@ bool ImportRun::StopRequestedAt(const QString& facility) {
 }
 
 bool ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
-    m_writer = std::make_unique<FacilityWriter>();
+    m_writer = std::make_unique<FacilityWriter>(m_run.settings());
     m_writer->setfacilID(facility);
     m_writer->setLockDate(lockDate);
     m_writer->setTestMode(m_testMode);
     m_writer->setAuditUser(AuditUserName(m_writeAsUser));
     m_writer->setServerClock(&m_run.serverClock());
-    m_batchSettings = WriteBatchSettings::Read();
-    m_targetRecovery = RecoverySettings::Read(QStringLiteral("TARGET"));
+    m_batchSettings = WriteBatchSettings::Read(m_run.settings());
+    m_targetRecovery = RecoverySettings::Read(m_run.settings(), QStringLiteral("TARGET"));
     m_writer->setBatchLimits(m_batchSettings.values, m_batchSettings.milliseconds);
     return true;
 }

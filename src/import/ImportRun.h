@@ -38,6 +38,7 @@ class UnitConverter;
 class VariableGatherer;
 class LabSourceReader;
 class RunContext;
+class ConfigStore;
 
 class ImportRun {
 public:
@@ -50,7 +51,7 @@ public:
 
     //! The minutes a run's start is moved by (OPTIONS\AUTOMATED_IMPORT\STARTDATE_SHIFT_MINUTE,
     //! -86400 to 86400; no number: none), each replacement told in the log.
-    static qint32 StartDateShiftMinutes();
+    static qint32 StartDateShiftMinutes(const ConfigStore& settings);
 
     //! Runs the import over every facility of the gatherer, whose
     //! LookupLastRun must be filled, in the run's test mode. True when the run went through all

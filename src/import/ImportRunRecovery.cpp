@@ -2,6 +2,7 @@
 // and the plant-database write, each repeated after a pause until it succeeds,
 // the attempts run out or the program is asked to end.
 #include "import/ImportRun.h"
+#include "import/RunContext.h"
 
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
@@ -31,7 +32,7 @@ void logRetry(const QString& party, const RecoverySettings& settings, qint32 att
 } // namespace
 
 bool ImportRun::ReadSourceWithRecovery(LabSourceReader& source) {
-    const RecoverySettings settings = RecoverySettings::Read(QStringLiteral("SOURCE"));
+    const RecoverySettings settings = RecoverySettings::Read(m_run.settings(), QStringLiteral("SOURCE"));
     for (qint32 attempt = 1;; ++attempt) {
         if (attempt > settings.attempts) {
             LogActivity(QStringLiteral("Unable to connect to source."), 0);

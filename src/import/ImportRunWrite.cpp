@@ -57,7 +57,7 @@ bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
             if (!kept) {
                 m_checkConnection.reset();
                 ConnectionManager manager;
-                if (!ConfigureConnectionManager(manager))
+                if (!ConfigureConnectionManager(manager, m_run.settings()))
                     return false;
                 auto connection = std::make_unique<DbConnection>();
                 manager.ConfigCnn4FACILITY(*connection, V.gFacilID());

@@ -40,11 +40,11 @@ void ImportSelected(RunContext& run) {
         return;
     }
     // The collector id exactly as configured, without quotes.
-    LogActivity(
-        "User selected " + QString::number(chosen->TotalVariable()) + " variable(s) in " +
-            QString::number(chosen->TotalFacility()) + " facility(s) that are linked to Collector " +
-            QString::number(ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"))),
-        0);
+    LogActivity("User selected " + QString::number(chosen->TotalVariable()) + " variable(s) in " +
+                    QString::number(chosen->TotalFacility()) + " facility(s) that are linked to Collector " +
+                    QString::number(
+                        ValueConversions::toLong(run.settings().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"))),
+                0);
     for (chosen->MoveFirst(); !chosen->EOF_Facility(); chosen->MoveNext_Facility()) {
         const QString facility = chosen->Current_Facility();
         for (; !chosen->EOF_Variable(); chosen->MoveNext_Variable())

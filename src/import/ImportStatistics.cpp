@@ -63,8 +63,7 @@ void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const Variab
             const QString ainfoLine = QStringLiteral("Wrote AINFO ") + head +
                                       QString::number(ainfoLogicalWrites) +
                                       QStringLiteral(" additional info fields");
-            if (Config &&
-                Config->item(QStringLiteral("TARGET\\AINFO\\LOGNUMBERWRITES")) == QLatin1String("TRUE"))
+            if (m_showAdditionalInfoWrites)
                 LogActivity(ainfoLine, 0);
             else if (Logger)
                 Logger->WriteLog(ainfoLine, 1);

@@ -19,6 +19,9 @@ public:
 
     //! Resets every counter and notes the run's start.
     void Start();
+    //! "Wrote AINFO" lines go to the activity list too, not only to the log
+    //! ("TARGET\AINFO\LOGNUMBERWRITES" is "TRUE").
+    void setShowAdditionalInfoWrites(bool show) { m_showAdditionalInfoWrites = show; }
 
     //! Counts one successful source read of `recordCount` records.
     void AddReadStatistics(double timerBefore, double timerAfter, qint32 recordCount);
@@ -57,6 +60,7 @@ private:
     //! "mm/dd/yyyy HH:nn  FACILITY:number<TAB>name<TAB>".
     static QString LineHead(const QDateTime& writeTime, const VariableRecord& V);
 
+    bool m_showAdditionalInfoWrites = false;
     qint32 m_logicalWrites = 0;
     qint32 m_physicalWrites = 0;
     qint32 m_skippedWrites = 0;

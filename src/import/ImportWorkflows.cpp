@@ -46,15 +46,15 @@ void refuseImport(RunContext* run, const QString& prompt, const QString& title =
     messageBox(prompt, kExclamation, title);
 }
 
-qint32 configuredCollectorId() {
-    return ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
+qint32 configuredCollectorId(const ConfigStore& settings) {
+    return ValueConversions::toLong(settings.item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
 }
 
 // The root connection, with the messages of a connection that cannot be
 // made; a run records the failure as its outcome.
-std::unique_ptr<DbConnection> openRootConnection(RunContext* run) {
+std::unique_ptr<DbConnection> openRootConnection(const ConfigStore& settings, RunContext* run) {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager)) {
+    if (!ConfigureConnectionManager(manager, settings)) {
         refuseImport(run, "Unable to init Vell OXMO Connection Manager");
         return nullptr;
     }
@@ -71,8 +71,8 @@ std::unique_ptr<DbConnection> openRootConnection(RunContext* run) {
 
 } // namespace
 
-std::unique_ptr<DbConnection> OpenRootConnectionWithMessages() {
-    return openRootConnection(nullptr);
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const ConfigStore& settings) {
+    return openRootConnection(settings, nullptr);
 }
 
 void ImportAll(RunContext& run) {
@@ -107,12 +107,12 @@ void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer) {
 std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
     if (Logger)
         Logger->LSM_Run();
-    std::unique_ptr<DbConnection> root = openRootConnection(&run);
+    std::unique_ptr<DbConnection> root = openRootConnection(run.settings(), &run);
     if (!root)
         return nullptr;
 
     if (!run.scheduled()) {
-        if (Config->item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
+        if (run.settings().item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
             LogActivity("Waiting for user to provide Vell OXMO Super User credentials ...", 0);
             QString user;
             SuperUserLogin* login = run.superUserLogin();
@@ -122,11 +122,11 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
             }
             LogActivity("Vell OXMO user '" + user.toUpper() + "' credentials were provided.", 0);
         }
-        ValidateCollectorVersion();
+        ValidateCollectorVersion(run.settings());
     }
 
-    const qint32 collectorId = configuredCollectorId();
-    auto gatherer = std::make_unique<VariableGatherer>();
+    const qint32 collectorId = configuredCollectorId(run.settings());
+    auto gatherer = std::make_unique<VariableGatherer>(run.settings());
     QString refusal;
     if (!gatherer->ReadAboutCollector(collectorId, *root)) {
         if (gatherer->CollectorID() != 0) {
@@ -184,7 +184,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
 bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer) {
     LogActivity("Import started.", 0);
     ImportRun engine(run);
-    run.additionalInfo().LoadMap();
+    run.additionalInfo().LoadMap(run.settings());
     const bool success = engine.StartImport(gatherer);
     run.progress().ended();
     run.recordOutcome(ImportOutcome::OfRun(engine, success));
@@ -200,12 +200,12 @@ bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer) {
     return success && rejected == 0;
 }
 
-void ValidateCollectorVersion() {
+void ValidateCollectorVersion(const ConfigStore& settings) {
     try {
-        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(settings);
         if (!root)
             return;
-        const qint32 collectorId = configuredCollectorId();
+        const qint32 collectorId = configuredCollectorId(settings);
         if (collectorId == 0)
             return;
         DbRecordset row("select lu_version from g2_server where interface_id=" + QString::number(collectorId),

@@ -11,6 +11,7 @@
 namespace limsbridge {
 
 class VariableGatherer;
+class ConfigStore;
 class DbConnection;
 class RunContext;
 
@@ -25,7 +26,7 @@ public:
 //! Configures a connection manager and opens a root connection, showing
 //! "Unable to init Vell OXMO Connection Manager" or the connection error
 //! titled "Failed to connect to Vell OXMO" on failure (then null).
-std::unique_ptr<DbConnection> OpenRootConnectionWithMessages();
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const ConfigStore& settings);
 
 void ImportAll(RunContext& run);
 //! A filled gatherer, or null when the preparation stopped.
@@ -34,7 +35,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run);
 void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer);
 //! True when the engine went through every facility and rejected no result.
 bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer);
-void ValidateCollectorVersion();
+void ValidateCollectorVersion(const ConfigStore& settings);
 void CheckCollectorVersion(const QString& collectorVersion);
 
 } // namespace limsbridge

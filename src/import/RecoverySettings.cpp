@@ -27,7 +27,7 @@ void letPendingEventsRun() {
 
 } // namespace
 
-RecoverySettings RecoverySettings::Read(const QString& branch) {
+RecoverySettings RecoverySettings::Read(const ConfigStore& config, const QString& branch) {
     // The ranges and fallbacks of the advanced configuration, except that no
     // pause at all stays allowed.
     constexpr NumberRule kAttempts{99, 0, 999, 0};
@@ -36,8 +36,8 @@ RecoverySettings RecoverySettings::Read(const QString& branch) {
     const QString attemptsKey = branch + QStringLiteral("\\RECOVERY\\ATTEMPTS");
     const QString secondsKey = branch + QStringLiteral("\\RECOVERY\\SECONDS");
     // Whole attempts, halves to even as every conversion to a whole number.
-    settings.attempts = qint32(std::nearbyint(SettingValues::Number(attemptsKey, kAttempts)));
-    const QString secondsText = Config ? Config->item(secondsKey) : QString();
+    settings.attempts = qint32(std::nearbyint(SettingValues::Number(config, attemptsKey, kAttempts)));
+    const QString secondsText = config.item(secondsKey);
     const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds);
     // The "Waiting for ..." line shows the text as configured, or the value used in its place.
     const std::optional<double> given =

@@ -8,6 +8,8 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+
 struct RecoverySettings {
     //! How often a read or write is tried before the run gives up.
     qint32 attempts = 0;
@@ -20,7 +22,7 @@ struct RecoverySettings {
     //! ("SOURCE" or "TARGET") from the configuration. A value that is no
     //! number becomes 99 attempts or 5 seconds; attempts are kept within
     //! 0 to 999 and seconds within 0 to 59; each replacement is logged.
-    static RecoverySettings Read(const QString& branch);
+    static RecoverySettings Read(const ConfigStore& config, const QString& branch);
 };
 
 //! Sleeps for the given time in short slices, letting pending events run

@@ -4,8 +4,9 @@
 
 namespace limsbridge {
 
-RunContext::RunContext(Options options, RunQuestions questions)
-    : m_options(options), m_questions(questions), m_progress(questions.progress) {}
+RunContext::RunContext(const ConfigStore& settings, Options options, RunQuestions questions)
+    : m_settings(settings.snapshot()), m_options(std::move(options)), m_questions(questions),
+      m_progress(questions.progress) {}
 
 RunContext::~RunContext() = default;
 

@@ -7,6 +7,7 @@
 // process never see each other's.
 #pragma once
 
+#include "core/ConfigStore.h"
 #include "core/ServerClock.h"
 #include "import/ImportOutcome.h"
 #include "import/ImportProgress.h"
@@ -55,12 +56,16 @@ class RunContext {
 public:
     using Options = RunOptions;
 
-    explicit RunContext(Options options = {}, RunQuestions questions = {});
+    //! The run reads a snapshot of the settings as they are now: a change
+    //! saved while it runs is for the next run.
+    explicit RunContext(const ConfigStore& settings, Options options = {}, RunQuestions questions = {});
     ~RunContext();
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
     const Options& options() const { return m_options; }
+    //! The settings as they were when the run started.
+    const ConfigStore& settings() const { return m_settings; }
     bool testMode() const { return m_options.testMode; }
     bool scheduled() const { return m_options.scheduled; }
 
@@ -84,6 +89,7 @@ public:
     const std::optional<ImportOutcome>& outcome() const { return m_outcome; }
 
 private:
+    ConfigStore m_settings;
     Options m_options;
     RunQuestions m_questions;
     std::unique_ptr<DateRangeQuestion> m_headlessDateRange;

@@ -19,9 +19,9 @@ constexpr NumberRule kMilliseconds{2000, 0, 60000, 0};
 constexpr NumberRule kRetries{5, 0, 100, 0};
 constexpr NumberRule kRetryMilliseconds{500, 0, 60000, 0};
 
-qint32 read(const char* name, const NumberRule& rule) {
+qint32 read(const ConfigStore& config, const char* name, const NumberRule& rule) {
     const QString key = QStringLiteral("OPTIONS\\WRITE_BATCH\\") + QLatin1String(name);
-    const QString text = Config && Config->ItemExists(key) ? Config->item(key) : QString();
+    const QString text = config.ItemExists(key) ? config.item(key) : QString();
     if (text.trimmed().isEmpty())
         return qint32(rule.fallback);
     return qint32(std::nearbyint(SettingValues::Number(key, text, rule)));
@@ -29,12 +29,12 @@ qint32 read(const char* name, const NumberRule& rule) {
 
 } // namespace
 
-WriteBatchSettings WriteBatchSettings::Read() {
+WriteBatchSettings WriteBatchSettings::Read(const ConfigStore& config) {
     WriteBatchSettings settings;
-    settings.values = read("VALUES", kValues);
-    settings.milliseconds = read("MILLISECONDS", kMilliseconds);
-    settings.retries = read("RETRIES", kRetries);
-    settings.retryMilliseconds = read("RETRY_MILLISECONDS", kRetryMilliseconds);
+    settings.values = read(config, "VALUES", kValues);
+    settings.milliseconds = read(config, "MILLISECONDS", kMilliseconds);
+    settings.retries = read(config, "RETRIES", kRetries);
+    settings.retryMilliseconds = read(config, "RETRY_MILLISECONDS", kRetryMilliseconds);
     return settings;
 }
 

@@ -7,6 +7,8 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+
 struct WriteBatchSettings {
     //! Values per transaction; 1 commits every value on its own.
     qint32 values = 0;
@@ -22,7 +24,7 @@ struct WriteBatchSettings {
     //! default 5) and "...\RETRY_MILLISECONDS" (0 to 60000, default 500). An
     //! absent key means its default; a value that is no number or out of range
     //! is replaced and named in the log.
-    static WriteBatchSettings Read();
+    static WriteBatchSettings Read(const ConfigStore& config);
 };
 
 } // namespace limsbridge

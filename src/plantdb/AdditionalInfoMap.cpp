@@ -36,12 +36,10 @@ void AdditionalInfoMap::DefineTree(ConfigStore& config) {
 
 AdditionalInfoMap::AdditionalInfoMap() = default;
 
-void AdditionalInfoMap::LoadMap() {
+void AdditionalInfoMap::LoadMap(const ConfigStore& settings) {
     m_loaded = false;
-    if (!Config)
-        return;
     try {
-        m_loaded = loadMap(*Config);
+        m_loaded = loadMap(settings);
     } catch (const RaisedError&) {
         // A broken entry (no full stop in its TARGETID, an empty name) ends
         // the load: what was built so far stays, but the walk ends at once

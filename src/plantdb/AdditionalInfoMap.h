@@ -37,9 +37,9 @@ public:
 
     AdditionalInfoMap();
 
-    //! Rebuilds the tables from the global configuration. Does nothing but
+    //! Rebuilds the tables from the settings. Does nothing but
     //! mark the map unloaded while the feature is off.
-    void LoadMap();
+    void LoadMap(const ConfigStore& settings);
 
     void MoveFirst_Map();
     void MoveNext_Map() { ++m_cursor; }

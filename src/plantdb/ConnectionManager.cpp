@@ -228,13 +228,13 @@ bool ConnectionManager::RefreshDsHASH(DbConnection& rootConnection) {
     }
 }
 
-bool ConfigureConnectionManager(ConnectionManager& manager) {
-    const qint16 type = toInteger16(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
-    const QString provider = Config->item("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER");
-    const QString dataSource = Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE");
-    const QString customization = Config->item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS");
-    const qint32 connectionTimeout = toInteger32(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT"));
-    const qint32 commandTimeout = toInteger32(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT"));
+bool ConfigureConnectionManager(ConnectionManager& manager, const ConfigStore& settings) {
+    const qint16 type = toInteger16(settings.item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
+    const QString provider = settings.item("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER");
+    const QString dataSource = settings.item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE");
+    const QString customization = settings.item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS");
+    const qint32 connectionTimeout = toInteger32(settings.item("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT"));
+    const qint32 commandTimeout = toInteger32(settings.item("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT"));
     const bool result =
         manager.Init(type, provider, dataSource, customization, false, connectionTimeout, commandTimeout);
     return result;

@@ -9,6 +9,7 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class DbConnection;
 
 class ConnectionManager {
@@ -71,9 +72,8 @@ private:
     QString m_templateString;
 };
 
-//! Loads the target connection settings from the configuration into the
-//! manager, which then tells the database type. Raises error 13 for a setting
-//! that is not a number.
-bool ConfigureConnectionManager(ConnectionManager& manager);
+//! Loads the target connection settings into the manager, which then tells the database type. Raises error 13
+//! for a setting that is not a number.
+bool ConfigureConnectionManager(ConnectionManager& manager, const ConfigStore& settings);
 
 } // namespace limsbridge

@@ -2,6 +2,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
+#include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/TextLogger.h"
@@ -65,7 +66,7 @@ void DefinitionUpload::logError(const QString& routine, long number, const QStri
 }
 
 bool DefinitionUpload::UploadCurrentDefinition() {
-    m_root = OpenRootConnectionOrSay();
+    m_root = OpenRootConnectionOrSay(*Config);
     if (!m_root)
         return false;
     m_extractionFolder = App::Path() + "/temp";

@@ -37,7 +37,8 @@ QDateTime dayOf(const QDateTime& t) {
 
 } // namespace
 
-FacilityWriter::FacilityWriter() : PerfromedWriteDateStamp(DateText::ZeroDate()) {
+FacilityWriter::FacilityWriter(const ConfigStore& settings)
+    : PerfromedWriteDateStamp(DateText::ZeroDate()), m_settings(settings) {
     DestroyConnection();
 }
 
@@ -148,7 +149,7 @@ bool FacilityWriter::OpenFacilityConnection() {
     auto connection = std::make_unique<DbConnection>();
     ConnectionManager manager;
     try {
-        if (!ConfigureConnectionManager(manager))
+        if (!ConfigureConnectionManager(manager, m_settings))
             return false;
     } catch (const RaisedError&) {
         // Settings that are no numbers cannot become a connection either.

@@ -29,6 +29,7 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class DailyComments;
 class ServerClock;
 class SubDailyValues;
@@ -38,7 +39,8 @@ class DbTransaction;
 
 class FacilityWriter {
 public:
-    FacilityWriter();
+    //! Connects with the settings, which must outlive it.
+    explicit FacilityWriter(const ConfigStore& settings);
     ~FacilityWriter();
     FacilityWriter(const FacilityWriter&) = delete;
     FacilityWriter& operator=(const FacilityWriter&) = delete;
@@ -175,6 +177,7 @@ private:
     DailyComments& comments();
     SubDailyValues& dataDD(qint32 intervalsPerDay);
 
+    const ConfigStore& m_settings;
     QString m_facilID = QStringLiteral("0");
     QString m_auditUser = AuditUserName();
     const ServerClock* m_serverClock = nullptr;

@@ -12,9 +12,9 @@ namespace {
 constexpr int kExclamation = 48;
 } // namespace
 
-std::unique_ptr<DbConnection> OpenRootConnectionOrSay() {
+std::unique_ptr<DbConnection> OpenRootConnectionOrSay(const ConfigStore& settings) {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager)) {
+    if (!ConfigureConnectionManager(manager, settings)) {
         if (MsgBoxHandler)
             MsgBoxHandler->QorMsgBox(QStringLiteral("Unable to init Vell OXMO Connection Manager"),
                                      kExclamation);

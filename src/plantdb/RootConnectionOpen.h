@@ -6,12 +6,13 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class DbConnection;
 
 //! Configures a connection manager from the settings and opens a root
 //! connection without a progress window. On failure shows "Unable to init
 //! Vell OXMO Connection Manager" or, titled "Failed to connect to Vell OXMO",
 //! "Error :" and the connection's error text, and returns null.
-std::unique_ptr<DbConnection> OpenRootConnectionOrSay();
+std::unique_ptr<DbConnection> OpenRootConnectionOrSay(const ConfigStore& settings);
 
 } // namespace limsbridge

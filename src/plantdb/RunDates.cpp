@@ -49,7 +49,8 @@ const NetInfo& hostInformation(std::unique_ptr<NetInfo>& local) {
 
 } // namespace
 
-RunDates::RunDates() : m_defaultStart(Clock::now()), m_defaultEnd(m_defaultStart) {}
+RunDates::RunDates(const ConfigStore& settings)
+    : m_settings(settings), m_defaultStart(Clock::now()), m_defaultEnd(m_defaultStart) {}
 
 bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bool scheduled) {
     try {
@@ -97,7 +98,7 @@ bool RunDates::ReadFacilityLockDate(const QString& facility, QDateTime& lockDate
     lockDate = noLockDate();
     try {
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
+        if (!ConfigureConnectionManager(manager, m_settings))
             return false;
         DbConnection connection;
         manager.ConfigCnn4FACILITY(connection, facility);
@@ -147,7 +148,7 @@ bool RunDates::PersistLastRunDate(qint32 collectorId, const QString& facility, c
     try {
         writeLog(QStringLiteral("PersistLastRunDate: About to Setup connection"), 9);
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
+        if (!ConfigureConnectionManager(manager, m_settings))
             return false;
 
         writeLog(QStringLiteral("PersistLastRunDate: About to get NetInfo"), 9);
@@ -189,7 +190,7 @@ bool RunDates::PersistLastRunDate(qint32 collectorId, const QString& facility, c
         run.Close();
 
         writeLog("Updated Last Run Date for facility " + facility + " to " + DateText::General(lastRun), 0);
-        if (Config->item("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST") == QLatin1String("YES"))
+        if (m_settings.item("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST") == QLatin1String("YES"))
             SubmitCalcRequest(root, facility, lastRun);
         root.Close();
         return true;
@@ -205,7 +206,7 @@ void RunDates::SubmitCalcRequest(DbConnection& rootConnection, const QString& fa
     try {
         QDateTime start(StartDate(facility).date(), QTime(0, 0));
         const qint32 shiftMinutes =
-            ValueConversions::toLong(Config->item("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"));
+            ValueConversions::toLong(m_settings.item("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"));
         if (shiftMinutes != 0)
             start = start.addSecs(qint64(shiftMinutes) * 60);
 

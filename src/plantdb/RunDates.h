@@ -13,11 +13,13 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class DbConnection;
 
 class RunDates {
 public:
-    RunDates();
+    //! Works with the settings (which must outlive it) from now on.
+    explicit RunDates(const ConfigStore& settings);
 
     //! Writes the collector's last-run row for the facility with the audit and
     //! host columns, then queues a recalculation request when configured.
@@ -48,6 +50,7 @@ private:
     bool ReadFacilityLockDate(const QString& facility, QDateTime& lockDate);
     void SubmitCalcRequest(DbConnection& rootConnection, const QString& facility, const QDateTime& end);
 
+    const ConfigStore& m_settings;
     QDateTime m_defaultStart;
     QDateTime m_defaultEnd;
     // Dates are kept as date-times rather than text, so a stored value comes

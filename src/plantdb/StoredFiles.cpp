@@ -1,6 +1,8 @@
 #include "plantdb/StoredFiles.h"
 
 #include "core/Clock.h"
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/RootConnectionOpen.h"
@@ -68,7 +70,7 @@ bool PutFileThrough(DbConnection& root, const QString& localPath, const QString&
 
 bool BLOBPutFile(const QString& localPath, const QString& dirName, const QString& fileName, bool deleteAfter,
                  bool /*unused*/, qint32& id) {
-    std::unique_ptr<DbConnection> root = OpenRootConnectionOrSay();
+    std::unique_ptr<DbConnection> root = OpenRootConnectionOrSay(*Config);
     if (!root)
         return false;
     if (!PutFileThrough(*root, localPath, dirName, fileName, id))

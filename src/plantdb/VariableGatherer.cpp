@@ -44,9 +44,10 @@ const QString SqlServerInfoColumns = QStringLiteral(
 
 } // namespace
 
-VariableGatherer::VariableGatherer()
+VariableGatherer::VariableGatherer(const ConfigStore& settings)
     : FacilID2FacilNameHash(std::make_shared<HashTable<QString>>()),
-      FacilID2ainfoHash(std::make_shared<FacilityAinfoTable>()), LookupLastRun(std::make_shared<RunDates>()),
+      FacilID2ainfoHash(std::make_shared<FacilityAinfoTable>()),
+      LookupLastRun(std::make_shared<RunDates>(settings)), m_settings(settings),
       m_collectorChangedTimeStamp(DateText::ZeroDate()) {}
 
 VariableGatherer::~VariableGatherer() = default;
@@ -56,7 +57,7 @@ bool VariableGatherer::ReadZuriVARU(qint32 interface_id, DbConnection& aRootCNN)
         FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
         FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
 
-        const QString limit = Config->item("OPTIONS\\NOIU\\LIMITFACILITY");
+        const QString limit = m_settings.item("OPTIONS\\NOIU\\LIMITFACILITY");
         QString sql;
         if (!limit.isEmpty()) {
             if (Logger)
@@ -85,7 +86,7 @@ void VariableGatherer::GatherFacilityVariables(const QString& facility, qint32 i
     // failure, and the other facilities are still gathered.
     try {
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager)) {
+        if (!ConfigureConnectionManager(manager, m_settings)) {
             if (MsgBoxHandler)
                 MsgBoxHandler->QorMsgBox(QStringLiteral("Unable to init Vell OXMO Connection Manager"),
                                          MsgBoxExclamation);

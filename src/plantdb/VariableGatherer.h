@@ -17,6 +17,7 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class RunDates;
 class DbConnection;
 
@@ -28,7 +29,10 @@ using FacilityAinfoTable = HashTable<std::shared_ptr<AinfoColumnTable>>;
 
 class VariableGatherer {
 public:
-    VariableGatherer();
+    //! Reads with the settings, which must outlive it.
+    explicit VariableGatherer(const ConfigStore& settings);
+    //! The settings it reads with, for a gatherer of some of its variables.
+    const ConfigStore& settings() const { return m_settings; }
     ~VariableGatherer();
     VariableGatherer(const VariableGatherer&) = delete;
     VariableGatherer& operator=(const VariableGatherer&) = delete;
@@ -87,6 +91,7 @@ public:
     void CopyCollectorInfo(const VariableGatherer& other);
 
 private:
+    const ConfigStore& m_settings;
     // A facility's ids in the order added, with a set beside them so that the
     // duplicate check stays a lookup however long the list grows.
     struct VariableList {

@@ -151,7 +151,7 @@ bool ServiceRunner::ScheduledRunsAreTests() const {
 }
 
 ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
-    RunContext run(RunContext::Options{testMode, true, m_importRoutines.csvOutput});
+    RunContext run(*Config, RunContext::Options{testMode, true, m_importRoutines.csvOutput});
     // Whatever an import raises ends here: the run is over, the next one stays
     // scheduled and the service goes on.
     try {

@@ -24,16 +24,14 @@ void writeLog(const QString& text, int level) {
         Logger->WriteLog(text, level);
 }
 
-QString configItem(const char* key) {
-    if (!Config)
-        throw RaisedError(91, QStringLiteral("The configuration is not loaded"));
-    return Config->item(QString::fromLatin1(key));
+QString configItem(const ConfigStore& settings, const char* key) {
+    return settings.item(QString::fromLatin1(key));
 }
 
 // A time-out as a 16-bit number of seconds; text that is no such number keeps
 // the driver's default rather than failing the connection for a typing error.
-int timeoutSeconds(const char* key, int fallback) {
-    const std::optional<qint16> seconds = TextConversions::CInt(configItem(key));
+int timeoutSeconds(const ConfigStore& settings, const char* key, int fallback) {
+    const std::optional<qint16> seconds = TextConversions::CInt(configItem(settings, key));
     return seconds ? int(*seconds) : fallback;
 }
 
@@ -50,7 +48,7 @@ SqlDialect dialectOf(qint16 kind) {
 
 } // namespace
 
-LabSourceReader::LabSourceReader() = default;
+LabSourceReader::LabSourceReader(const ConfigStore& settings) : m_settings(settings) {}
 
 LabSourceReader::~LabSourceReader() {
     DestroyConnection();
@@ -71,7 +69,7 @@ void LabSourceReader::ReadLIMSdata(bool& executionErrorOccured) {
         // A value that reads as no Boolean leaves the switch as it was: the
         // read itself does not depend on it.
         if (const std::optional<bool> enabled =
-                TextConversions::ToBoolean(configItem("TARGET\\COMMENTWRITER\\ENABLED")))
+                TextConversions::ToBoolean(configItem(m_settings, "TARGET\\COMMENTWRITER\\ENABLED")))
             m_commentWriterEnabled = *enabled;
         if (LoadResultRecords())
             executionErrorOccured = false;
@@ -140,31 +138,33 @@ void LabSourceReader::CloseSourceConnection() {
 }
 
 void LabSourceReader::ConfigureSourceConnection(DbConnection& connection) {
-    m_databaseKind = TextConversions::CInt(configItem("K52907\\DB_CONN_DBMS_TYPE")).value_or(0);
+    m_databaseKind = TextConversions::CInt(configItem(m_settings, "K52907\\DB_CONN_DBMS_TYPE")).value_or(0);
     connection.setDialect(dialectOf(m_databaseKind));
     connection.setCursorLocation(DbConnection::CursorLocation::Client);
     connection.setConnectionString(BuildSourceConnectionString(false));
-    connection.setCommandTimeout(timeoutSeconds("K52907\\DB_CONN_COMMAND_TIMEOUT", 30));
-    connection.setConnectionTimeout(timeoutSeconds("K52907\\DB_CONN_TIMEOUT", 15));
+    connection.setCommandTimeout(timeoutSeconds(m_settings, "K52907\\DB_CONN_COMMAND_TIMEOUT", 30));
+    connection.setConnectionTimeout(timeoutSeconds(m_settings, "K52907\\DB_CONN_TIMEOUT", 15));
 }
 
 // The log line always shows the masked string: the log is read by people who
 // must not learn the source's password from it.
 QString LabSourceReader::BuildSourceConnectionString(bool maskPassword) {
-    const qint16 kind = TextConversions::CInt(configItem("K52907\\DB_CONN_DBMS_TYPE")).value_or(0);
-    const QString provider = configItem("K52907\\DB_CONN_OLE_DB_PROVIDER");
-    const QString source = configItem("K52907\\DB_CONN_SOURCE");
-    const QString name = configItem("K52907\\DB_CONN_NAME");
-    const QString user = configItem("K52907\\DB_CONN_USERNAME");
-    const QString customization = configItem("K52907\\DB_CONN_CUSTOMIZATION");
+    const qint16 kind =
+        TextConversions::CInt(configItem(m_settings, "K52907\\DB_CONN_DBMS_TYPE")).value_or(0);
+    const QString provider = configItem(m_settings, "K52907\\DB_CONN_OLE_DB_PROVIDER");
+    const QString source = configItem(m_settings, "K52907\\DB_CONN_SOURCE");
+    const QString name = configItem(m_settings, "K52907\\DB_CONN_NAME");
+    const QString user = configItem(m_settings, "K52907\\DB_CONN_USERNAME");
+    const QString customization = configItem(m_settings, "K52907\\DB_CONN_CUSTOMIZATION");
     const QString mask = QString::fromLatin1(SourceQueryText::kPasswordMask);
     const QString masked =
         SourceQueryText::BuildSourceConnectionString(kind, provider, source, name, user, mask, customization);
     writeLog(" Source Connection: " + masked, 5);
     if (maskPassword)
         return masked;
-    return SourceQueryText::BuildSourceConnectionString(
-        kind, provider, source, name, user, configItem("K52907\\DB_CONN_PASSWORD"), customization);
+    return SourceQueryText::BuildSourceConnectionString(kind, provider, source, name, user,
+                                                        configItem(m_settings, "K52907\\DB_CONN_PASSWORD"),
+                                                        customization);
 }
 
 } // namespace limsbridge

@@ -17,13 +17,15 @@
 namespace limsbridge {
 
 class AdditionalInfoMap;
+class ConfigStore;
 class LabResult;
 class DbConnection;
 class DbRowReader;
 
 class LabSourceReader {
 public:
-    LabSourceReader();
+    //! Reads with the settings, which must outlive it.
+    explicit LabSourceReader(const ConfigStore& settings);
     //! Closes the connection.
     ~LabSourceReader();
     LabSourceReader(const LabSourceReader&) = delete;
@@ -91,6 +93,7 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_holdLastRundate = false;
+    const ConfigStore& m_settings;
     bool m_commentWriterEnabled = true;
     AdditionalInfoMap* m_additionalInfo = nullptr;
     qint16 m_databaseKind = 0;

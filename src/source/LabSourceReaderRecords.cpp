@@ -108,9 +108,9 @@ bool LabSourceReader::LoadResultRecords() {
         const QString startLiteral = SourceQueryText::DateLiteral(m_databaseKind, m_startDate);
         const QString endLiteral = SourceQueryText::DateLiteral(m_databaseKind, m_endDate);
         const bool statusSwitch =
-            Config->item(QStringLiteral("K52907\\IMPORTDATAAPP")) == QLatin1String("RESULTSTATUS");
+            m_settings.item(QStringLiteral("K52907\\IMPORTDATAAPP")) == QLatin1String("RESULTSTATUS");
         const QString query = SourceQueryText::ReplaceDatePlaceholders(
-            Config->item(QStringLiteral("K52907\\SOURCE_QUERY")), startLiteral, endLiteral);
+            m_settings.item(QStringLiteral("K52907\\SOURCE_QUERY")), startLiteral, endLiteral);
         writeLog("CustomSource.LoadResultRecords() Query : " + query, 5);
 
         // What decides the records besides the query: the status switch and

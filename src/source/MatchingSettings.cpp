@@ -15,21 +15,19 @@ void RegisterMatchingDefaults(ConfigStore& config) {
     config.DefineTree("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "FALSE");
 }
 
-QString SourceConnectionString(bool mask) {
+QString SourceConnectionString(const ConfigStore& settings, bool mask) {
     try {
-        LabSourceReader source;
+        LabSourceReader source(settings);
         return source.GenerateSourceConnString(mask);
     } catch (const std::exception&) {
         return QString();
     }
 }
 
-bool IgnoreCaseEnabled() {
-    if (!Config)
-        return false;
+bool IgnoreCaseEnabled(const ConfigStore& settings) {
     try {
         // Only the exact upper-case word switches it on; "True" does not.
-        return Config->item(QStringLiteral("TARGET\\IGNORECASEDURINGMATCH\\ENABLED")) ==
+        return settings.item(QStringLiteral("TARGET\\IGNORECASEDURINGMATCH\\ENABLED")) ==
                QLatin1String("TRUE");
     } catch (const RaisedError&) {
         return false;

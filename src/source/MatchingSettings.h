@@ -11,12 +11,12 @@ class ConfigStore;
 //! Registers the unit-conversion keys and the two matching switches of the target side.
 void RegisterMatchingDefaults(ConfigStore& config);
 
-//! True only when "TARGET\IGNORECASEDURINGMATCH\ENABLED" in the global
-//! configuration is exactly "TRUE"; false on any error or without a configuration.
-bool IgnoreCaseEnabled();
+//! True only when "TARGET\IGNORECASEDURINGMATCH\ENABLED" in the settings is
+//! exactly "TRUE"; false on any error.
+bool IgnoreCaseEnabled(const ConfigStore& settings);
 
-//! The source connection string of the current configuration, with "###" in
+//! The source connection string of the settings, with "###" in
 //! place of the password when mask is true; empty text when it cannot be built.
-QString SourceConnectionString(bool mask);
+QString SourceConnectionString(const ConfigStore& settings, bool mask);
 
 } // namespace limsbridge

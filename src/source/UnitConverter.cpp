@@ -81,13 +81,6 @@ void UnitConverter::DefineTree(ConfigStore& config) {
 
 UnitConverter::UnitConverter() = default;
 
-void UnitConverter::Init() {
-    if (Config)
-        Init(*Config);
-    else
-        m_isActive = false;
-}
-
 void UnitConverter::Init(const ConfigStore& config) {
     m_isActive = false;
     m_conversions.RemoveAll();

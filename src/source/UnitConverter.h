@@ -27,8 +27,6 @@ public:
 
     UnitConverter();
 
-    //! Builds the table from the global configuration (inactive without one).
-    void Init();
     //! Builds the table from the given configuration; a converter switched
     //! off there stays inactive and passes every value through.
     void Init(const ConfigStore& config);

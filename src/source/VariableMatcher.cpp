@@ -48,14 +48,15 @@ qint32 integer32Of(const QVariant& value) {
 
 } // namespace
 
-VariableMatcher::VariableMatcher() : m_ignoreCase(IgnoreCaseEnabled()) {}
+VariableMatcher::VariableMatcher(const ConfigStore& settings)
+    : m_settings(settings), m_ignoreCase(IgnoreCaseEnabled(settings)) {}
 
 VariableMatcher::~VariableMatcher() = default;
 
 std::unique_ptr<DbConnection> VariableMatcher::OpenMatcherConnection(const QString& facility) const {
     try {
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager)) {
+        if (!ConfigureConnectionManager(manager, m_settings)) {
             if (MsgBoxHandler)
                 MsgBoxHandler->QorMsgBox("Unable to init Vell OXMO Connection Manager", 48);
             return nullptr;

@@ -23,12 +23,14 @@
 
 namespace limsbridge {
 
+class ConfigStore;
 class VariableGatherer;
 class DbConnection;
 
 class VariableMatcher {
 public:
-    VariableMatcher();
+    //! Reads with the settings, which must outlive it.
+    explicit VariableMatcher(const ConfigStore& settings);
     ~VariableMatcher();
 
     //! Reads every gathered variable and the logbook cross-references; the
@@ -66,6 +68,7 @@ public:
     static constexpr int kMaxSymbols = 15;
 
 private:
+    const ConfigStore& m_settings;
     // One variable in table key order, with its comparison texts prepared.
     struct Entry {
         QString facility;

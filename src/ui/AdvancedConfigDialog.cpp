@@ -550,7 +550,7 @@ void AdvancedConfigDialog::openUnitConversion() {
 
 void AdvancedConfigDialog::openAdditionalInfo() {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager)) {
+    if (!ConfigureConnectionManager(manager, *Config)) {
         message("Unable to init Vell OXMO Connection Manager", 48);
         return;
     }
@@ -563,7 +563,7 @@ void AdvancedConfigDialog::openAdditionalInfo() {
         return;
     }
     // Collector 0: every facility, with its additional-info columns.
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     if (!gatherer.ReadZuriVARU(0, root)) {
         message("Failed to read Vell OXMO list of available additional info fields.", 48);
         return;

@@ -124,7 +124,7 @@ void CollectorDialog::showListUnavailable() {
 }
 
 bool CollectorDialog::FillCollectorList() {
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
     if (!root)
         return false;
     DbRecordset rows("select interface_id, name, lu_version from g2_server where lu_id=" +

@@ -107,11 +107,11 @@ void LastRunDialog::LoadLastRuns() {
     m_grid->setRowCount(0);
     try {
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
+        if (!ConfigureConnectionManager(manager, *Config))
             return;
         std::unique_ptr<DbConnection> root = openRoot(manager);
         m_lastRuns.setInterfaceID(ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
-        VariableGatherer gatherer;
+        VariableGatherer gatherer(*Config);
         if (!gatherer.ReadZuriVARU(m_lastRuns.InterfaceID(), *root))
             return;
         m_grid->setRowCount(gatherer.TotalFacility());
@@ -158,7 +158,7 @@ bool LastRunDialog::SaveLastRuns() {
         return false;
     try {
         ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager))
+        if (!ConfigureConnectionManager(manager, *Config))
             return false;
         std::unique_ptr<DbConnection> root = openRoot(manager);
         bool saved = true;

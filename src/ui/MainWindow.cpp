@@ -318,7 +318,7 @@ void MainWindow::runImport(const std::function<void(RunContext&)>& import, bool 
     questions.picker = m_picker.get();
     questions.superUserLogin = m_protection.get();
     questions.progress = m_progressDisplay ? m_progressDisplay : this;
-    RunContext run(RunContext::Options{testMode, false, m_imports.csvOutput}, questions);
+    RunContext run(*Config, RunContext::Options{testMode, false, m_imports.csvOutput}, questions);
     import(run);
 }
 

@@ -63,7 +63,7 @@ void MainWindow::runHandler(const std::function<void()>& handler) {
 
 void MainWindow::TestConnectionToTarget() {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager)) {
+    if (!ConfigureConnectionManager(manager, *Config)) {
         messageBox("Unable to init Vell OXMO Connection Manager", 48);
         return;
     }

@@ -69,12 +69,13 @@ ServiceActivityWindow::ServiceActivityWindow(QWidget* parent)
 ServiceActivityWindow::~ServiceActivityWindow() = default;
 
 qint32 ServiceActivityWindow::LogRefreshSeconds() {
-    return qint32(std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOG_SECONDS", {30, 0, 86400, 0})));
+    return qint32(
+        std::nearbyint(SettingValues::Number(*Config, "OPTIONS\\REFRESH_LOG_SECONDS", {30, 0, 86400, 0})));
 }
 
 qint32 ServiceActivityWindow::LogTailBytes() {
-    return qint32(
-        std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_LOGSIZE", {4096, 1, 16 * 1024 * 1024, 4096})));
+    return qint32(std::nearbyint(
+        SettingValues::Number(*Config, "OPTIONS\\REFRESH_LOGSIZE", {4096, 1, 16 * 1024 * 1024, 4096})));
 }
 
 void ServiceActivityWindow::startWatching() {

@@ -70,7 +70,8 @@ ServiceControlDialog::ServiceControlDialog(QWidget* parent) : QDialog(parent) {
 ServiceControlDialog::~ServiceControlDialog() = default;
 
 qint32 ServiceControlDialog::StatusRefreshSeconds() {
-    return qint32(std::nearbyint(SettingValues::Number("OPTIONS\\REFRESH_STATUS_SECONDS", {99, 1, 99, 1})));
+    return qint32(
+        std::nearbyint(SettingValues::Number(*Config, "OPTIONS\\REFRESH_STATUS_SECONDS", {99, 1, 99, 1})));
 }
 
 void ServiceControlDialog::startWatching() {

@@ -356,7 +356,7 @@ void ShowConnectionString(QWidget* owner) {
             MsgBoxHandler->setAnswer(kNo);
             answer = MsgBoxHandler->QorMsgBox(prompt, 292, "Expose password in connection string?");
         }
-        LabSourceReader source;
+        LabSourceReader source(*Config);
         const QString text = source.GenerateSourceConnString(answer != kYes);
         QInputDialog box(owner);
         box.setObjectName("ConnectionStringBox");

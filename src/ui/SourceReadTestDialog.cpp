@@ -123,12 +123,12 @@ SourceReadTestDialog::SourceReadTestDialog(QWidget* parent) : QDialog(parent) {
 SourceReadTestDialog::~SourceReadTestDialog() = default;
 
 void SourceReadTestDialog::loadControls() {
-    m_map.LoadMap();
+    m_map.LoadMap(*Config);
     m_additionalInfo->setVisible(m_map.Count_Map() != 0);
 }
 
 void SourceReadTestDialog::QuerySource() {
-    m_source = std::make_unique<LabSourceReader>();
+    m_source = std::make_unique<LabSourceReader>(*Config);
     m_source->setAdditionalInfoMap(&m_map);
     m_source->PrepareForNextFacility("test");
     m_source->setStartDate(m_start->dateTime());

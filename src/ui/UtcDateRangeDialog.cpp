@@ -67,7 +67,7 @@ QString UtcDateRangeDialog::collectorZoneName() const {
     // The name is decoration: any failure leaves it empty after the
     // connection messages.
     try {
-        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
         if (!root)
             return QString();
         m_serverClock->sync(*root);

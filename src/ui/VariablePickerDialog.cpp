@@ -282,7 +282,7 @@ void VariablePickerDialog::resort() {
 }
 
 std::unique_ptr<VariableGatherer> VariablePickerDialog::ResultVarGatherer() const {
-    auto result = std::make_unique<VariableGatherer>();
+    auto result = std::make_unique<VariableGatherer>(m_gatherer ? m_gatherer->settings() : *Config);
     if (!m_gatherer)
         return result;
     result->FacilID2FacilNameHash = m_facilityNames;

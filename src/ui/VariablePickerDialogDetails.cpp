@@ -55,7 +55,7 @@ void VariablePickerDialog::startReadingDetails(std::vector<FacilityJob> jobs) {
     ConnectionManager manager;
     bool configured = false;
     try {
-        configured = ConfigureConnectionManager(manager);
+        configured = ConfigureConnectionManager(manager, *Config);
         if (configured)
             for (FacilityJob& job : jobs) {
                 job.connection = std::make_unique<DbConnection>();

@@ -104,18 +104,18 @@ protected:
     // The plant database's variables of the collector into the CSV file.
     bool runFromPlant(bool testMode = false) {
         ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager));
+        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        VariableGatherer gatherer;
+        VariableGatherer gatherer(*Config);
         EXPECT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         root.Close();
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap();
+        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(*Config);
         CsvImportRun engine(run);
         const bool completed = engine.StartImport(gatherer);
         m_outputPath = engine.OutputPath();
@@ -125,7 +125,7 @@ protected:
     // The gatherer of a list, read from the configured file.
     std::unique_ptr<CsvVariableGatherer> readList(const QByteArray& list) {
         writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        auto gatherer = std::make_unique<CsvVariableGatherer>();
+        auto gatherer = std::make_unique<CsvVariableGatherer>(*Config);
         EXPECT_TRUE(gatherer->ReadZuriVARU());
         gatherer->LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer->LookupLastRun->setDefaultEnd(at(10, 0, 0));
@@ -134,8 +134,8 @@ protected:
 
     // The variables of a list into the CSV file.
     bool runList(CsvVariableGatherer& gatherer, bool testMode = false) {
-        RunContext run(RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap();
+        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(*Config);
         CsvListImportRun engine(run, gatherer.Rows());
         const bool completed = engine.StartImport(gatherer);
         m_outputPath = engine.OutputPath();
@@ -341,7 +341,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     Clock::setFixed(at(10, 0, 0));
     ServiceMode = true;
 
-    RunContext run(RunContext::Options{true, true, {}});
+    RunContext run(*Config, RunContext::Options{true, true, {}});
     const CsvRunResult result = ImportAllFromCsv(run);
 
     const QStringList lines = m_env->logLines();

@@ -50,7 +50,7 @@ protected:
 
     CsvSettings m_saved;
     InteractiveProcess m_process;
-    CsvVariableGatherer m_gatherer;
+    CsvVariableGatherer m_gatherer{m_process.process().config()};
 };
 
 TEST_F(CsvList, CommasAndSemicolonsGiveTheSameEntryAndRow) {
@@ -111,7 +111,7 @@ TEST_F(CsvList, AListOfHalfAMillionLinesIsReadQuicklyAndCanBeStopped) {
     EXPECT_EQ(row(500000), QStringList({"LOC499999", "T61", "", "2", "P"}));
 
     RequestStop();
-    CsvVariableGatherer stopped;
+    CsvVariableGatherer stopped(*Config);
     const bool read = stopped.ReadZuriVARU();
     ClearStopRequest();
     EXPECT_FALSE(read);

@@ -85,7 +85,7 @@ protected:
     void startRun(bool scheduled) {
         RunQuestions questions;
         questions.dateRange = &m_dialogs;
-        m_run = std::make_unique<RunContext>(RunContext::Options{false, scheduled, {}}, questions);
+        m_run = std::make_unique<RunContext>(*Config, RunContext::Options{false, scheduled, {}}, questions);
     }
 
     QStringList logLines() const {
@@ -104,7 +104,7 @@ protected:
     ConfigStore m_config;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<RunContext> m_run;
-    RunDates m_lastRun;
+    RunDates m_lastRun{m_config};
     const ImportDateRangeCollector m_collector{7, 60, -300};
 };
 
@@ -134,7 +134,7 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     };
     for (const auto& [stored, expected] : forms) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", stored);
-        RunDates lastRun;
+        RunDates lastRun(*Config);
         ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << stored;
         EXPECT_EQ(text(lastRun.StartDate("X")), expected) << stored;
     }
@@ -162,7 +162,7 @@ TEST_F(ImportDateRangeTest, TheIndirectSwitchIsReadAsABoolean) {
     };
     for (const auto& [value, start] : values) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", value);
-        RunDates lastRun;
+        RunDates lastRun(*Config);
         ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << value;
         EXPECT_EQ(text(lastRun.StartDate("X")), start) << value;
     }
@@ -183,7 +183,7 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
 
     // At verbosity 4 the line is not written.
     m_logger.setVerbosity(4);
-    RunDates quiet;
+    RunDates quiet(*Config);
     ASSERT_TRUE(ChooseImportDateRangeUtc(*m_run, quiet, m_collector));
     EXPECT_EQ(logLines().count("NT Service UTC Dates from: 2/29/2024 11:00:00 PM to 5/15/2024 4:00:00 PM"),
               1);
@@ -226,7 +226,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     const qsizetype linesBefore = logLines().size();
     for (const char* indirect : {"FALSE", "TRUE"}) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", indirect);
-        RunDates lastRun;
+        RunDates lastRun(*Config);
         ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector));
         // The fixed dates are used as they are, without any zone shift.
         EXPECT_EQ(text(lastRun.StartDate("B")), "2024-04-02 01:02:03") << indirect;
@@ -252,7 +252,7 @@ TEST_F(ImportDateRangeTest, InteractiveUtcPassesTheCollectorToTheDialogAndTakesI
 }
 
 TEST_F(ImportDateRangeTest, TheHeadlessDialogsConfirmWhatTheDialogsPreselect) {
-    RunContext headless;
+    RunContext headless(*Config);
     const DateRangeAnswer local = headless.dateRangeQuestion().AskDateRange();
     EXPECT_FALSE(local.WasCancelled);
     EXPECT_EQ(text(local.start), "2024-05-14 00:00:00");
@@ -287,11 +287,11 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         ASSERT_TRUE(env.plant().setLockDate("EAST", at(2024, 5, 12)));
         env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-01-2024 00:00:00");
 
-        RunContext scheduled(RunContext::Options{false, true, {}});
-        VariableGatherer gatherer;
+        RunContext scheduled(*Config, RunContext::Options{false, true, {}});
+        VariableGatherer gatherer(*Config);
         {
             ConnectionManager manager;
-            ASSERT_TRUE(ConfigureConnectionManager(manager));
+            ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
             DbConnection root;
             manager.ConfigCnn4QORROOT(root);
             ASSERT_NO_THROW(root.Open());

@@ -170,11 +170,11 @@ protected:
     // Reads the gatherer as a workflow does and runs one import.
     bool run(bool testMode = false, const QString& facilities = "FAC1") {
         ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager));
+        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        m_gatherer = std::make_unique<VariableGatherer>();
+        m_gatherer = std::make_unique<VariableGatherer>(*Config);
         EXPECT_TRUE(m_gatherer->ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(m_gatherer->ReadAboutCollector(kCollector, root));
         root.Close();
@@ -182,8 +182,8 @@ protected:
         m_gatherer->LookupLastRun->setDefaultEnd(kEnd);
         EXPECT_TRUE(m_gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities));
         m_import.reset();
-        m_run = std::make_unique<RunContext>(RunContext::Options{testMode, m_scheduled, {}});
-        m_run->additionalInfo().LoadMap();
+        m_run = std::make_unique<RunContext>(*Config, RunContext::Options{testMode, m_scheduled, {}});
+        m_run->additionalInfo().LoadMap(*Config);
         m_import = std::make_unique<ImportRun>(*m_run);
         return m_import->StartImport(*m_gatherer);
     }

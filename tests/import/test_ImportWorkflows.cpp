@@ -30,7 +30,7 @@ bool containsLine(const QStringList& lines, const QString& line) {
 
 // Gathers as a scheduled run does, which asks nobody anything.
 std::unique_ptr<VariableGatherer> gatherScheduled() {
-    RunContext run(RunContext::Options{false, true, {}});
+    RunContext run(*Config, RunContext::Options{false, true, {}});
     return GatherVariablesForImport(run);
 }
 
@@ -239,7 +239,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
             row.arrange(env, lims);
         ServiceMode = true;
 
-        RunContext run(RunContext::Options{false, true, {}});
+        RunContext run(*Config, RunContext::Options{false, true, {}});
         ImportAll(run);
         ServiceMode = false;
         Clock::setSource({});

@@ -56,7 +56,7 @@ TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
         env.config().setItem(key, value);
 
     ServiceMode = true;
-    RunContext run(RunContext::Options{false, true, {}});
+    RunContext run(*Config, RunContext::Options{false, true, {}});
     ImportAll(run);
     ServiceMode = false;
     Clock::setSource({});

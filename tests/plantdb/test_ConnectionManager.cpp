@@ -138,19 +138,19 @@ TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect) {
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "40");
     Config = &config;
     ConnectionManager manager;
-    EXPECT_TRUE(ConfigureConnectionManager(manager));
+    EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
     EXPECT_EQ(manager.databaseType(), 1);
     EXPECT_EQ(manager.CONNECTION_TIMEOUT_s(), 20);
     EXPECT_EQ(manager.COMMAND_TIMEOUT_s(), 40);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "3");
-    EXPECT_FALSE(ConfigureConnectionManager(manager));
+    EXPECT_FALSE(ConfigureConnectionManager(manager, *Config));
     // A type the manager refuses changes nothing of it.
     EXPECT_EQ(manager.databaseType(), 1);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "soon");
     try {
-        ConfigureConnectionManager(manager);
+        ConfigureConnectionManager(manager, *Config);
         ADD_FAILURE() << "no error for a time-out that is not a number";
     } catch (const RaisedError& error) {
         EXPECT_EQ(error.number(), 13);

@@ -55,7 +55,7 @@ protected:
         m_varId = m_env->plant().addVariable(variable);
         ASSERT_NE(m_varId, 0);
         ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
         manager.ConfigCnn4FACILITY(m_connection, "North");
         ASSERT_NO_THROW(m_connection.Open());
     }

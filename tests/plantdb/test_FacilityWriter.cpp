@@ -47,7 +47,7 @@ protected:
         m_hourly = addVariable("Flow", "H");
         ASSERT_NE(m_daily, 0);
         ASSERT_NE(m_hourly, 0);
-        m_writer = std::make_unique<FacilityWriter>();
+        m_writer = std::make_unique<FacilityWriter>(*Config);
         m_writer->setfacilID("NORTH");
         m_writer->setLockDate(kLockDate);
     }

@@ -29,7 +29,7 @@ protected:
         m_inlet = plant.addLocation("North", "Inlet", m_basin);
         ASSERT_NE(m_inlet, 0);
         ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
         manager.ConfigCnn4FACILITY(m_connection, "North");
         ASSERT_NO_THROW(m_connection.Open());
     }

@@ -61,7 +61,7 @@ protected:
 
     static void openRoot(DbConnection& root) {
         ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
         manager.ConfigCnn4QORROOT(root);
         ASSERT_NO_THROW(root.Open());
     }
@@ -77,7 +77,7 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     const QDateTime first(QDate(2024, 3, 5), QTime(13, 30));
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", first));
 
@@ -142,7 +142,7 @@ TEST_P(LastRunTest, HostColumnsAreGatheredAtEachSave) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
 
     m_host.facts().hostName = "LABPC08";
@@ -168,7 +168,7 @@ TEST_P(LastRunTest, AQuoteInTheFacilityNameCannotWidenTheStatement) {
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
     ASSERT_TRUE(env.plant().setLastRun(7, "NORTH", QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     const QString hostile = "NORTH' OR 'A'='A";
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, hostile, QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
     EXPECT_EQ(
@@ -185,7 +185,7 @@ TEST_P(LastRunTest, PersistFailuresReturnFalseWithTheErrorLine) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     env.plant().exec("DROP TABLE qorroot.g2_server_run");
     EXPECT_FALSE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
     const QStringList lines = env.logLines();
@@ -209,7 +209,7 @@ TEST_P(LastRunTest, CalcRequestStartsAtTheShiftedDayOfTheStart) {
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "YES");
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-60");
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     lastRun.setAuditUser("LabBot");
     lastRun.setDefaultStart(QDateTime(QDate(2024, 3, 5), QTime(10, 17, 33)));
     const QDateTime end(QDate(2024, 3, 6), QTime(8, 0));
@@ -246,7 +246,7 @@ TEST_P(LastRunTest, AFailedCalcRequestKeepsTheLastRunAndIsSilent) {
     PlantDbEnvironment env(GetParam());
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "YES");
     env.plant().exec("DROP TABLE qorroot.calcqueue");
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
     EXPECT_EQ(env.plant().scalar("select count(*) from qorroot.g2_server_run").toInt(), 1);
     for (const QString& line : env.logLines()) {
@@ -276,7 +276,7 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
 
     DbConnection root;
     openRoot(root);
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     const QDateTime defaultStart(QDate(2024, 4, 1), QTime(0, 0));
     lastRun.setDefaultStart(defaultStart);
     lastRun.setDefaultEnd(QDateTime(QDate(2024, 7, 1), QTime(0, 0)));
@@ -289,7 +289,7 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
         env.logLines().contains("Last Run Date for facility SOUTH was detected to be 5/3/2024 10:00:00 AM"));
 
     // Interactive runs ignore the stored rows.
-    RunDates interactive;
+    RunDates interactive(*Config);
     interactive.setDefaultStart(defaultStart);
     ASSERT_TRUE(interactive.ReadZuriVARU(7, root, false));
     ASSERT_TRUE(interactive.ReadZuriVARUFacilLockDates("NORTH~SOUTH"));
@@ -298,7 +298,7 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
 
     // A failed read returns false.
     env.plant().exec("DROP TABLE qorroot.g2_server_run");
-    RunDates broken;
+    RunDates broken(*Config);
     EXPECT_FALSE(broken.ReadZuriVARU(7, root, true));
 }
 
@@ -311,7 +311,7 @@ TEST_P(LastRunTest, LockDatesMissingEmptyOrInvalidMeanTheFirstOf1970) {
     ASSERT_TRUE(env.plant().setSetting("EAST", "LockDate", ""));
     ASSERT_TRUE(env.plant().setSetting("WEST", "LockDate", "not a date"));
 
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     ASSERT_TRUE(lastRun.ReadZuriVARUFacilLockDates("NORTH~SOUTH~EAST~WEST"));
     const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
     EXPECT_EQ(lastRun.LockDate("NORTH"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
@@ -337,17 +337,17 @@ TEST_P(LastRunTest, LockDateFailuresReturnFalseAndKeepTheEarlierEntries) {
     ASSERT_TRUE(env.plant().setLockDate("NORTH", QDateTime(QDate(2024, 6, 1), QTime(0, 0))));
     env.plant().exec("DROP VIEW south.\"SETTINGS\"; DROP TABLE south.settings");
 
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     EXPECT_FALSE(lastRun.ReadZuriVARUFacilLockDates("NORTH~NOWHERE~SOUTH"));
     EXPECT_EQ(lastRun.LockDate("NORTH"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
     EXPECT_EQ(lastRun.LockDate("NOWHERE"), DateText::ZeroDate());
 
-    RunDates withoutSettings;
+    RunDates withoutSettings(*Config);
     EXPECT_FALSE(withoutSettings.ReadZuriVARUFacilLockDates("SOUTH"));
     EXPECT_TRUE(withoutSettings.ReadZuriVARUFacilLockDates(""));
 
     env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "7");
-    RunDates unconfigured;
+    RunDates unconfigured(*Config);
     EXPECT_FALSE(unconfigured.ReadZuriVARUFacilLockDates("NORTH"));
 }
 
@@ -372,7 +372,7 @@ TEST_P(LockBoundaries, StartAndViolationAroundTheLockDate) {
     ASSERT_TRUE(env.addFacility("NORTH", "North"));
     const QDateTime lock(QDate(2024, 6, 1), QTime(0, 0));
     ASSERT_TRUE(env.plant().setLockDate("NORTH", lock));
-    RunDates lastRun;
+    RunDates lastRun(*Config);
     ASSERT_TRUE(lastRun.ReadZuriVARUFacilLockDates("NORTH"));
     lastRun.setDefaultStart(c.moment);
     lastRun.setDefaultEnd(c.moment);

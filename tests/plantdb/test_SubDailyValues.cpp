@@ -162,7 +162,7 @@ protected:
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
         // The manager reads the password file of the environment's home when it is made.
         m_manager = std::make_unique<ConnectionManager>();
-        ASSERT_TRUE(ConfigureConnectionManager(*m_manager));
+        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, *Config));
         m_manager->ConfigCnn4FACILITY(m_facility, "NORTH");
         ASSERT_NO_THROW(m_facility.Open());
     }

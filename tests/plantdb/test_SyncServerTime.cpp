@@ -30,7 +30,7 @@ protected:
         m_env = std::make_unique<PlantDbEnvironment>(GetParam());
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
         m_manager = std::make_unique<ConnectionManager>();
-        ASSERT_TRUE(ConfigureConnectionManager(*m_manager));
+        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, *Config));
         m_manager->ConfigCnn4QORROOT(m_root);
         ASSERT_NO_THROW(m_root.Open());
         m_manager->ConfigCnn4FACILITY(m_facility, "North");

@@ -25,7 +25,7 @@ TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas) {
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
 
     ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager));
+    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
     EXPECT_EQ(manager.databaseType(), GetParam());
 
     DbConnection root;
@@ -52,7 +52,7 @@ TEST_P(TargetConnections, WrongPasswordAndUnknownSchemaFailWithAClearError) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager));
+    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
 
     DbConnection missing;
     manager.ConfigCnn4FACILITY(missing, "NOWHERE");
@@ -102,7 +102,7 @@ TEST(TypedPassword, ReachesTheServerAsTypedAndAddsNoSetting) {
     usePassword(typed, typed);
     {
         ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
         DbConnection connection;
         manager.ConfigCnn4FACILITY(connection, facility);
         ASSERT_NO_THROW(connection.Open());
@@ -115,7 +115,7 @@ TEST(TypedPassword, ReachesTheServerAsTypedAndAddsNoSetting) {
         PlantDbEnvironment::throughOdbc() ? "x;Database=postgres;Server=127.0.0.1" : "x;dbname=postgres";
     usePassword("x", injected);
     ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager));
+    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
     DbConnection connection;
     manager.ConfigCnn4FACILITY(connection, facility);
     try {

@@ -34,7 +34,7 @@ protected:
 
     static void openRoot(DbConnection& root) {
         ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager));
+        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
         manager.ConfigCnn4QORROOT(root);
         ASSERT_NO_THROW(root.Open());
     }
@@ -81,7 +81,7 @@ TEST_P(GathererTest, WalksFacilitiesInHashTableKeyOrderWithTheirEnabledLinkedIds
 
     DbConnection root;
     openRoot(root);
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(gatherer.CollectorID(), kCollector);
     EXPECT_EQ(gatherer.TotalFacility(), 5); // FOXTROT has nothing linked to this collector
@@ -125,7 +125,7 @@ TEST_P(GathererTest, AdditionalInfoColumnsOfEachDialectAndAFacilityWithoutTheTab
 
     DbConnection root;
     openRoot(root);
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
 
     ASSERT_TRUE(gatherer.FacilID2ainfoHash->Exists("NORTH"));
@@ -161,7 +161,7 @@ TEST_P(GathererTest, LimitFacilityWrittenInLowerCaseSelectsOneFacility) {
 
     DbConnection root;
     openRoot(root);
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
     EXPECT_TRUE(env.logLines().contains("Limiting gathering variables to facility: SOUTH"));
     EXPECT_EQ(gatherer.FacilID2FacilNameHash->Count(), 1);
@@ -173,7 +173,7 @@ TEST_P(GathererTest, LimitFacilityWrittenInLowerCaseSelectsOneFacility) {
 
     // A quote in the setting stays inside the compared text.
     env.config().setItem("OPTIONS\\NOIU\\LIMITFACILITY", "x' or 'a'='a");
-    VariableGatherer quoted;
+    VariableGatherer quoted(*Config);
     ASSERT_TRUE(quoted.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(quoted.FacilID2FacilNameHash->Count(), 0);
     EXPECT_EQ(quoted.TotalFacility(), 0);
@@ -191,7 +191,7 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
 
     // A facility whose variable table cannot be read adds no ids; the others are gathered.
     ASSERT_TRUE(env.plant().exec("DROP TABLE south.vardesc CASCADE"));
-    VariableGatherer partial;
+    VariableGatherer partial(*Config);
     ASSERT_TRUE(partial.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(partial.TotalFacility(), 1);
     EXPECT_EQ(partial.TotalVariable(), 1);
@@ -201,7 +201,7 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
 
     // Connection settings the manager refuses: one message per facility, no ids.
     env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "7");
-    VariableGatherer unconfigured;
+    VariableGatherer unconfigured(*Config);
     ASSERT_TRUE(unconfigured.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(unconfigured.TotalVariable(), 0);
     EXPECT_EQ(unconfigured.FacilID2FacilNameHash->Count(), 2);
@@ -210,13 +210,13 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
 
     // Without the facility list the read fails.
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.facility CASCADE"));
-    VariableGatherer failed;
+    VariableGatherer failed(*Config);
     EXPECT_FALSE(failed.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(failed.CollectorID(), 0);
 }
 
 TEST(GathererCursor, IdsAreComparedWholeAndTheCursorStaysInItsFacility) {
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     gatherer.MoveFirst();
     EXPECT_TRUE(gatherer.EOF_Facility());
     EXPECT_TRUE(gatherer.EOF_Variable());
@@ -300,7 +300,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
     };
     for (const Moment& m : moments) {
         Clock::setFixed(m.now);
-        VariableGatherer gatherer;
+        VariableGatherer gatherer(*Config);
         ASSERT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         EXPECT_EQ(gatherer.CollectorTimeZoneOffset(), m.collectorOffset) << m.now.toString().toStdString();
         if (m.localOffset) {
@@ -308,7 +308,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
         }
     }
 
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     ASSERT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(gatherer.CollectorID(), kCollector);
     EXPECT_EQ(gatherer.CollectorName(), "LIMS Lab");
@@ -340,7 +340,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
     EXPECT_EQ(gatherer.InterfaceTimezoneOffset(), 330);
 
     // Copies take every setting; the lookups of a subset gatherer are shared.
-    VariableGatherer subset;
+    VariableGatherer subset(*Config);
     subset.CopyCollectorInfo(gatherer);
     subset.FacilID2FacilNameHash = gatherer.FacilID2FacilNameHash;
     subset.LookupLastRun = gatherer.LookupLastRun;
@@ -360,12 +360,12 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     DbConnection root;
     openRoot(root);
 
-    VariableGatherer missing;
+    VariableGatherer missing(*Config);
     EXPECT_FALSE(missing.ReadAboutCollector(kCollector + 1, root));
     EXPECT_EQ(missing.CollectorID(), 0);
 
     // A null zone id fails the read; what was read before it stays.
-    VariableGatherer noZone;
+    VariableGatherer noZone(*Config);
     EXPECT_FALSE(noZone.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(noZone.CollectorName(), "No zone");
 
@@ -373,7 +373,7 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     ASSERT_TRUE(env.plant().addTimeZone(3, "Eastern"));
     ASSERT_TRUE(env.plant().setTimeZoneBias(3, Clock::now().date().year(), 300, 240));
     ASSERT_TRUE(env.plant().exec("UPDATE qorroot.g2_server SET collector_qortimezoneid = 3"));
-    VariableGatherer zoned;
+    VariableGatherer zoned(*Config);
     ASSERT_TRUE(zoned.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(zoned.CollectorTimeZoneOffset(), -300);
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.qortimezone_bias"));
@@ -381,7 +381,7 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     EXPECT_EQ(zoned.CollectorTimeZoneOffset(), 0);
 
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.g2_server CASCADE"));
-    VariableGatherer gone;
+    VariableGatherer gone(*Config);
     EXPECT_FALSE(gone.ReadAboutCollector(kCollector, root));
 }
 

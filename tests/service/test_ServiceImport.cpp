@@ -254,7 +254,7 @@ protected:
     //! What the program's own connection attempt says of the plant database as configured now.
     QString connectionError() {
         ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager));
+        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
         DbConnection connection;
         manager.ConfigCnn4QORROOT(connection);
         QString errorText;

@@ -271,7 +271,7 @@ void LimsFixture::mapAdditionalInfo(const QList<QPair<QString, QString>>& source
         m_activeConfig->setItem(base + "SOURCEID", source);
         m_activeConfig->setItem(base + "TARGETID", target);
     }
-    m_navigator->LoadMap();
+    m_navigator->LoadMap(*m_activeConfig);
 }
 
 QStringList LimsFixture::logLines() const {

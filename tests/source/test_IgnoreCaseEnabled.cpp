@@ -19,7 +19,6 @@ protected:
 TEST_F(IgnoreCase, OnlyTheExactUpperCaseWordSwitchesItOn) {
     ConfigStore config;
     RegisterMatchingDefaults(config);
-    Config = &config;
     struct Row {
         const char* value;
         bool enabled;
@@ -30,21 +29,17 @@ TEST_F(IgnoreCase, OnlyTheExactUpperCaseWordSwitchesItOn) {
     };
     for (const Row& row : rows) {
         config.setItem("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", row.value);
-        EXPECT_EQ(IgnoreCaseEnabled(), row.enabled) << row.value;
+        EXPECT_EQ(IgnoreCaseEnabled(config), row.enabled) << row.value;
     }
 }
 
 TEST_F(IgnoreCase, DefaultIsOff) {
     ConfigStore config;
     RegisterMatchingDefaults(config);
-    Config = &config;
-    EXPECT_FALSE(IgnoreCaseEnabled());
+    EXPECT_FALSE(IgnoreCaseEnabled(config));
 }
 
-TEST_F(IgnoreCase, OffWhenTheKeyOrTheConfigurationIsMissing) {
+TEST_F(IgnoreCase, OffWhenTheKeyIsMissing) {
     ConfigStore config; // the key was never registered: reading it fails
-    Config = &config;
-    EXPECT_FALSE(IgnoreCaseEnabled());
-    Config = nullptr;
-    EXPECT_FALSE(IgnoreCaseEnabled());
+    EXPECT_FALSE(IgnoreCaseEnabled(config));
 }

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(UnitConvert, DefaultTableConversions) {
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     ASSERT_TRUE(converter.isActive());
     struct Row {
         const char* name;
@@ -153,7 +153,7 @@ TEST_F(UnitConvert, StoredFactorsWinOverTheDefaults) {
 
 TEST_F(UnitConvert, UnchangedWithoutLogLine) {
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     struct Row {
         const char* name;
         QString from;
@@ -175,7 +175,7 @@ TEST_F(UnitConvert, UnchangedWithoutLogLine) {
 
 TEST_F(UnitConvert, LoadLogsEachAddedConversionOnce) {
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     const QStringList added = linesStartingWith("UnitConverter : Added");
     // 28 defaults, of which entry 12 repeats entry 11.
     ASSERT_EQ(added.size(), 27);
@@ -192,7 +192,7 @@ TEST_F(UnitConvert, FirstDefinitionOfAPairWins) {
     setEntry(11, "TRUE", "mg/kg", "1000", "mcg/kg");
     setEntry(12, "TRUE", "MG/KG", "5", "mcg / kg");
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     EXPECT_EQ(converter.GetConvertedResult(2, "mg/kg", "mcg/kg"), 2000);
     EXPECT_EQ(linesStartingWith("UnitConverter : Added 'mg/kg -> 5").size(), 0);
 }
@@ -205,7 +205,7 @@ TEST_F(UnitConvert, EditedEntries) {
     setEntry(33, "TRUE", "g", "0.001", "kg");
     setEntry(100, "TRUE", "lb", "0.45359237", "kg");
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     EXPECT_EQ(converter.GetConvertedResult(4, "ppt", "ppm"), 4);
     EXPECT_EQ(converter.GetConvertedResult(4, "gal", "l"), 4);
     EXPECT_EQ(conversionLines().size(), 1) << "the factor-1 conversion still counts as one";
@@ -224,7 +224,7 @@ TEST_F(UnitConvert, EditedEntries) {
 TEST_F(UnitConvert, DisabledConverterPassesEveryValue) {
     m_config.setItem("TARGET\\UNITCONVERT\\ENABLED", "FALSE");
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     EXPECT_FALSE(converter.isActive());
     EXPECT_EQ(converter.GetConvertedResult(212, "degf", "degc"), 212);
     EXPECT_EQ(converter.GetConvertedResult(5, "cfu/1ml", "cfu/100ml"), 5);
@@ -234,7 +234,7 @@ TEST_F(UnitConvert, DisabledConverterPassesEveryValue) {
 TEST_F(UnitConvert, OnlyExactTrueSwitchesItOn) {
     m_config.setItem("TARGET\\UNITCONVERT\\ENABLED", "true");
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     EXPECT_FALSE(converter.isActive());
     EXPECT_EQ(converter.GetConvertedResult(212, "degf", "degc"), 212);
 }
@@ -253,7 +253,7 @@ TEST_F(UnitConvert, NotActiveBeforeInitOrWithoutKeys) {
 TEST_F(UnitConvert, LogLinesFollowTheVerbosity) {
     m_logger->setVerbosity(5);
     UnitConverter converter;
-    converter.Init();
+    converter.Init(m_config);
     EXPECT_TRUE(linesStartingWith("UnitConverter : Added").isEmpty());
     converter.GetConvertedResult(212, "degf", "degc");
     EXPECT_EQ(conversionLines().size(), 1);

@@ -179,7 +179,7 @@ TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
 }
 
 TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
     gatherer.FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
     auto columns = std::make_shared<AinfoColumnTable>();
@@ -267,7 +267,7 @@ TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
 // leaves equal by identifier, a second click the other way round; the chosen
 // row stays chosen.
 TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey) {
-    VariableGatherer gatherer;
+    VariableGatherer gatherer(*Config);
     gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
     for (const auto& [facility, column, type] :
          {std::tuple{"FAC2", "ANALYST", "VARCHAR2\t50"}, std::tuple{"FAC1", "TEMP", "NUMBER\t"},

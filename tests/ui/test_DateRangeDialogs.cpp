@@ -143,9 +143,9 @@ TEST_F(DateDialogs, ImportOrCancelOrTheFrameDecideTheRange) {
         DateRangeDialogs dialogs(&owner);
         RunQuestions questions;
         questions.dateRange = &dialogs;
-        RunContext run({}, questions);
+        RunContext run(*Config, {}, questions);
         WhenModal(row.act);
-        RunDates lastRun;
+        RunDates lastRun(*Config);
         EXPECT_EQ(ChooseImportDateRange(run, lastRun, ImportDateRangeCollector{}), row.chosen);
         EXPECT_EQ(m_lines.lines.value(0), "Waiting for user to select import date range ...");
         EXPECT_EQ(m_lines.lines.value(1), row.line);

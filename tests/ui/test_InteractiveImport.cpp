@@ -12,6 +12,7 @@
 #include "source/SourceSettings.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/MainWindow.h"
+#include "ui/SourceConfigDialog.h"
 #include "ui/VariablePickerDialog.h"
 
 #include <QAction>
@@ -19,9 +20,13 @@
 #include <QDateTimeEdit>
 #include <QDeadlineTimer>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -98,6 +103,25 @@ QStringList listLines(const MainWindow& window) {
         lines << window.lstActivityLog()->item(i)->text();
     return lines;
 }
+
+// The window's progress, and something done as the given facility (1-based) begins.
+class ProgressHook : public ImportProgress {
+public:
+    ProgressHook(MainWindow& window, int facility, std::function<void()> hook)
+        : m_window(window), m_facility(facility), m_hook(std::move(hook)) {}
+    void facilityStarted(int index, int count, const QString& facility, const QString& name) override {
+        m_window.facilityStarted(index, count, facility, name);
+        if (index == m_facility && m_hook)
+            std::exchange(m_hook, nullptr)();
+    }
+    void recordReached(int record, int count) override { m_window.recordReached(record, count); }
+    void runEnded() override { m_window.runEnded(); }
+
+private:
+    MainWindow& m_window;
+    int m_facility;
+    std::function<void()> m_hook;
+};
 
 } // namespace
 
@@ -196,10 +220,48 @@ TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    RunContext scheduled(RunContext::Options{false, true, {}});
+    RunContext scheduled(*Config, RunContext::Options{false, true, {}});
     ImportSelected(scheduled);
     const QStringList lines = plant.env.logLines();
     EXPECT_TRUE(lines.last().endsWith("Operation is not supported in NTSERVICE mode."))
         << lines.last().toStdString();
     EXPECT_FALSE(lines.join('\n').contains("Scanning all facilities"));
+}
+
+// A window's run reads the settings as they were when it started: a source
+// query applied from its dialog while the run is between its two facilities
+// is for the next run.
+TEST(InteractiveImport, ASettingAppliedDuringARunIsForTheNextRun) {
+    LB_REQUIRE_PG();
+    Plant plant;
+    ASSERT_TRUE(plant.build());
+    RecordingPresenter presenter;
+    MainWindow window;
+    window.prepareWindow();
+    const QString findsNothing = "SELECT * FROM (" + DefaultSourceQuery() + ") q WHERE 1 = 0";
+    bool applied = false;
+    ProgressHook hook(window, 2, [&] {
+        SourceConfigDialog dialog;
+        dialog.loadControls();
+        dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText(findsNothing);
+        applied = dialog.ApplySettings();
+    });
+    window.setProgressDisplay(&hook);
+    WhenModal(chooseRange);
+    window.action("mnuImportAll")->trigger();
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(plant.env.config().item("K52907\\SOURCE_QUERY").endsWith("WHERE 1 = 0"));
+    EXPECT_EQ(plant.stored("north", plant.north), "7.5");
+    EXPECT_EQ(plant.stored("south", plant.south), "7.5") << listLines(window).join('\n').toStdString();
+
+    // The next run reads with the new query, which finds nothing.
+    ASSERT_TRUE(plant.env.plant().exec("delete from north.datatbl; delete from south.datatbl"));
+    window.setProgressDisplay(nullptr);
+    window.lstActivityLog()->clear();
+    WhenModal(chooseRange);
+    window.action("mnuImportAll")->trigger();
+    const QStringList lines = listLines(window);
+    EXPECT_EQ(lines.count("Loaded 0 record(s) from source."), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(plant.stored("north", plant.north), "");
+    EXPECT_EQ(plant.stored("south", plant.south), "");
 }

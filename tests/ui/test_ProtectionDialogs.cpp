@@ -119,7 +119,7 @@ TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
         {"a quote in the name cannot change the statement", "X' OR '1'='1", "Secret1", false, {kDenied}},
         {"a quoted name finds no user", "ALICE'", "Secret1", false, {kDenied}},
     };
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
     ASSERT_NE(root, nullptr);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,7 +138,7 @@ TEST_P(SuperUserLoginTest, TheInstalledLoginAnswersTheImport) {
     PlantDbEnvironment env(GetParam());
     ServiceMode = false;
     ASSERT_TRUE(env.plant().addUser("ALICE", "Secret1"));
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages();
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
     ASSERT_NE(root, nullptr);
     RecordingPresenter presenter;
     ProtectionDialogs dialogs(nullptr);

@@ -113,12 +113,12 @@ private:
 
 std::unique_ptr<VariableGatherer> gatherDemoVariables() {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager))
+    if (!ConfigureConnectionManager(manager, *Config))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>(*Config);
     const qint32 collector = Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID").toInt();
     if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
         return nullptr;

@@ -96,12 +96,12 @@ QStringList PlantDbEnvironment::logLines() const {
 
 std::unique_ptr<VariableGatherer> PlantDbEnvironment::gatherCollector(int collector) {
     ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager))
+    if (!ConfigureConnectionManager(manager, *Config))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>();
+    auto gatherer = std::make_unique<VariableGatherer>(*Config);
     if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
         return nullptr;
     return gatherer;
