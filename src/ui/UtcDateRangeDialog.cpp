@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DateText.h"
+#include "core/Globals.h"
 #include "core/TimeUtilities.h"
 #include "core/WallClock.h"
 #include "import/DateRangeShortcuts.h"

@@ -1,5 +1,7 @@
 #include "ui/VariablePickerDialog.h"
 
+#include "core/ConfigStore.h"
+#include "core/Globals.h"
 #include "core/HelpTopic.h"
 #include "plantdb/RunDates.h"
 #include "platform/DbConnection.h"
@@ -282,7 +284,9 @@ void VariablePickerDialog::resort() {
 }
 
 std::unique_ptr<VariableGatherer> VariablePickerDialog::ResultVarGatherer() const {
-    auto result = std::make_unique<VariableGatherer>(m_gatherer ? m_gatherer->settings() : *Config);
+    const ConfigStore& settings =
+        m_gatherer ? m_gatherer->settings() : static_cast<const ConfigStore&>(*Config);
+    auto result = std::make_unique<VariableGatherer>(settings);
     if (!m_gatherer)
         return result;
     result->FacilID2FacilNameHash = m_facilityNames;

@@ -1210,7 +1210,9 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RestartedServerImportRuns,
 // only for a result approved as its variable says; any other result, and a
 // record after one that named a user, is written as the run.
 struct OwnRun {
-    RunContext run;
+    OwnRun() { settings.DefineTree("OPTIONS\\DONT_OVERWRITE_OXMO", "NO"); }
+    ConfigStore settings;
+    RunContext run{settings};
 };
 // The run context is a base before the engine, so it exists before the engine refers to it.
 class AuditUserOfRecords : private OwnRun, public ImportRun {

@@ -4,6 +4,7 @@
 // block, and a connection killed under the writer.
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
+#include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/FacilityWriter.h"

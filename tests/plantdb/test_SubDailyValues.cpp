@@ -3,6 +3,7 @@
 // forced flags and status changes written to and read back from the
 // substitute plant database in both dialects.
 #include "core/DateText.h"
+#include "core/Globals.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/SubDailyValues.h"

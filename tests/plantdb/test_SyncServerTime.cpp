@@ -1,6 +1,7 @@
 // The server clock offset asked with GETSERVERTIME on root and facility
 // connections of the substitute plant database, and its failures.
 #include "core/Clock.h"
+#include "core/Globals.h"
 #include "core/ServerClock.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"

@@ -66,5 +66,5 @@ TEST(SourceSettings, RegistrationsGiveTheDefaults) {
     EXPECT_FALSE(config.ItemExists("TARGET\\UNITCONVERT\\UNIT101\\ENABLED"));
     EXPECT_FALSE(config.ItemExists("K52907\\TEMPLATE2\\SAMPLETYPE"));
     // A reader writes comments until a read finds the switch off.
-    EXPECT_TRUE(LabSourceReader().CommentWriterEnabled());
+    EXPECT_TRUE(LabSourceReader(config).CommentWriterEnabled());
 }

@@ -2,6 +2,7 @@
 // database: what a laboratory result is matched to, in which order, and what
 // the matcher reads with each variable.
 #include "core/ConfigStore.h"
+#include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
@@ -65,7 +66,7 @@ struct MatcherFixture {
     }
 
     PlantDbEnvironment env;
-    VariableGatherer gatherer(*Config);
+    VariableGatherer gatherer{env.config()};
     QStringList LBID, LBFFN, LBXREF;
 };
 
