@@ -20,6 +20,10 @@ void setVariablePickerQuestion(VariablePickerQuestion* question) {
     g_picker = question;
 }
 
+VariablePickerQuestion* variablePickerQuestion() {
+    return g_picker;
+}
+
 void ImportSelected(bool testMode) {
     if (ServiceMode) {
         LogActivity("Operation is not supported in NTSERVICE mode.", 0);

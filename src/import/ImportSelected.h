@@ -24,6 +24,8 @@ public:
 
 //! Installs the picker (not owned); null: nobody can choose, so the import is cancelled.
 void setVariablePickerQuestion(VariablePickerQuestion* question);
+//! The installed picker; null when none is.
+VariablePickerQuestion* variablePickerQuestion();
 
 void ImportSelected(bool testMode);
 

@@ -75,6 +75,10 @@ void setSuperUserLogin(SuperUserLogin* login) {
     g_superUserLogin = login;
 }
 
+SuperUserLogin* superUserLogin() {
+    return g_superUserLogin;
+}
+
 void setCsvOutputRun(CsvOutputRun run) {
     g_csvOutputRun = std::move(run);
 }

@@ -22,6 +22,8 @@ public:
 };
 //! Installs the login (null: nobody can answer, so a protected import is cancelled).
 void setSuperUserLogin(SuperUserLogin* login);
+//! The installed login; null when none is.
+SuperUserLogin* superUserLogin();
 
 //! The run that writes a CSV file instead of the plant database, when CSV output is on.
 using CsvOutputRun = std::function<void(VariableGatherer& gatherer, bool testMode)>;

@@ -139,13 +139,12 @@ MainWindow::~MainWindow() {
         setImportProgress(nullptr);
     if (m_dateDialogs && &dateRangeQuestion() == m_dateDialogs.get())
         setDateRangeQuestion(nullptr);
-    if (m_picker)
+    if (m_picker && variablePickerQuestion() == m_picker.get())
         setVariablePickerQuestion(nullptr);
-    if (m_protection) {
-        if (configPasswordPrompt() == m_protection.get())
-            setConfigPasswordPrompt(nullptr);
+    if (m_protection && configPasswordPrompt() == m_protection.get())
+        setConfigPasswordPrompt(nullptr);
+    if (m_protection && superUserLogin() == m_protection.get())
         setSuperUserLogin(nullptr);
-    }
 }
 
 void MainWindow::prepareWindow() {
