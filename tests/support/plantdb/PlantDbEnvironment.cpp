@@ -21,7 +21,8 @@ QByteArray encodePasswordLine(const QString& password) {
 
 PlantDbEnvironment::PlantDbEnvironment(int dbType) : PlantDbEnvironment(dbType, testServer()) {}
 
-PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server) : m_scratch(server) {
+PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server)
+    : m_scratch(server), m_targetDbType(TargetDbType, qint16(dbType)) {
     App::setPath(m_home.path());
     QFile passwordFile(m_home.path() + "/tzpo.pzt");
     if (passwordFile.open(QIODevice::WriteOnly))
@@ -42,7 +43,6 @@ PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server) : m_s
     pointAt(m_scratch.server().host, m_scratch.server().port);
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "10");
     config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "30");
-    TargetDbType = qint16(dbType);
 }
 
 PlantDbEnvironment::~PlantDbEnvironment() {

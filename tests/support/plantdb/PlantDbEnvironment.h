@@ -7,6 +7,7 @@
 
 #include "support/PgTestServer.h"
 #include "support/PlantDb.h"
+#include "support/ScopedChange.h"
 #include "support/plantdb/TestProcess.h"
 
 #include <QString>
@@ -78,6 +79,7 @@ private:
     ScratchDatabase m_scratch;
     std::unique_ptr<PlantDb> m_plant;
     std::unique_ptr<TestProcess> m_process;
+    ScopedValue<qint16> m_targetDbType;
 };
 
 } // namespace limsbridge::testing
