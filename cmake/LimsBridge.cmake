@@ -92,7 +92,8 @@ endfunction()
 # linked with the subsystem library and the main MAIN (default lb_testmain).
 # A test file added to the folder needs no change here: the glob finds it
 # at the next build. CTest runs each case in a process of its own, as
-# <subsystem>.<Suite>.<Case>, labelled with the subsystem's name.
+# <subsystem>.<Suite>.<Case>, labelled with the subsystem's name, and with
+# -C whole the executable once whole, as <subsystem>_tests.
 # The cases of a file that uses CloudServiceSubstitute hold the lock of port
 # 443, which one process at a time may listen on.
 # With ODBC_RUNS, each case of a file that works through the test environment
@@ -205,4 +206,16 @@ function(limsbridge_add_tests subsystem)
   endforeach()
   file(WRITE "${properties_script}" "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_script}")
+
+  # The whole executable in one process, every case after the other, as it
+  # runs by hand without a filter: what a case leaves behind in the process (a
+  # hook, a timer, a changed setting) fails a later case here, which the runs
+  # of one case per process never show. It exists only under the configuration
+  # "whole" (ctest -C whole -L whole, the last phase of scripts/test), so that
+  # a plain ctest runs each case once.
+  add_test(NAME ${exe} CONFIGURATIONS whole COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${exe} PROPERTIES LABELS "whole;${subsystem}" ENVIRONMENT "${environment}")
+  if(locked)
+    set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK cloud_service_port_443)
+  endif()
 endfunction()

@@ -436,8 +436,8 @@ void RequestEnd(int signal) {
     g_endRequested = true;
     if (auto& form = objects().serviceForm)
         form->EndWhenIdle(signal);
-    else if (!ServiceMode)
-        EndInteractiveSession();
+    else if (!ServiceMode && QCoreApplication::instance())
+        EndInteractiveSession(*QCoreApplication::instance());
     else
         QCoreApplication::quit();
 }

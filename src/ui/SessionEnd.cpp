@@ -39,16 +39,18 @@ void rejectDialogsAndQuit() {
 
 } // namespace
 
-void EndInteractiveSession() {
+void EndInteractiveSession(QObject& owner) {
     rejectDialogsAndQuit();
     // A rejected dialog may be followed by another (a question on closing, the
-    // next box of a sequence); they are swept away as they come.
-    static QTimer* sweeper = nullptr;
-    if (!sweeper && QCoreApplication::instance()) {
-        sweeper = new QTimer(QCoreApplication::instance());
-        QObject::connect(sweeper, &QTimer::timeout, rejectDialogsAndQuit);
-        sweeper->start(200);
-    }
+    // next box of a sequence); they are swept away as they come, by one timer
+    // of the owner's that goes with it.
+    const QString sweeperName = "sessionEndSweeper";
+    if (owner.findChild<QTimer*>(sweeperName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* sweeper = new QTimer(&owner);
+    sweeper->setObjectName(sweeperName);
+    QObject::connect(sweeper, &QTimer::timeout, rejectDialogsAndQuit);
+    sweeper->start(200);
 }
 
 } // namespace limsbridge

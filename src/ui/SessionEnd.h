@@ -5,11 +5,15 @@
 // rejected, and every box answered, as Escape would, until the program has ended.
 #pragma once
 
+class QObject;
+
 namespace limsbridge {
 
 //! Rejects every open dialog and asks the application to quit, and keeps
-//! doing so for dialogs that open afterwards. A running import ends after its
-//! current write (the main window refuses to close until then).
-void EndInteractiveSession();
+//! doing so for dialogs that open afterwards, for as long as owner lives (the
+//! program passes its application object, so the sweep lasts until the end).
+//! A running import ends after its current write (the main window refuses to
+//! close until then).
+void EndInteractiveSession(QObject& owner);
 
 } // namespace limsbridge

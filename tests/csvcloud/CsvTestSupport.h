@@ -4,6 +4,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/Globals.h"
+#include "support/ScopedChange.h"
 #include "support/plantdb/TestProcess.h"
 
 #include <QByteArray>
@@ -36,11 +37,11 @@ public:
 };
 
 //! A logger, silent message boxes and the configuration in a temporary home,
-//! with activity lines collected as the main window would show them.
+//! with activity lines collected as the main window would show them, out of
+//! service mode while it lives.
 class InteractiveProcess {
 public:
-    InteractiveProcess() : m_process(m_home.path()) { ServiceMode = false; }
-    ~InteractiveProcess() { ServiceMode = true; }
+    InteractiveProcess() : m_process(m_home.path()) {}
     QString home() const { return m_home.path(); }
     TestProcess& process() { return m_process; }
     LineSink sink;
@@ -48,6 +49,7 @@ public:
 private:
     QTemporaryDir m_home;
     TestProcess m_process;
+    ScopedValue<bool> m_interactive{ServiceMode, false};
 };
 
 inline QByteArray fileBytes(const QString& path) {

@@ -430,6 +430,10 @@ TEST_F(CloudService, CompressedAnswersAreDecodedBeforeTheyAreRead) {
 // An answer past the bound is not read at all; a long one that is read shows
 // only its beginning in the message box.
 TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
+    // The substitute copies and encrypts all of a 20 MiB answer before its
+    // first byte leaves, which on a busy machine has taken longer than the
+    // 3 s of the other cases; the bound is what this case is about.
+    HttpClient::setTestTimeoutMs(20000);
     writeCsvFile("h\r\n");
     for (const int status : {201, 500}) {
         SCOPED_TRACE(status);

@@ -17,6 +17,7 @@
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "platform/SystemTimeZone.h"
+#include "support/ScopedChange.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <QFile>
@@ -272,7 +273,9 @@ TEST_F(ImportDateRangeTest, TheHeadlessDialogsConfirmWhatTheDialogsPreselect) {
 TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
     LB_REQUIRE_PG();
     Clock::setFixed(kNow);
+    RestoreAtExit realClock([] { Clock::setSource({}); });
     SystemTimeZone::setZone(QTimeZone("America/New_York"));
+    RestoreAtExit systemZone([] { SystemTimeZone::setZone(QTimeZone()); });
     {
         PlantDbEnvironment env(2);
         ASSERT_TRUE(env.addFacility("NORTH", "North plant"));
@@ -322,6 +325,4 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         EXPECT_EQ(text(lastRun.StartDate("SOUTH")), "2024-05-10 08:00:00");
         EXPECT_EQ(text(lastRun.StartDate("EAST")), "2024-05-12 00:00:00");
     }
-    SystemTimeZone::setZone(QTimeZone());
-    Clock::setSource({});
 }

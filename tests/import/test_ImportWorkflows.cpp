@@ -10,6 +10,7 @@
 #include "plantdb/VariableGatherer.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
+#include "support/ScopedChange.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.name);
         Clock::setSource([] { return on(15, 10); });
+        RestoreAtExit realClock([] { Clock::setSource({}); });
         PlantDbEnvironment env(2);
         ASSERT_TRUE(env.addFacility("North", "North Plant"));
         ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
@@ -241,8 +243,6 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
 
         RunContext run(*Config, RunContext::Options{false, true, {}});
         ImportAll(run);
-        ServiceMode = false;
-        Clock::setSource({});
 
         const QStringList lines = env.logLines();
         for (const QString& line : row.lines)

@@ -10,6 +10,7 @@
 #include "import/RunContext.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
+#include "support/ScopedChange.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ constexpr int kZone = 4;
 TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
     LB_REQUIRE_PG();
     Clock::setSource([] { return on(15, 10); });
+    RestoreAtExit realClock([] { Clock::setSource({}); });
     PlantDbEnvironment env(2);
     ASSERT_TRUE(env.plant().addTimeZone(kZone, "Eastern Standard Time"));
     ASSERT_EQ(env.plant().addCollector("Lab Link", kCollector, kZone), kCollector);
@@ -58,8 +60,6 @@ TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
     ServiceMode = true;
     RunContext run(*Config, RunContext::Options{false, true, {}});
     ImportAll(run);
-    ServiceMode = false;
-    Clock::setSource({});
 
     const QStringList lines = env.logLines();
     EXPECT_EQ(lines.count("Unable to connect to source."), 2) << lines.join('\n').toStdString();

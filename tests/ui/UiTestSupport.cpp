@@ -48,7 +48,17 @@ void WhenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+    // The act refers to the test's own objects: once that test has ended it
+    // must never run, whatever window a later case of the process opens.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act, test] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != test) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the modal window that " << test->test_suite_name() << "." << test->name()
+                          << " waited for never came up while it ran";
+            return;
+        }
         if (QWidget* modal = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();

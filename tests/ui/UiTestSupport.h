@@ -41,7 +41,8 @@ public:
 };
 
 //! Calls act with the modal window as soon as one is active (polled from the
-//! event loop); a window still open after a while is closed and the test fails.
+//! event loop); when none comes up for a while, or none before the test ends,
+//! a test fails and act is never called.
 void WhenModal(std::function<void(QWidget*)> act);
 
 //! Triggers the action of a window's toolbar whose object name is key.

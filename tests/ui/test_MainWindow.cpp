@@ -1,7 +1,14 @@
-// The main window's activity list as it comes up.
+// The main window's activity list as it comes up, and the questions and
+// progress of the lower layers that it answers while it lives.
+#include "core/ActivityLog.h"
+#include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
 #include "core/Globals.h"
 #include "core/TextLogger.h"
+#include "import/DateRangeQuestion.h"
+#include "import/ImportProgress.h"
+#include "import/ImportSelected.h"
+#include "import/ImportWorkflows.h"
 #include "ui/MainWindow.h"
 
 #include <QAbstractItemDelegate>
@@ -169,4 +176,34 @@ TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
     EXPECT_EQ(status->toolTip(), longLine);
     EXPECT_GE(status->height(), status->heightForWidth(status->width()));
     EXPECT_GT(status->heightForWidth(status->width()), 2 * QFontMetrics(status->font()).height());
+}
+
+// The activity list and the configuration password prompt are the prepared
+// window's while it lives; a window going away takes back only what is still
+// its own, and once none is left the lower layers find nobody to ask rather
+// than a window that is gone. (A run's questions and progress are not
+// installed at all: each run is handed its window's.)
+TEST_F(MainWindowTest, TheWindowAnswersForTheLowerLayersOnlyWhileItLives) {
+    struct Installed {
+        ActivitySink* sink;
+        ConfigPasswordPrompt* configPassword;
+        bool operator==(const Installed&) const = default;
+    };
+    const auto installed = [] { return Installed{activitySink(), configPasswordPrompt()}; };
+    const Installed none = installed();
+    EXPECT_EQ(none.sink, nullptr);
+    EXPECT_EQ(none.configPassword, nullptr);
+
+    auto first = std::make_unique<MainWindow>();
+    first->prepareWindow();
+    auto second = std::make_unique<MainWindow>();
+    second->prepareWindow();
+    const Installed seconds = installed();
+    EXPECT_EQ(seconds.sink, second.get());
+    EXPECT_NE(seconds.configPassword, nullptr);
+
+    first.reset();
+    EXPECT_TRUE(installed() == seconds) << "the first window took back what the second had installed";
+    second.reset();
+    EXPECT_TRUE(installed() == none) << "a window that is gone is still installed";
 }

@@ -1,6 +1,6 @@
 // Ending the interactive program from outside while boxes and dialogs wait
-// for the user: each is rejected, also one that opens afterwards. Its own
-// executable, since the end keeps sweeping dialogs away for the process's life.
+// for the user: each is rejected, also one that opens afterwards, for as long
+// as the owner of the end lives.
 #include "ui/QtMessageBoxPresenter.h"
 #include "ui/SessionEnd.h"
 
@@ -33,13 +33,14 @@ TEST(SessionEnd, ABoxWithoutATitleIsNamedForTheProgram) {
 }
 
 TEST(SessionEnd, EveryWaitingDialogIsRejectedAndSoIsOneThatOpensLater) {
+    QObject session;
     QtMessageBoxPresenter presenter;
     QDialog outer;
     outer.setModal(true);
     int boxAnswer = 0;
     // A dialog that shows a box: the end rejects the box and then the dialog.
     QTimer::singleShot(0, &outer, [&] {
-        WhenModal([](QWidget*) { EndInteractiveSession(); });
+        WhenModal([&session](QWidget*) { EndInteractiveSession(session); });
         boxAnswer = presenter.show("Save the changes?", 4, QString(), QString(), 0);
     });
     QElapsedTimer clock;
@@ -53,4 +54,21 @@ TEST(SessionEnd, EveryWaitingDialogIsRejectedAndSoIsOneThatOpensLater) {
     clock.restart();
     EXPECT_EQ(later.exec(), QDialog::Rejected);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// The sweep goes with its owner: the dialogs of whatever runs in the process
+// afterwards stay up until they are answered.
+TEST(SessionEnd, TheSweepEndsWithItsOwner) {
+    {
+        QObject session;
+        QDialog before;
+        WhenModal([&session](QWidget*) { EndInteractiveSession(session); });
+        EXPECT_EQ(before.exec(), QDialog::Rejected);
+    }
+    // Several sweeps' time: a sweep left running would reject the dialog first.
+    QDialog after;
+    WhenModal([](QWidget* modal) {
+        QTimer::singleShot(1000, modal, [modal] { qobject_cast<QDialog*>(modal)->accept(); });
+    });
+    EXPECT_EQ(after.exec(), QDialog::Accepted);
 }

@@ -12,7 +12,7 @@
 
 namespace limsbridge::testing {
 
-TestProcess::TestProcess(const QString& home) {
+TestProcess::TestProcess(const QString& home) : m_serviceMode(ServiceMode, true) {
     m_logger = std::make_unique<TextLogger>();
     m_logger->setLogPath(home + "/log");
     m_logger->setEnabled(true);
@@ -32,7 +32,6 @@ TestProcess::TestProcess(const QString& home) {
     Logger = m_logger.get();
     MsgBoxHandler = m_msgBoxHandler.get();
     Config = m_config.get();
-    ServiceMode = true;
 }
 
 TestProcess::~TestProcess() {

@@ -2,8 +2,10 @@
 // made in a temporary application home with every configuration key
 // registered, as the startup sequence registers them. They are installed as
 // the globals on construction and uninstalled (if still installed) on
-// destruction.
+// destruction; service mode is on while it lives, and afterwards as it was.
 #pragma once
+
+#include "support/ScopedChange.h"
 
 #include <QString>
 
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<TextLogger> m_logger;
     std::unique_ptr<MessageBoxHandler> m_msgBoxHandler;
     std::unique_ptr<ConfigStore> m_config;
+    ScopedValue<bool> m_serviceMode;
 };
 
 } // namespace limsbridge::testing
