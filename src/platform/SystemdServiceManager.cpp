@@ -139,6 +139,10 @@ bool SystemdServiceManager::Stop(const QString& unit, QString* error) const {
     return accepted(run(ControlArguments(QStringLiteral("stop"), unit)), error);
 }
 
+bool SystemdServiceManager::Restart(const QString& unit, QString* error) const {
+    return accepted(run(ControlArguments(QStringLiteral("restart"), unit)), error);
+}
+
 bool SystemdServiceManager::Pause(const QString& unit, QString* error) const {
     return accepted(run(SignalArguments(QStringLiteral("SIGSTOP"), unit)), error);
 }

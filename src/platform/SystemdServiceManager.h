@@ -1,8 +1,8 @@
 // The system's service manager, reached through the `systemctl` program: the
-// state of a unit, and starting, stopping, pausing and continuing it. Every
-// call runs `systemctl` found on PATH with an argument list (never through a
-// shell, the unit always after "--" so that it can never be read as an
-// option), without asking for a password, without waiting for the job, and
+// state of a unit, and starting, stopping, restarting, pausing and continuing
+// it. Every call runs `systemctl` found on PATH with an argument list (never
+// through a shell, the unit always after "--" so that it can never be read as
+// an option), without asking for a password, without waiting for the job, and
 // with a time-out of a few seconds, so that a caller on the window's thread is
 // never held up.
 #pragma once
@@ -37,6 +37,9 @@ public:
     //! what systemctl said (or why it did not run) in *error, where given.
     bool Start(const QString& unit, QString* error = nullptr) const;
     bool Stop(const QString& unit, QString* error = nullptr) const;
+    //! Stops the unit and starts it again as one job, so that no start can
+    //! overtake a stop that has not run yet.
+    bool Restart(const QString& unit, QString* error = nullptr) const;
     bool Pause(const QString& unit, QString* error = nullptr) const;
     bool Continue(const QString& unit, QString* error = nullptr) const;
 

@@ -80,4 +80,11 @@ QString ServiceControl::vbStopService(const QString& computer, const QString& se
     return error;
 }
 
+QString ServiceControl::restartService(const QString& computer, const QString& serviceName) const {
+    QString error;
+    if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
+        SystemdServiceManager().Restart(unit, &error);
+    return error;
+}
+
 } // namespace limsbridge

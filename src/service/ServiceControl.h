@@ -1,9 +1,9 @@
 // The service control of the interactive program: the state of the service
 // that runs service mode, as the status texts the service dialogs show, and
-// the requests to start, stop, pause and continue it. The service is named
-// as "OPTIONS\INSTANCE_SERVICE_NAME" holds it and reached through the
-// system's service manager. The four requests report nothing: whether they
-// took shows in the next status.
+// the requests to start, stop, restart, pause and continue it. The service is
+// named as "OPTIONS\INSTANCE_SERVICE_NAME" holds it and reached through the
+// system's service manager. The requests report nothing: whether they took
+// shows in the next status.
 #pragma once
 
 #include <QString>
@@ -22,6 +22,7 @@ public:
     QString vbContinueService(const QString& computer, const QString& serviceName) const;
     QString vbStartService(const QString& computer, const QString& serviceName) const;
     QString vbStopService(const QString& computer, const QString& serviceName) const;
+    QString restartService(const QString& computer, const QString& serviceName) const;
 
     static const QString kUnableToGetStatus;
     static const QString kServiceNotFound;

@@ -198,16 +198,22 @@ void ServiceWatcher::RefreshLog() {
 }
 
 void ServiceWatcher::StartNTservice() {
-    if (!m_initialised || m_serviceName.isEmpty() || !m_serviceManager)
-        return;
-    tellRefusal("start", m_serviceManager->vbStartService(QString(), m_serviceName));
-    ShowStatus(m_serviceManager->ServiceStatus(QString(), m_serviceName));
+    request("start", &ServiceControl::vbStartService);
 }
 
 void ServiceWatcher::StopNTservice() {
+    request("stop", &ServiceControl::vbStopService);
+}
+
+void ServiceWatcher::restartService() {
+    request("restart", &ServiceControl::restartService);
+}
+
+void ServiceWatcher::request(const char* verb,
+                             QString (ServiceControl::*send)(const QString&, const QString&) const) {
     if (!m_initialised || m_serviceName.isEmpty() || !m_serviceManager)
         return;
-    tellRefusal("stop", m_serviceManager->vbStopService(QString(), m_serviceName));
+    tellRefusal(verb, ((*m_serviceManager).*send)(QString(), m_serviceName));
     ShowStatus(m_serviceManager->ServiceStatus(QString(), m_serviceName));
 }
 

@@ -1,7 +1,7 @@
 // Watches the service for a dialog: shows its state on a coloured label and
 // the tail of its current log, newest line first, each refreshed on a timer,
-// and starts or stops it on request. The label and the log view are small
-// interfaces that the dialogs implement with their widgets, so that the
+// and starts, stops or restarts it on request. The label and the log view are
+// small interfaces that the dialogs implement with their widgets, so that the
 // watcher itself needs no display.
 #pragma once
 
@@ -57,6 +57,8 @@ public:
     //! Start or stop the service; a refusal of the service manager is shown in a box.
     void StartNTservice();
     void StopNTservice();
+    //! Stops the service and starts it again, as one request of the service manager.
+    void restartService();
 
     //! The tail of a log as the view shows it: split at line ends (a carriage
     //! return before a line feed dropped), newest line first, the possibly
@@ -70,6 +72,9 @@ public:
     qint32 TailSize() const { return m_tailSize; }
 
 private:
+    //! Sends one request to the service manager, says a refusal and shows the new status.
+    void request(const char* verb,
+                 QString (ServiceControl::*send)(const QString& computer, const QString& serviceName) const);
     void tellRefusal(const char* verb, const QString& error) const;
     void ShowStatus(const QString& status);
     void statusTick();

@@ -4,6 +4,7 @@
 #include "core/HelpTopic.h"
 #include "core/MessageBoxHandler.h"
 #include "core/SaveConfiguration.h"
+#include "ui/CsvSettingsNotice.h"
 #include "ui/HelpButton.h"
 
 #include <QDialog>
@@ -27,10 +28,13 @@ bool applyWithMessage(const std::function<bool()>& apply) {
 } // namespace
 
 void SaveConfigurationWithMessage() {
-    if (SaveConfigurationIfChanged())
+    const CsvSettingsNotice csvNotice;
+    if (SaveConfigurationIfChanged()) {
         message("Saved successfully", 64);
-    else
+        csvNotice.offerServiceRestart();
+    } else {
         message("Unable to save configuration", 48);
+    }
 }
 
 QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, const QString& helpTopic) {

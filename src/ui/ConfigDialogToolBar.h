@@ -23,7 +23,8 @@ QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, 
 QToolBar* MakeConfigDialogToolBar(QDialog* dialog, std::function<bool()> apply, const QString& helpTopic,
                                   std::initializer_list<ToolBarEntry> entries);
 
-//! Saves the configuration file, with "Saved successfully" or "Unable to save configuration".
+//! Saves the configuration file, with "Saved successfully" or "Unable to save configuration";
+//! a saved change of a CSV setting offers to restart the running service (CsvSettingsNotice).
 void SaveConfigurationWithMessage();
 
 } // namespace limsbridge

@@ -12,13 +12,12 @@
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
 
+#include "support/FakeSystemctl.h"
 #include "support/TestApplication.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -48,21 +47,16 @@ private:
     QString m_text;
 };
 
-// A folder the stand-in keeps its units, calls and mode in, and PATH set so
-// that it is the systemctl the program finds.
+// The stand-in as the systemctl the program finds, and a home for the logs.
 class ServiceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         application();
         ASSERT_TRUE(m_dir.isValid());
-        QDir(m_dir.path()).mkpath("units");
-        qputenv("FAKE_SYSTEMCTL_DIR", m_dir.path().toUtf8());
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QByteArray(LIMSBRIDGE_TEST_SUPPORT_DIR "/fake-systemctl:") + m_path);
+        ASSERT_TRUE(m_systemctl.isValid());
         App::setPath(m_dir.path());
     }
     void TearDown() override {
-        qputenv("PATH", m_path);
         App::setPath(QString());
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
@@ -71,27 +65,13 @@ protected:
     }
 
     void unit(const QString& name, const QString& active, qint64 pid = 0) {
-        QFile file(m_dir.path() + "/units/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QString("LoadState=loaded\nActiveState=%1\nSubState=x\nMainPID=%2\n")
-                       .arg(active)
-                       .arg(pid)
-                       .toUtf8());
+        ASSERT_TRUE(m_systemctl.setUnit(name, active, pid));
     }
-    void mode(const char* word) {
-        QFile file(m_dir.path() + "/mode");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(word);
-    }
-    QStringList calls() const {
-        QFile file(m_dir.path() + "/calls");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
+    void mode(const char* word) { ASSERT_TRUE(m_systemctl.setMode(word)); }
+    QStringList calls() const { return m_systemctl.calls(); }
 
     QTemporaryDir m_dir;
-    QByteArray m_path;
+    FakeSystemctl m_systemctl;
     QProcess m_process;
 };
 
@@ -232,7 +212,7 @@ TEST_F(ServiceManagerTest, StartAndStopGoThroughThePendingState) {
     watcher.StatusTimer()->RaiseTimer();
     EXPECT_EQ(label.caption, "Stopped");
 
-    const QStringList controls = calls().filter(QRegularExpression("^--no-block"));
+    const QStringList controls = m_systemctl.controlCalls();
     EXPECT_EQ(controls, QStringList({"--no-block --no-ask-password start -- limsbridge.service",
                                      "--no-block --no-ask-password stop -- limsbridge.service",
                                      "--no-block --no-ask-password stop -- limsbridge.service"}));
@@ -354,7 +334,7 @@ TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
     watcher.StopNTservice();
     EXPECT_EQ(label.caption, "Running");
     mode("normal");
-    QFile::remove(m_dir.path() + "/units/limsbridge.service");
+    m_systemctl.removeUnit("limsbridge.service");
     watcher.StartNTservice();
     watcher.StopNTservice();
     unit("limsbridge.service", "inactive");

@@ -10,6 +10,7 @@
 #include "core/TextLogger.h"
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
+#include "support/FakeSystemctl.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/MainWindow.h"
 #include "ui/ServiceActivityWindow.h"
@@ -19,13 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -49,21 +48,16 @@ class ServiceWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
-        ASSERT_TRUE(m_manager.isValid());
+        ASSERT_TRUE(m_systemctl.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
         m_presenter = std::make_unique<RecordingPresenter>();
         ServiceMode = false;
-        QDir(m_manager.path()).mkpath("units");
-        qputenv("FAKE_SYSTEMCTL_DIR", m_manager.path().toUtf8());
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QByteArray(LIMSBRIDGE_TEST_SUPPORT_DIR "/fake-systemctl:") + m_path);
         App::setPath(m_home.path());
     }
     void TearDown() override {
         const qint64 pid = value("MainPID").toLongLong();
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
-        qputenv("PATH", m_path);
         App::setPath(QString());
     }
 
@@ -71,34 +65,11 @@ protected:
 
     //! A unit the stand-in knows, with extra Key=Value lines.
     void unit(const QString& active, const QStringList& extra = {}) {
-        QFile file(m_manager.path() + "/units/" + kUnit);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("LoadState=loaded\nActiveState=" + active + "\nSubState=x\nMainPID=0\n" +
-                    extra.join('\n') + "\n")
-                       .toUtf8());
+        ASSERT_TRUE(m_systemctl.setUnit(kUnit, active, 0, extra));
     }
-    QString value(const QString& key) const {
-        QFile file(m_manager.path() + "/units/" + kUnit);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
-            if (line.startsWith(key + "="))
-                return line.mid(key.size() + 1);
-        return {};
-    }
-    void mode(const char* word) {
-        QFile file(m_manager.path() + "/mode");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(word);
-    }
-    QStringList controlCalls() const {
-        QFile file(m_manager.path() + "/calls");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll())
-            .split('\n', Qt::SkipEmptyParts)
-            .filter(QRegularExpression("^--no-block"));
-    }
+    QString value(const QString& key) const { return m_systemctl.unitValue(kUnit, key); }
+    void mode(const char* word) { ASSERT_TRUE(m_systemctl.setMode(word)); }
+    QStringList controlCalls() const { return m_systemctl.controlCalls(); }
     //! A logger writing the current log of the home and its handle file, as
     //! service mode does.
     std::unique_ptr<TextLogger> serviceLogger() {
@@ -125,8 +96,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    QTemporaryDir m_manager;
-    QByteArray m_path;
+    FakeSystemctl m_systemctl;
     std::unique_ptr<TestProcess> m_process;
     std::unique_ptr<RecordingPresenter> m_presenter;
 };
@@ -266,7 +236,7 @@ TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(m_manager.path() + "/units/" + kUnit);
+        m_systemctl.removeUnit(kUnit);
         if (row.unitExists)
             unit("active");
         mode(row.mode);
