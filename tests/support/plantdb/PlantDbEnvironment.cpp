@@ -21,8 +21,7 @@ QByteArray encodePasswordLine(const QString& password) {
 
 PlantDbEnvironment::PlantDbEnvironment(int dbType) : PlantDbEnvironment(dbType, testServer()) {}
 
-PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server)
-    : m_scratch(server) {
+PlantDbEnvironment::PlantDbEnvironment(int dbType, const PgServer& server) : m_scratch(server) {
     App::setPath(m_home.path());
     QFile passwordFile(m_home.path() + "/tzpo.pzt");
     if (passwordFile.open(QIODevice::WriteOnly))
