@@ -82,11 +82,20 @@ protected:
         Clock::setSource({});
     }
 
-    //! A scheduled run, or a window's run whose dialogs are the scripted ones.
+    //! The next run is a scheduled one, or a window's whose dialogs are the scripted ones.
     void startRun(bool scheduled) {
-        RunQuestions questions;
-        questions.dateRange = &m_dialogs;
-        m_run = std::make_unique<RunContext>(*Config, RunContext::Options{false, scheduled, {}}, questions);
+        m_scheduled = scheduled;
+        m_run.reset();
+    }
+    //! The run, started with the settings as they are when it is first asked for.
+    RunContext& run() {
+        if (!m_run) {
+            RunQuestions questions;
+            questions.dateRange = &m_dialogs;
+            m_run = std::make_unique<RunContext>(m_config, RunContext::Options{false, m_scheduled, {}},
+                                                 questions);
+        }
+        return *m_run;
     }
 
     QStringList logLines() const {
@@ -98,12 +107,17 @@ protected:
         return lines;
     }
 
-    void set(const char* key, const QString& value) { m_config.setItem(QString::fromUtf8(key), value); }
+    //! A setting changed before the next run (a running one keeps its own).
+    void set(const char* key, const QString& value) {
+        m_config.setItem(QString::fromUtf8(key), value);
+        m_run.reset();
+    }
 
     QTemporaryDir m_home;
     TextLogger m_logger;
     ConfigStore m_config;
     ScriptedDialogs m_dialogs;
+    bool m_scheduled = true;
     std::unique_ptr<RunContext> m_run;
     RunDates m_lastRun{m_config};
     const ImportDateRangeCollector m_collector{7, 60, -300};
@@ -113,7 +127,7 @@ protected:
 
 TEST_F(ImportDateRangeTest, ServiceModeRunsFromTheDefaultLastRunToNow) {
     set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-01-2024 06:30:00");
-    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
     // A facility without a last-run row starts at the default start.
     EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-03-01 06:30:00");
     EXPECT_EQ(text(m_lastRun.enddate("NORTH")), text(kNow));
@@ -122,7 +136,7 @@ TEST_F(ImportDateRangeTest, ServiceModeRunsFromTheDefaultLastRunToNow) {
 }
 
 TEST_F(ImportDateRangeTest, TheStartupDefaultOfTheDefaultLastRunIsYesterday) {
-    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
     EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-05-14 00:00:00");
 }
 
@@ -136,7 +150,7 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     for (const auto& [stored, expected] : forms) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", stored);
         RunDates lastRun(*Config);
-        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << stored;
+        ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector)) << stored;
         EXPECT_EQ(text(lastRun.StartDate("X")), expected) << stored;
     }
 }
@@ -145,7 +159,7 @@ TEST_F(ImportDateRangeTest, ADateSettingThatIsNoDateRaisesTypeMismatch) {
     for (const char* bad : {"yesterday", "", "13-45-2024 00:00:00"}) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", bad);
         try {
-            ChooseImportDateRange(*m_run, m_lastRun, m_collector);
+            ChooseImportDateRange(run(), m_lastRun, m_collector);
             ADD_FAILURE() << "no error for '" << bad << "'";
         } catch (const RaisedError& error) {
             EXPECT_EQ(error.number(), 13);
@@ -164,18 +178,18 @@ TEST_F(ImportDateRangeTest, TheIndirectSwitchIsReadAsABoolean) {
     for (const auto& [value, start] : values) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", value);
         RunDates lastRun(*Config);
-        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector)) << value;
+        ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector)) << value;
         EXPECT_EQ(text(lastRun.StartDate("X")), start) << value;
     }
     set("ZURIVARU\\G2_INDIRECT_TYPE", "YES");
-    EXPECT_THROW(ChooseImportDateRange(*m_run, m_lastRun, m_collector), RaisedError);
+    EXPECT_THROW(ChooseImportDateRange(run(), m_lastRun, m_collector), RaisedError);
 }
 
 TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
     set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-01-2024 00:00:00");
     // The server's clock runs 20 minutes ahead: 11:07 there, cut to 11:00.
-    m_run->serverClock().setOffsetSeconds(20 * 60);
-    ASSERT_TRUE(ChooseImportDateRangeUtc(*m_run, m_lastRun, m_collector));
+    run().serverClock().setOffsetSeconds(20 * 60);
+    ASSERT_TRUE(ChooseImportDateRangeUtc(run(), m_lastRun, m_collector));
     // Start: minus the collector's +60 minutes; end: minus this computer's -300 minutes.
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2024-02-29 23:00:00");
     EXPECT_EQ(text(m_lastRun.enddate("X")), "2024-05-15 16:00:00");
@@ -185,7 +199,7 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
     // At verbosity 4 the line is not written.
     m_logger.setVerbosity(4);
     RunDates quiet(*Config);
-    ASSERT_TRUE(ChooseImportDateRangeUtc(*m_run, quiet, m_collector));
+    ASSERT_TRUE(ChooseImportDateRangeUtc(run(), quiet, m_collector));
     EXPECT_EQ(logLines().count("NT Service UTC Dates from: 2/29/2024 11:00:00 PM to 5/15/2024 4:00:00 PM"),
               1);
 }
@@ -193,7 +207,7 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
 TEST_F(ImportDateRangeTest, InteractiveModeAsksTheDialogAndWritesTheRange) {
     startRun(false);
     m_dialogs.answer = {false, at(2024, 5, 14), at(2024, 5, 15, 10, 47)};
-    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.localAsked, 1);
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2024-05-14 00:00:00");
     EXPECT_EQ(text(m_lastRun.enddate("X")), "2024-05-15 10:47:00");
@@ -206,8 +220,8 @@ TEST_F(ImportDateRangeTest, CancellingEitherDialogStopsTheImport) {
     startRun(false);
     m_lastRun.setDefaultStart(at(2000, 1, 1));
     m_dialogs.answer = {true, at(2024, 5, 1), at(2024, 5, 2)};
-    EXPECT_FALSE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
-    EXPECT_FALSE(ChooseImportDateRangeUtc(*m_run, m_lastRun, m_collector));
+    EXPECT_FALSE(ChooseImportDateRange(run(), m_lastRun, m_collector));
+    EXPECT_FALSE(ChooseImportDateRangeUtc(run(), m_lastRun, m_collector));
     EXPECT_EQ(logLines().count("Import cancelled by user."), 2);
     EXPECT_EQ(text(m_lastRun.StartDate("X")), "2000-01-01 00:00:00");
 }
@@ -219,7 +233,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     m_dialogs.answer = {false, at(2024, 5, 1), at(2024, 5, 2)};
 
     set("OPTIONS\\NOIU\\ASKFORDATES\\HIDE_UI", "True");
-    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.localAsked, 1);
     EXPECT_EQ(text(m_lastRun.StartDate("A")), "2024-05-01 00:00:00");
 
@@ -228,7 +242,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     for (const char* indirect : {"FALSE", "TRUE"}) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", indirect);
         RunDates lastRun(*Config);
-        ASSERT_TRUE(ChooseImportDateRange(*m_run, lastRun, m_collector));
+        ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector));
         // The fixed dates are used as they are, without any zone shift.
         EXPECT_EQ(text(lastRun.StartDate("B")), "2024-04-02 01:02:03") << indirect;
         EXPECT_EQ(text(lastRun.enddate("B")), "2024-04-03 04:05:06") << indirect;
@@ -242,7 +256,7 @@ TEST_F(ImportDateRangeTest, InteractiveUtcPassesTheCollectorToTheDialogAndTakesI
     startRun(false);
     set("ZURIVARU\\G2_INDIRECT_TYPE", "TRUE");
     m_dialogs.answer = {false, at(2024, 5, 14, 9), at(2024, 5, 15, 9, 30)};
-    ASSERT_TRUE(ChooseImportDateRange(*m_run, m_lastRun, m_collector));
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
     EXPECT_EQ(m_dialogs.utcAsked, 1);
     EXPECT_EQ(m_dialogs.zoneId, 7);
     EXPECT_EQ(m_dialogs.collectorOffset, 60);
@@ -314,7 +328,8 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         // The same collector marked as storing UTC: the default start moves by
         // the collector's +60 minutes, the end by New York's -240 (daylight time).
         env.config().setItem("ZURIVARU\\G2_INDIRECT_TYPE", "TRUE");
-        ASSERT_TRUE(ChooseImportDateRange(scheduled, gatherer));
+        RunContext next(env.config(), RunContext::Options{false, true, {}});
+        ASSERT_TRUE(ChooseImportDateRange(next, gatherer));
         EXPECT_EQ(gatherer.CollectorTimeZoneOffset(), 60);
         EXPECT_EQ(gatherer.InterfaceTimezoneOffset(), -240);
         EXPECT_EQ(text(lastRun.StartDate("WEST")), "2024-04-30 23:00:00");

@@ -1209,9 +1209,13 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RestartedServerImportRuns,
 // Whose name a record's values are written under: the laboratory's own user
 // only for a result approved as its variable says; any other result, and a
 // record after one that named a user, is written as the run.
-struct OwnRun {
-    OwnRun() { settings.DefineTree("OPTIONS\\DONT_OVERWRITE_OXMO", "NO"); }
+ConfigStore overwriteSwitchOnly() {
     ConfigStore settings;
+    settings.DefineTree("OPTIONS\\DONT_OVERWRITE_OXMO", "NO");
+    return settings;
+}
+struct OwnRun {
+    ConfigStore settings = overwriteSwitchOnly();
     RunContext run{settings};
 };
 // The run context is a base before the engine, so it exists before the engine refers to it.
