@@ -1,7 +1,6 @@
 #include "core/HelpTopic.h"
 
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "platform/HelpOpener.h"
 
 #include <QCoreApplication>
@@ -41,8 +40,7 @@ QString HelpTopicPage(const QString& topic) {
 }
 
 bool ShowHelpTopic(const QString& topic) {
-    // Nobody could read a page opened by the headless service.
-    if (ServiceMode || topic.trimmed().isEmpty())
+    if (topic.trimmed().isEmpty())
         return false;
     try {
         const QString page = HelpTopicPage(topic);

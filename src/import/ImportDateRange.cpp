@@ -3,12 +3,11 @@
 #include "import/DateRangeQuestion.h"
 #include "import/RunContext.h"
 
-#include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/ServerClock.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "core/WallClock.h"
@@ -70,16 +69,16 @@ ImportDateRangeCollector collectorOf(const VariableGatherer& gatherer) {
             gatherer.InterfaceTimezoneOffset()};
 }
 
-bool takeDialogAnswer(RunDates& lastRun, const DateRangeAnswer& answer) {
+bool takeDialogAnswer(const RunContext& run, RunDates& lastRun, const DateRangeAnswer& answer) {
     if (answer.WasCancelled) {
-        LogActivity(QStringLiteral("Import cancelled by user."), 0);
+        run.logActivity(QStringLiteral("Import cancelled by user."), 0);
         return false;
     }
     lastRun.setDefaultStart(answer.start);
     lastRun.setDefaultEnd(answer.end);
-    LogActivity("Date Range selected : from " + DateText::Activity(answer.start) + " to " +
-                    DateText::Activity(answer.end),
-                0);
+    run.logActivity("Date Range selected : from " + DateText::Activity(answer.start) + " to " +
+                        DateText::Activity(answer.end),
+                    0);
     return true;
 }
 
@@ -114,8 +113,8 @@ bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateR
         takeFixedDates(run.settings(), lastRun);
         return true;
     }
-    LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
-    return takeDialogAnswer(lastRun, run.dateRangeQuestion().AskDateRange());
+    run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
+    return takeDialogAnswer(run, lastRun, run.dateRangeQuestion().AskDateRange());
 }
 
 bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
@@ -127,20 +126,19 @@ bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDa
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(end);
-        if (Logger)
-            Logger->WriteLog("NT Service UTC Dates from: " + DateText::General(start) + " to " +
-                                 DateText::General(end),
-                             5);
+        run.log("NT Service UTC Dates from: " + DateText::General(start) + " to " + DateText::General(end),
+                5);
         return true;
     }
     if (dialogSwitchedOff(run.settings())) {
         takeFixedDates(run.settings(), lastRun);
         return true;
     }
-    LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
+    run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
     return takeDialogAnswer(
-        lastRun, run.dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId, collector.collectorOffset,
-                                                         collector.interfaceOffset, run.serverClock()));
+        run, lastRun,
+        run.dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId, collector.collectorOffset,
+                                                collector.interfaceOffset, run.serverClock()));
 }
 
 } // namespace limsbridge

@@ -1,8 +1,7 @@
 #include "service/ServiceWatcher.h"
 
 #include "core/AppInfo.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
 
@@ -39,9 +38,10 @@ std::optional<qint32> colourOf(const QString& status) {
 
 } // namespace
 
-ServiceWatcher::ServiceWatcher(QObject* parent)
-    : QObject(parent), m_statusTimer(std::make_unique<IntervalTimer>()),
-      m_logTimer(std::make_unique<IntervalTimer>()) {
+ServiceWatcher::ServiceWatcher(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services),
+      m_statusTimer(std::make_unique<IntervalTimer>(services.logger())),
+      m_logTimer(std::make_unique<IntervalTimer>(services.logger())) {
     m_statusTimer->setId(QStringLiteral("SVCCOM_Status_Timer"));
     m_logTimer->setId(QStringLiteral("SVCCOM_Log_Timer"));
     connect(m_statusTimer.get(), &IntervalTimer::Timer, this, &ServiceWatcher::statusTick);
@@ -220,7 +220,7 @@ void ServiceWatcher::request(const char* verb,
 // A request the service manager refused is said, with what it said: a button
 // that does nothing would leave the operator guessing.
 void ServiceWatcher::tellRefusal(const char* verb, const QString& error) const {
-    if (error.isEmpty() || !MsgBoxHandler)
+    if (error.isEmpty())
         return;
     QString text = "Unable to " + QString::fromLatin1(verb) + " the service " +
                    SystemdServiceManager::UnitName(m_serviceName) + ":\n" + error;
@@ -231,7 +231,7 @@ void ServiceWatcher::tellRefusal(const char* verb, const QString& error) const {
         text +=
             "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "
             "who has just been added to the group must log out and log in again.";
-    MsgBoxHandler->QorMsgBox(text, 48);
+    m_services.ask(text, 48);
 }
 
 } // namespace limsbridge

@@ -14,6 +14,8 @@
 
 namespace limsbridge {
 
+class Services;
+
 class IntervalTimer;
 
 //! Where the watcher shows the service's state.
@@ -39,7 +41,8 @@ public:
     static constexpr qint32 Red = 255;
     static constexpr qint32 Green = 65280;
 
-    explicit ServiceWatcher(QObject* parent = nullptr);
+    //! Refusals are shown, and the timers log, through the services.
+    explicit ServiceWatcher(const Services& services, QObject* parent = nullptr);
     ~ServiceWatcher() override;
 
     //! The service's current log file as its ".log_handle" names it; empty
@@ -81,6 +84,7 @@ private:
     void logTick();
 
     QObject* m_window = nullptr;
+    const Services& m_services;
     QString m_serviceName;
     std::unique_ptr<ServiceControl> m_serviceManager;
     ServiceStatusLabel* m_label = nullptr;

@@ -5,6 +5,8 @@
 // then writes them all, or none.
 #pragma once
 
+#include "csvcloud/CloudOperations.h"
+
 #include "ui/AdvancedSettingRules.h"
 #include "ui/SettingBindings.h"
 
@@ -12,12 +14,14 @@
 
 namespace limsbridge {
 
+class Services;
+
 class CloudOperationList;
 
 class AdvancedConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AdvancedConfigDialog(QWidget* parent = nullptr);
+    explicit AdvancedConfigDialog(const Services& services, QWidget* parent = nullptr);
 
     void loadControls();
     bool LoadSettings();
@@ -26,9 +30,12 @@ public:
     //! The operations the last Load found. They belong to the program's run,
     //! not to one opening of the dialog: a save after the dialog was closed
     //! and opened again still turns the chosen name into its id.
-    static CloudOperationList& cloudOperations();
+    CloudOperationList& cloudOperations() { return m_cloudOperations; }
 
 private:
+    const Services& m_services;
+    //! The operations the dialog's Load read; before one, the stored id stays.
+    CloudOperationList m_cloudOperations;
     QWidget* buildLoggingPage();
     QWidget* buildProtectionPage();
     QWidget* buildPerformancePage();

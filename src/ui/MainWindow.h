@@ -22,6 +22,8 @@ class QUrl;
 
 namespace limsbridge {
 
+class Services;
+
 class ActivityLineDelegate;
 class DateRangeDialogs;
 class ProtectionDialogs;
@@ -43,7 +45,7 @@ MainWindowImports DefaultMainWindowImports();
 class MainWindow : public QMainWindow, public ActivitySink, public ImportProgress {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     //! Fills the activity list with its first lines and installs the window's
@@ -77,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Services& m_services;
     void buildMenus();
     void buildToolBar();
     QAction* addEntry(QMenu* menu, const QString& caption, const QString& name,
@@ -105,7 +108,7 @@ private:
     //! Shows a clicked activity line in the status bar.
     void showClickedLine(const QString& line);
     //! The first line of a test import.
-    static QString TestRunLine();
+    QString TestRunLine() const;
 
     QListWidget* m_activityLog = nullptr;
     ActivityLineDelegate* m_lines = nullptr;

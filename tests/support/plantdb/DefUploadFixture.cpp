@@ -1,6 +1,6 @@
 #include "support/plantdb/DefUploadFixture.h"
 
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/MessageBoxHandler.h"
 #include "plantdb/DefinitionUpload.h"
 
@@ -30,16 +30,17 @@ void RecordedActivity::appendLine(const QString& text) {
 DefUploadFixture::DefUploadFixture(int dbType) : m_env(dbType) {
     // The upload belongs to the main window: boxes go to a presenter, activity
     // lines to the window's list.
-    ServiceMode = false;
-    MsgBoxHandler->setSilentOperation(false);
-    MsgBoxHandler->setPresenter(&boxes);
-    setActivitySink(&activity);
+    Services& services = m_env.services();
+    services.setWindowsAllowed(true);
+    services.messages().setSilentOperation(false);
+    services.messages().setPresenter(&boxes);
+    services.setActivitySink(&activity);
 }
 
 DefUploadFixture::~DefUploadFixture() {
-    setActivitySink(nullptr);
-    if (MsgBoxHandler)
-        MsgBoxHandler->setPresenter(nullptr);
+    Services& services = m_env.services();
+    services.setActivitySink(nullptr);
+    services.messages().setPresenter(nullptr);
 }
 
 QString DefUploadFixture::writeArchive(const DefinitionArchive& archive, const QString& name) {

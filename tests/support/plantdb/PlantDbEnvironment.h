@@ -58,6 +58,7 @@ public:
 
     PlantDb& plant() { return *m_plant; }
     ScratchDatabase& scratch() { return m_scratch; }
+    Services& services() { return m_process->services(); }
     ConfigStore& config() { return m_process->config(); }
     TextLogger& logger() { return m_process->logger(); }
     QString home() const { return m_home.path(); }
