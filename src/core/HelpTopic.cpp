@@ -1,5 +1,7 @@
 #include "core/HelpTopic.h"
 
+#include "core/Services.h"
+
 #include "core/AppInfo.h"
 #include "platform/HelpOpener.h"
 
@@ -39,8 +41,9 @@ QString HelpTopicPage(const QString& topic) {
     return App::HelpFile() + "/" + topic + ".html";
 }
 
-bool ShowHelpTopic(const QString& topic) {
-    if (topic.trimmed().isEmpty())
+bool ShowHelpTopic(const Services& services, const QString& topic) {
+    // Nobody could read a page opened by the headless service.
+    if (!services.windowsAllowed() || topic.trimmed().isEmpty())
         return false;
     try {
         const QString page = HelpTopicPage(topic);

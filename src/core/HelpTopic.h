@@ -7,6 +7,8 @@
 
 namespace limsbridge {
 
+class Services;
+
 //! The help folder for a home and the program's folder: the home's "help"
 //! folder when it exists, otherwise the pages installed beside the program
 //! (the "help" folder next to the program's "bin" folder, then one inside it),
@@ -19,8 +21,8 @@ void SetHelpFile();
 QString HelpTopicPage(const QString& topic);
 //! Opens the page of a topic (callers pass numeric ids as text). False when
 //! nothing was shown: the topic has no page, the process has no display (as
-//! in service mode) or the desktop has no handler for the page.
-bool ShowHelpTopic(const QString& topic);
+//! where the services allow no window, as the service) or the desktop has no handler for the page.
+bool ShowHelpTopic(const Services& services, const QString& topic);
 //! Every topic id the program's windows and message boxes open; each has a page.
 const QStringList& HelpTopicIds();
 

@@ -10,7 +10,7 @@ constexpr int kExclamation = 48;
 } // namespace
 
 void ShowHelpOrSay(const Services& services, const QString& topic) {
-    if (!ShowHelpTopic(topic))
+    if (!ShowHelpTopic(services, topic))
         services.ask(QStringLiteral("Unable to display help"), kExclamation);
 }
 

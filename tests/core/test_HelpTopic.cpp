@@ -1,7 +1,7 @@
 // The help location, the page of a topic and where ShowHelpTopic hands it.
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
+#include "core/Services.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -77,7 +77,8 @@ TEST(HelpTopic, ShowingWithADisplayOpensThePage) {
         QGuiApplication application(argumentCount, arguments);
         App::setPath(home.path());
         SetHelpFile();
-        shown = ShowHelpTopic("12037");
+        Services services;
+        shown = ShowHelpTopic(services, "12037");
         App::setPath(QString());
     }
     EXPECT_TRUE(shown);
@@ -111,9 +112,9 @@ TEST(HelpTopic, ShowingFailsWithoutAPageOrADisplayOrInServiceMode) {
             application = std::make_unique<QCoreApplication>(argumentCount, arguments);
         App::setPath(home.path());
         SetHelpFile();
-        ServiceMode = c.serviceMode;
-        EXPECT_FALSE(ShowHelpTopic(c.topic)) << c.what;
-        ServiceMode = false;
+        Services services;
+        services.setWindowsAllowed(!c.serviceMode);
+        EXPECT_FALSE(ShowHelpTopic(services, c.topic)) << c.what;
         App::setPath(QString());
     }
     EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();
@@ -157,11 +158,12 @@ TEST(HelpTopic, ShowingWithoutADisplayOpensNothing) {
 
     App::setPath("/nonexistent");
     SetHelpFile();
-    EXPECT_FALSE(ShowHelpTopic("12037"));
-    EXPECT_FALSE(ShowHelpTopic(""));
+    Services services;
+    EXPECT_FALSE(ShowHelpTopic(services, "12037"));
+    EXPECT_FALSE(ShowHelpTopic(services, ""));
     {
         QCoreApplication headless(argumentCount, arguments);
-        EXPECT_FALSE(ShowHelpTopic("12037"));
+        EXPECT_FALSE(ShowHelpTopic(services, "12037"));
     }
     App::setPath(QString());
     EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();

@@ -2,6 +2,7 @@
 // text, comment), how many decimals its text shows and how symbols explain
 // texts such as "<5". No database: variables are built in memory.
 #include "core/ConfigStore.h"
+#include "core/TextLogger.h"
 #include "import/WriteRules.h"
 #include "source/UnitConverter.h"
 #include "source/VariableRecord.h"
@@ -109,8 +110,10 @@ const UnitConverter& converter() {
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FROMUNIT", "src");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FACTOR", "0.55");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\TOUNIT", "dst");
+        // The converter keeps the log it was read with, for as long as it lives.
+        static TextLogger quiet;
         UnitConverter converter;
-        converter.Init(config);
+        converter.Init(config, quiet);
         return converter;
     }();
     return instance;
