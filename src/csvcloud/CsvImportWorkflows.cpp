@@ -1,8 +1,6 @@
 #include "csvcloud/CsvImportWorkflows.h"
 
-#include "core/MessageBoxHandler.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "csvcloud/CsvImportRun.h"
 #include "csvcloud/CsvListImportRun.h"
 #include "csvcloud/CsvUpload.h"

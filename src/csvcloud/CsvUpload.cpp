@@ -2,7 +2,6 @@
 
 #include "core/AnsiCodePage.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/HttpRequest.h"
 #include "platform/HttpClient.h"

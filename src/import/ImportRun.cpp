@@ -8,7 +8,6 @@
 #include "core/DateText.h"
 #include "core/Services.h"
 #include "core/SettingValues.h"
-#include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/FacilityWriter.h"

@@ -4,8 +4,6 @@
 #include "import/ImportRun.h"
 #include "import/RunContext.h"
 
-#include "core/Services.h"
-#include "core/TextLogger.h"
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
 #include "plantdb/FacilityWriter.h"

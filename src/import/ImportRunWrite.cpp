@@ -4,7 +4,6 @@
 
 #include "core/Services.h"
 #include "core/SqlDateLiteral.h"
-#include "core/TextLogger.h"
 #include "import/RunContext.h"
 #include "import/WriteRules.h"
 #include "plantdb/AdditionalInfoMap.h"

@@ -1,7 +1,6 @@
 #include "import/ImportSelected.h"
 
 #include "core/ConfigStore.h"
-#include "core/Services.h"
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportWorkflows.h"

@@ -5,7 +5,6 @@
 #include "core/DateText.h"
 #include "core/RoundToDigits.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "import/WriteRules.h"
 #include "platform/DbValue.h"
 #include "source/LabResult.h"

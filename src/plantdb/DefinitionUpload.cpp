@@ -2,9 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/MessageBoxHandler.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "plantdb/DefinitionFileQuestion.h"
 #include "plantdb/RootConnectionOpen.h"
 #include "plantdb/StoredFiles.h"

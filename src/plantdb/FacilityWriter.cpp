@@ -2,7 +2,6 @@
 
 #include "core/DateText.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/DailyComments.h"

@@ -8,7 +8,6 @@
 #include "core/ServerClock.h"
 #include "core/Services.h"
 #include "core/SqlDateLiteral.h"
-#include "core/TextLogger.h"
 #include "plantdb/AuditUser.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"

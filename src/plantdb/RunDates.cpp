@@ -9,7 +9,6 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"

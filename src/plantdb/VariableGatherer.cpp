@@ -7,9 +7,7 @@
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/MessageBoxHandler.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"

@@ -3,7 +3,6 @@
 #include "core/ConfigStore.h"
 #include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "source/LabResult.h"

@@ -1,9 +1,7 @@
 #include "source/VariableMatcher.h"
 
-#include "core/MessageBoxHandler.h"
 #include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "plantdb/VariableTypeCode.h"

@@ -5,7 +5,6 @@
 #include "core/ConfigStore.h"
 #include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"

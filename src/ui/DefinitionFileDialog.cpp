@@ -1,7 +1,6 @@
 #include "ui/DefinitionFileDialog.h"
 
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "plantdb/DefinitionUpload.h"
 #include "platform/RaisedError.h"
 

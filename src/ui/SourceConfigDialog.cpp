@@ -2,7 +2,6 @@
 
 #include "core/ConfigStore.h"
 #include "core/Services.h"
-#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/DbError.h"
 #include "platform/RaisedError.h"
