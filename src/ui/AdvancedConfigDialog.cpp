@@ -141,7 +141,16 @@ void alignFormLabels(QWidget* page) {
 } // namespace
 
 AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, QWidget* parent)
-    : QDialog(parent), m_services(services), m_cloudOperations(services) {
+    : AdvancedConfigDialog(services, std::make_unique<CloudOperationList>(services), nullptr, parent) {}
+
+AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, CloudOperationList& operations,
+                                           QWidget* parent)
+    : AdvancedConfigDialog(services, nullptr, &operations, parent) {}
+
+AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, std::unique_ptr<CloudOperationList> own,
+                                           CloudOperationList* shared, QWidget* parent)
+    : QDialog(parent), m_services(services), m_ownOperations(std::move(own)),
+      m_cloudOperations(shared ? *shared : *m_ownOperations) {
     setObjectName("CommonConfigAdvanced");
     setWindowTitle("Advanced Configuration");
     auto* layout = new QVBoxLayout(this);

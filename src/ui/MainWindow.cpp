@@ -99,7 +99,8 @@ MainWindowImports DefaultMainWindowImports() {
 }
 
 MainWindow::MainWindow(Services& services, QWidget* parent)
-    : QMainWindow(parent), m_services(services), m_imports(DefaultMainWindowImports()),
+    : QMainWindow(parent), m_services(services), m_cloudOperations(services),
+      m_imports(DefaultMainWindowImports()),
       m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     m_activityLog = new QListWidget(this);
     m_activityLog->setObjectName("lstActivityLog");

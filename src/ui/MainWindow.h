@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/ActivityLog.h"
+#include "csvcloud/CloudOperations.h"
 #include "import/ImportProgress.h"
 #include "import/RunContext.h"
 
@@ -80,6 +81,9 @@ protected:
 
 private:
     Services& m_services;
+    //! The cloud operations the advanced configuration's Load read last, kept
+    //! for the window's session.
+    CloudOperationList m_cloudOperations;
     void buildMenus();
     void buildToolBar();
     QAction* addEntry(QMenu* menu, const QString& caption, const QString& name,

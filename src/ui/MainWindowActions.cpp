@@ -117,7 +117,7 @@ void MainWindow::OpenSourceConfigDialog() {
 }
 
 void MainWindow::OpenAdvancedDialog() {
-    AdvancedConfigDialog dialog(m_services, this);
+    AdvancedConfigDialog dialog(m_services, m_cloudOperations, this);
     dialog.loadControls();
     dialog.exec();
 }

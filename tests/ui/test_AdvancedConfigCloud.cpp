@@ -96,7 +96,9 @@ QStringList items(const QComboBox& combo) {
 
 TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
     RecordingPresenter presenter(services());
-    auto dialog = std::make_unique<AdvancedConfigDialog>(services());
+    // The window's list, kept for its session.
+    CloudOperationList session(services());
+    auto dialog = std::make_unique<AdvancedConfigDialog>(services(), session);
     dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant B"), "OP-STORED") << "before any Load the stored id stays";
 
@@ -116,7 +118,7 @@ TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
     EXPECT_EQ(savedIdFor(*dialog, "Plant Z"), "OP-2") << "a name not in the list keeps the id";
 
     // The list outlives the dialog: a new one still resolves the names.
-    dialog = std::make_unique<AdvancedConfigDialog>(services());
+    dialog = std::make_unique<AdvancedConfigDialog>(services(), session);
     dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant A"), "OP-1");
 
