@@ -173,13 +173,13 @@ void Program::applyLogSettings() {
 void Program::writeDiagnostics() {
     m_services->logger().WriteLog("PATH=" + App::Path(), 2);
     m_services->logger().WriteLog("EXENAME=" + App::EXEName(), 2);
-    m_services->logger().WriteLog("COMMAND=" + App::CommandLine(), 2);
+    m_services->logger().WriteLog("COMMAND=" + m_commandLine, 2);
     m_services->logger().WriteLog("THREAD_ID=" + QString::number(::gettid()), 2);
     m_services->logger().WriteLog("TASK_VISIBLE=" + yesNo(!m_serviceMode), 2);
     m_services->logger().WriteLog("TASK_UNATTENTED_APP=" + yesNo(m_serviceMode), 2);
     m_services->logger().WriteLog("HINSTANCE=" + QString::number(::getpid()), 2);
-    SetHelpFile();
-    m_services->logger().WriteLog("HELPFILE=" + App::HelpFile(), 2);
+    m_services->setHelpFolder(ProgramHelpFolder());
+    m_services->logger().WriteLog("HELPFILE=" + m_services->helpFolder(), 2);
     m_services->config().dumpConfiguration();
 }
 
@@ -221,7 +221,7 @@ Program::~Program() {
 }
 
 bool Program::start(const QString& commandLine) {
-    App::setCommandLine(commandLine);
+    m_commandLine = commandLine;
     m_services = std::make_unique<Services>();
     m_serviceMode = IsServiceCommandLine(commandLine);
     // The service's standard error is the service manager's journal.
@@ -287,7 +287,7 @@ bool Program::start(const QString& commandLine) {
 }
 
 int Program::check(QTextStream& out) {
-    App::setCommandLine(QStringLiteral("--check"));
+    m_commandLine = QStringLiteral("--check");
     m_services = std::make_unique<Services>();
     // As the service would run: no window, boxes answered silently. Nothing is
     // logged to a file; the check reads what the work below says instead.

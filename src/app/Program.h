@@ -68,6 +68,8 @@ private:
     void loadCsvValues();
 
     std::unique_ptr<Services> m_services;
+    //! The command line after the program's name.
+    QString m_commandLine;
     bool m_serviceMode = false;
     bool m_endRequested = false;
     std::unique_ptr<HomeLock> m_homeLock;

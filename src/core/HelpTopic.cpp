@@ -30,15 +30,15 @@ QString HelpFolder(const QString& home, const QString& programFolder) {
     return ownPages;
 }
 
-void SetHelpFile() {
+QString ProgramHelpFolder() {
     const QString programFolder =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     // The help is a folder of <topic>.html pages rather than one compiled file.
-    App::setHelpFile(HelpFolder(App::Path(), programFolder));
+    return HelpFolder(App::Path(), programFolder);
 }
 
-QString HelpTopicPage(const QString& topic) {
-    return App::HelpFile() + "/" + topic + ".html";
+QString HelpTopicPage(const Services& services, const QString& topic) {
+    return services.helpFolder() + "/" + topic + ".html";
 }
 
 bool ShowHelpTopic(const Services& services, const QString& topic) {
@@ -46,7 +46,7 @@ bool ShowHelpTopic(const Services& services, const QString& topic) {
     if (!services.windowsAllowed() || topic.trimmed().isEmpty())
         return false;
     try {
-        const QString page = HelpTopicPage(topic);
+        const QString page = HelpTopicPage(services, topic);
         if (!QFileInfo(page).isFile())
             return false;
         return OpenHelpPage(page);

@@ -36,6 +36,10 @@ public:
     //! The CSV settings loaded at start.
     CsvSettings& csv() const { return m_csv; }
 
+    //! The folder of the help pages, found at start.
+    const QString& helpFolder() const { return m_helpFolder; }
+    void setHelpFolder(const QString& folder) { m_helpFolder = folder; }
+
     //! False for the service and the configuration check: no window may be shown.
     bool windowsAllowed() const { return m_windowsAllowed; }
     void setWindowsAllowed(bool allowed) { m_windowsAllowed = allowed; }
@@ -81,6 +85,7 @@ private:
     mutable ConfigStore m_config;
     mutable NetInfo m_host;
     mutable CsvSettings m_csv;
+    QString m_helpFolder;
     bool m_windowsAllowed = true;
     bool m_toJournal = false;
     ActivitySink* m_activitySink = nullptr;

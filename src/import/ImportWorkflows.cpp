@@ -228,7 +228,7 @@ void CheckCollectorVersion(const Services& services, const QString& collectorVer
     services.ask("Warning :" + kCrLf + warning + kCrLf +
                      "You need to update your g2_server_lu file or link the collector to the correct "
                      "version in Vell OXMO client.",
-                 16432, "Version Validation Failed", App::HelpFile(), 12230);
+                 16432, "Version Validation Failed", services.helpFolder(), 12230);
 }
 
 } // namespace limsbridge

@@ -76,7 +76,7 @@ void MainWindow::SaveAllConfiguration() {
 }
 
 void MainWindow::OpenSupportPage(bool updates) {
-    const QString page = HelpTopicPage(updates ? kSupportHelpTopic : kReleaseNotesHelpTopic);
+    const QString page = HelpTopicPage(m_services, updates ? kSupportHelpTopic : kReleaseNotesHelpTopic);
     if (!QFileInfo(page).isFile() || !m_openUrl(QUrl::fromLocalFile(page)))
         m_services.ask("Unable to display help", 48);
 }

@@ -60,8 +60,9 @@ TEST(HelpTopic, PageOfATopicInTheHomesHelpFolder) {
     };
     for (const Case& c : cases) {
         App::setPath(c.home);
-        SetHelpFile();
-        EXPECT_EQ(HelpTopicPage("12037"), c.expected) << c.home;
+        Services services;
+        services.setHelpFolder(ProgramHelpFolder());
+        EXPECT_EQ(HelpTopicPage(services, "12037"), c.expected) << c.home;
     }
     App::setPath(QString());
 }
@@ -76,8 +77,8 @@ TEST(HelpTopic, ShowingWithADisplayOpensThePage) {
     {
         QGuiApplication application(argumentCount, arguments);
         App::setPath(home.path());
-        SetHelpFile();
         Services services;
+        services.setHelpFolder(ProgramHelpFolder());
         shown = ShowHelpTopic(services, "12037");
         App::setPath(QString());
     }
@@ -111,8 +112,8 @@ TEST(HelpTopic, ShowingFailsWithoutAPageOrADisplayOrInServiceMode) {
         else
             application = std::make_unique<QCoreApplication>(argumentCount, arguments);
         App::setPath(home.path());
-        SetHelpFile();
         Services services;
+        services.setHelpFolder(ProgramHelpFolder());
         services.setWindowsAllowed(!c.serviceMode);
         EXPECT_FALSE(ShowHelpTopic(services, c.topic)) << c.what;
         App::setPath(QString());
@@ -157,8 +158,8 @@ TEST(HelpTopic, ShowingWithoutADisplayOpensNothing) {
     catcher.opened.clear();
 
     App::setPath("/nonexistent");
-    SetHelpFile();
     Services services;
+    services.setHelpFolder(ProgramHelpFolder());
     EXPECT_FALSE(ShowHelpTopic(services, "12037"));
     EXPECT_FALSE(ShowHelpTopic(services, ""));
     {

@@ -175,7 +175,7 @@ TEST_F(MainWindowMenus, SaveAllWithNothingChangedStillSaysSaved) {
 TEST_F(MainWindowMenus, SupportItemsOpenTheirLocalHelpPage) {
     const QString help = m_home.path() + "/help";
     ASSERT_TRUE(QDir().mkpath(help));
-    App::setHelpFile(help);
+    services().setHelpFolder(help);
     struct Row {
         const char* entry;
         const char* page;
