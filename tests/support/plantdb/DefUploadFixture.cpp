@@ -1,7 +1,7 @@
 #include "support/plantdb/DefUploadFixture.h"
 
-#include "core/Services.h"
 #include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "plantdb/DefinitionUpload.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ QString DefUploadFixture::writeArchive(const DefinitionArchive& archive, const Q
 
 bool DefUploadFixture::upload(const QString& path) {
     answer.path = path;
-    DefinitionUpload upload(answer);
+    DefinitionUpload upload(m_env.services(), answer);
     return upload.UploadCurrentDefinition();
 }
 
