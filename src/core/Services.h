@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace limsbridge {
@@ -32,7 +33,9 @@ public:
     TextLogger& logger() const { return m_logger; }
     MessageBoxHandler& messages() const { return m_messages; }
     ConfigStore& config() const { return m_config; }
-    NetInfo& host() const { return m_host; }
+    NetInfo& host() const { return *m_host; }
+    //! Replaces the host's identity: a test feeds chosen facts through its own NetInfo.
+    void setHost(std::unique_ptr<NetInfo> host) { m_host = std::move(host); }
     //! The CSV settings loaded at start.
     CsvSettings& csv() const { return m_csv; }
 
@@ -83,7 +86,7 @@ private:
     mutable TextLogger m_logger;
     mutable MessageBoxHandler m_messages;
     mutable ConfigStore m_config;
-    mutable NetInfo m_host;
+    std::unique_ptr<NetInfo> m_host = std::make_unique<NetInfo>();
     mutable CsvSettings m_csv;
     QString m_helpFolder;
     bool m_windowsAllowed = true;

@@ -4,9 +4,9 @@
 // stand-in systemctl (tests/support/fake-systemctl) answers as systemd does;
 // the log files are written by the real logger.
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/MessageBoxPresenter.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
@@ -73,6 +73,7 @@ protected:
     QTemporaryDir m_dir;
     FakeSystemctl m_systemctl;
     QProcess m_process;
+    Services m_services;
 };
 
 } // namespace
@@ -117,7 +118,7 @@ TEST_F(ServiceManagerTest, StatusTextsAndLabelsFollowTheManager) {
         unit("limsbridge.service", row.active);
         EXPECT_EQ(manager.ServiceStatus("", "LIMS Bridge"), row.status);
         unit("limsbridge.service", row.active);
-        ServiceWatcher watcher;
+        ServiceWatcher watcher(m_services);
         Label label;
         QString message;
         ASSERT_TRUE(watcher.Init(nullptr));
@@ -146,7 +147,7 @@ TEST_F(ServiceManagerTest, ErrorsOfTheManager) {
 }
 
 TEST_F(ServiceManagerTest, InitServiceControlSaysWhyItCannotWatch) {
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     EXPECT_FALSE(watcher.InitServiceControl("LIMS Bridge", &label, message));
@@ -190,7 +191,7 @@ TEST_F(ServiceManagerTest, APausedMainProcessShowsPaused) {
 
 TEST_F(ServiceManagerTest, StartAndStopGoThroughThePendingState) {
     unit("limsbridge.service", "inactive");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -220,7 +221,7 @@ TEST_F(ServiceManagerTest, StartAndStopGoThroughThePendingState) {
 
 TEST_F(ServiceManagerTest, StatusRefreshEveryGivenSeconds) {
     unit("limsbridge.service", "active");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     EXPECT_EQ(watcher.StatusTimer()->id(), "SVCCOM_Status_Timer");
@@ -251,7 +252,7 @@ TEST_F(ServiceManagerTest, LogTailNewestLineFirst) {
     logger.WriteLog("first line", 0);
     logger.WriteLog("second line ü", 0);
 
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     LogView view;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -319,12 +320,9 @@ public:
 // reason; a refusal for want of rights says who may.
 TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
     BoxRecorder recorder;
-    MessageBoxHandler handler;
-    handler.setPresenter(&recorder);
-    MessageBoxHandler* previous = MsgBoxHandler;
-    MsgBoxHandler = &handler;
+    m_services.messages().setPresenter(&recorder);
     unit("limsbridge.service", "active");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -339,7 +337,7 @@ TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
     watcher.StopNTservice();
     unit("limsbridge.service", "inactive");
     watcher.StartNTservice();
-    MsgBoxHandler = previous;
+    m_services.messages().setPresenter(nullptr);
 
     const QString who =
         "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "
