@@ -1,9 +1,9 @@
 // A small laboratory (LIMS) database for the tests of the source reader: the
 // tables ORDERS, RESULTS, SAMPLE_PROGRAMS and FOLDERS that the default source
 // query reads, on PostgreSQL (schema "lims" in a scratch database, read through
-// the login "lims" with a password) or in a SQLite file, together with the
-// process-wide logger, configuration (every key registered) and additional-info
-// navigator, and the source keys pointing at the database.
+// the login "lims" with a password) or in a SQLite file, together with services
+// of its own (or a test's: logger and configuration with every key registered),
+// an additional-info navigator, and the source keys pointing at the database.
 #pragma once
 
 #include "support/plantdb/TestProcess.h"
