@@ -27,8 +27,8 @@ public:
     //! Each line of the report goes to print, without a line end.
     using Printer = std::function<void(const QString& line)>;
 
-    //! Checks the home and configuration the process-wide objects were set up
-    //! with; homeProblem is what HomeProblem found (empty: none).
+    //! Checks the home and the configuration of the services; homeProblem is
+    //! what HomeProblem found (empty: none).
     ConfigurationCheck(Services& services, Printer print, QString homeProblem);
     ~ConfigurationCheck();
 

@@ -1,6 +1,7 @@
 // The connect-progress window as the layers below the user interface see it.
-// Interactive mode puts the window into the services at startup; without one (service mode,
-// tests) a connection is simply opened where the window would have opened it.
+// Interactive mode puts the window into the services at startup; without one
+// (service mode, tests) a connection is simply opened where the window would
+// have opened it.
 #pragma once
 
 #include <QString>
