@@ -379,6 +379,19 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         (m_dialect == SqlDialect::Oracle ? settings.value("User ID") : settings.value("Initial Catalog"))
             .toLower();
 
+    // Qt's PostgreSQL driver turns every ';' of its connect options into a
+    // blank, quoted or not, so a value holding one would reach the server
+    // changed; it is refused instead, naming the key.
+    const auto optionValue = [this](const QString& key, const QString& value) {
+        if (value.contains(';'))
+            failOpen({DbError::InvalidArgument,
+                      "The value of '" + key.trimmed() +
+                          "' in the connection string holds ';', which the PostgreSQL driver cannot pass "
+                          "on unchanged",
+                      {},
+                      {}});
+        return value;
+    };
     QStringList options;
     bool timeoutValid = false;
     int timeout = settings.value("Connect Timeout").toInt(&timeoutValid);
@@ -387,7 +400,8 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
     if (timeout > 0)
         options << "connect_timeout=" + QString::number(timeout);
     if (settings.contains("Application Name"))
-        options << "application_name=" + libpqValue(settings.value("Application Name"));
+        options << "application_name=" +
+                       libpqValue(optionValue("Application Name", settings.value("Application Name")));
     // A peer host that dies unnoticed is found by TCP within about a minute,
     // idle or not; the customization may set other values (libpq keeps the last).
     options << "keepalives=1"
@@ -402,9 +416,9 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
     QString serverOptions;
     for (const auto& [key, value] : driverOptions(settings)) {
         if (key.trimmed() == "options")
-            serverOptions += value + ' ';
+            serverOptions += optionValue(key, value) + ' ';
         else
-            options << key + '=' + libpqValue(value);
+            options << key + '=' + libpqValue(optionValue(key, value));
     }
     options << "options=" + libpqValue(serverOptions + "-c standard_conforming_strings=on");
 

@@ -104,6 +104,34 @@ TEST(DbConnection, PostgreSqlDefaultsAndDriverOptionsFromCustomization) {
     EXPECT_EQ(single(connection, "select current_database()"), database.name());
 }
 
+// The PostgreSQL driver would turn a ';' inside a value into a blank: such a
+// value is refused before anything is sent, with the key it stands under.
+TEST(DbConnection, PostgreSqlRefusesAValueHoldingASemicolonNamingItsKey) {
+    const QString start = "Provider=PostgreSQL;Data Source=127.0.0.1:" + QString::number(closedPort()) +
+                          "/oxmo;User ID=u;Password=x;";
+    const struct {
+        const char* name;
+        QString customization;
+        QString key;
+    } rows[] = {
+        {"application name", "Application Name=\"lims;bridge\"", "Application Name"},
+        {"driver option", "sslmode=disable;target_session_attrs=\"any;\"", "target_session_attrs"},
+        {"server options", "options='-c work_mem=2MB;'", "options"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DbConnection connection;
+        connection.setConnectionString(start + row.customization);
+        const RaisedError error = raisedBy([&] { connection.Open(); });
+        EXPECT_EQ(error.number(), DbError::InvalidArgument);
+        EXPECT_EQ(error.description(), "The value of '" + row.key +
+                                           "' in the connection string holds ';', which the PostgreSQL "
+                                           "driver cannot pass on unchanged");
+        EXPECT_EQ(connection.State(), 0);
+        EXPECT_FALSE(QSqlDatabase::contains(connection.connectionName()));
+    }
+}
+
 TEST(DbConnection, SqliteOpensFile) {
     ScratchSqliteFile file;
     DbConnection connection(SqlDialect::Access);
