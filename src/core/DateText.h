@@ -32,6 +32,8 @@ QString Activity(const QDateTime& value);
 //! time "H:mm", "H:mm:ss" or "H:mm:ss.fff…" (any number of fraction digits,
 //! kept to the millisecond), in 24-hour form or as 1..12 followed by AM/PM or
 //! A/P in either case, with or without a blank before it.
+//! A time the computer's zone skips as daylight time begins is moved on by
+//! the length of the skip (2:30 becomes 3:30), and the log says so.
 QDateTime Parse(const QString& text);
 
 //! The date-time of a value read from a source: date-times and dates as the

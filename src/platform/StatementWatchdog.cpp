@@ -1,5 +1,7 @@
 #include "platform/StatementWatchdog.h"
 
+#include "platform/StopRequest.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,6 +15,10 @@ namespace limsbridge {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// While statements are under way the thread looks at the stop request this
+// often; a statement still waiting kStopGrace after it is cut off.
+constexpr std::chrono::milliseconds kStopPoll{100};
 
 class Watchdog {
 public:
@@ -32,20 +38,24 @@ public:
         return ticket;
     }
 
-    // True when the ticket's deadline passed and its socket was shut down.
-    bool disarm(quint64 ticket) {
+    // How the ticket's statement ended: still armed or done in time, past its
+    // deadline, or cut off by a stop request; in the last two its socket was
+    // shut down.
+    StatementWatch::Ending disarm(quint64 ticket) {
         const std::lock_guard lock(m_mutex);
         const auto armed = std::find_if(m_armed.begin(), m_armed.end(),
                                         [ticket](const Entry& entry) { return entry.ticket == ticket; });
         if (armed != m_armed.end()) {
             m_armed.erase(armed);
-            return false;
+            return StatementWatch::Ending::InTime;
         }
-        const auto expired = std::find(m_expired.begin(), m_expired.end(), ticket);
-        if (expired == m_expired.end())
-            return false;
-        m_expired.erase(expired);
-        return true;
+        const auto ended = std::find_if(m_ended.begin(), m_ended.end(),
+                                        [ticket](const auto& entry) { return entry.first == ticket; });
+        if (ended == m_ended.end())
+            return StatementWatch::Ending::InTime;
+        const StatementWatch::Ending ending = ended->second;
+        m_ended.erase(ended);
+        return ending;
     }
 
 private:
@@ -53,25 +63,35 @@ private:
         quint64 ticket;
         int socket;
         Clock::time_point deadline;
+        //! Once a stop is requested, the end of the grace the statement gets.
+        Clock::time_point stopDeadline = Clock::time_point::max();
     };
 
-    // A disarmed deadline leaves the thread asleep until it would have passed:
-    // waking it at every disarm would cost a switch per statement.
+    // A disarmed deadline leaves the thread asleep until it would have passed
+    // (waking it at every disarm would cost a switch per statement), or until
+    // it looks at the stop request again.
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
             const Clock::time_point now = Clock::now();
+            const bool stopping = StopRequested();
             Clock::time_point earliest = Clock::time_point::max();
             for (auto entry = m_armed.begin(); entry != m_armed.end();) {
-                if (entry->deadline <= now) {
+                if (stopping && entry->stopDeadline == Clock::time_point::max())
+                    entry->stopDeadline = now + kStopGrace;
+                const bool expired = entry->deadline <= now;
+                if (expired || entry->stopDeadline <= now) {
                     ::shutdown(entry->socket, SHUT_RDWR);
-                    m_expired.push_back(entry->ticket);
+                    m_ended.emplace_back(entry->ticket, expired ? StatementWatch::Ending::Expired
+                                                                : StatementWatch::Ending::Stopped);
                     entry = m_armed.erase(entry);
                 } else {
-                    earliest = std::min(earliest, entry->deadline);
+                    earliest = std::min({earliest, entry->deadline, entry->stopDeadline});
                     ++entry;
                 }
             }
+            if (!m_armed.empty())
+                earliest = std::min(earliest, now + kStopPoll);
             m_wakeAt = earliest;
             if (earliest == Clock::time_point::max())
                 m_wake.wait(lock);
@@ -85,7 +105,7 @@ private:
     bool m_started = false;
     quint64 m_lastTicket = 0;
     std::vector<Entry> m_armed;
-    std::vector<quint64> m_expired;
+    std::vector<std::pair<quint64, StatementWatch::Ending>> m_ended;
     Clock::time_point m_wakeAt = Clock::time_point::max();
 };
 
@@ -108,10 +128,10 @@ StatementWatch::~StatementWatch() {
 
 bool StatementWatch::finish() {
     if (m_ticket != 0) {
-        m_expired = watchdog().disarm(m_ticket);
+        m_ending = watchdog().disarm(m_ticket);
         m_ticket = 0;
     }
-    return m_expired;
+    return m_ending != Ending::InTime;
 }
 
 } // namespace limsbridge

@@ -161,10 +161,21 @@ bool ServiceWatcher::ReadTail(const QString& path, qint32 tailBytes, QByteArray&
         return false;
     const qint64 length = file.size();
     const qint64 wanted = qMin<qint64>(length, qMax<qint32>(tailBytes, 0));
-    if (!file.seek(length - wanted))
+    const qint64 start = length - wanted;
+    // The byte before the tail tells whether its first line is whole; a cut
+    // one would show as a fragment ("ions   :   2406"), so the tail then
+    // starts after its first line end.
+    const qint64 before = start > 0 ? 1 : 0;
+    if (!file.seek(start - before))
         return false;
-    tail = file.read(wanted);
-    return tail.size() == wanted;
+    tail = file.read(wanted + before);
+    if (tail.size() != wanted + before)
+        return false;
+    if (before > 0) {
+        const qsizetype lineStart = tail.indexOf('\n') + 1;
+        tail.remove(0, lineStart > 0 ? lineStart : tail.size());
+    }
+    return true;
 }
 
 QString ServiceWatcher::NewestFirst(const QByteArray& tail) {

@@ -64,10 +64,10 @@ public:
     void restartService();
 
     //! The tail of a log as the view shows it: split at line ends (a carriage
-    //! return before a line feed dropped), newest line first, the possibly
-    //! cut first line of the tail last.
+    //! return before a line feed dropped), newest line first.
     static QString NewestFirst(const QByteArray& tail);
-    //! The last `tailBytes` bytes of the file (all of it when shorter).
+    //! The whole lines among the last `tailBytes` bytes of the file (all of
+    //! it when shorter): a line that starts before them is left out.
     static bool ReadTail(const QString& path, qint32 tailBytes, QByteArray& tail);
 
     IntervalTimer* StatusTimer() const { return m_statusTimer.get(); }

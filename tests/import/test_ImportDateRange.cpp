@@ -150,6 +150,18 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     }
 }
 
+// A default last run stored at a time the clock skipped (the night daylight
+// time began) is no error: the range starts where the clock went on.
+TEST_F(ImportDateRangeTest, ADefaultLastRunInTheSkippedHourStartsAfterTheChange) {
+    SystemTimeZone::setZone(QTimeZone("America/New_York"));
+    RestoreAtExit systemZone([] { SystemTimeZone::setZone(QTimeZone()); });
+    set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-10-2024 02:30:00");
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
+    EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-03-10 03:30:00");
+    EXPECT_EQ(logLines(), QStringList{"The date '03-10-2024 02:30:00' names a time that America/New_York "
+                                      "skips as daylight time begins; it is read as 3/10/2024 3:30:00 AM."});
+}
+
 TEST_F(ImportDateRangeTest, ADateSettingThatIsNoDateRaisesTypeMismatch) {
     for (const char* bad : {"yesterday", "", "13-45-2024 00:00:00"}) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", bad);

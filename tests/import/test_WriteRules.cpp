@@ -202,6 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
                    QString("<5x")},
         ChoiceCase{"SymbolWithUnreadableNumberGivesNothing", "P", 2, "", "ND 5x", "", false, 0, "",
                    std::nullopt},
+        ChoiceCase{"ThousandsSeparatorsGroupTheWholePart", "P", 9999, "", "12,345,678.5", "", true,
+                   12345678.5, "12345678.5", std::nullopt},
+        ChoiceCase{"DecimalCommaMakesAComment", "P", 2, "", "1,5", "", false, 0, "", QString("1,5")},
+        ChoiceCase{"CommaBeforeFourDigitsMakesAComment", "P", 2, "", "1,5000", "", false, 0, "",
+                   QString("1,5000")},
+        ChoiceCase{"SymbolWithADecimalCommaMakesAComment", "P", 2, "", "<1,5", "", false, 0, "",
+                   QString("<1,5")},
         ChoiceCase{"BlankResultChoosesNothing", "P", 2, "", "  ", "", false, 0, "", std::nullopt},
         ChoiceCase{"NullResultChoosesNothing", "T", 0, "", QVariant(), "", false, 0, "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -292,7 +292,8 @@ TEST(LogTail, TheLastBytesOfTheFileNewestLineFirst) {
 
     QByteArray tail;
     ASSERT_TRUE(ServiceWatcher::ReadTail(path, 1024, tail));
-    EXPECT_EQ(tail, content.right(1024));
+    const QByteArray last1024 = content.right(1024);
+    EXPECT_EQ(tail, last1024.mid(last1024.indexOf('\n') + 1));
     ASSERT_TRUE(ServiceWatcher::ReadTail(path, 99999, tail));
     EXPECT_EQ(tail, content);
     EXPECT_FALSE(ServiceWatcher::ReadTail(dir.path() + "/missing.log", 1024, tail));
@@ -300,6 +301,41 @@ TEST(LogTail, TheLastBytesOfTheFileNewestLineFirst) {
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\r\nb\r\nc\r\n"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\nb\nc"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst(""), "");
+}
+
+// A tail that starts inside a line leaves that line out, so the view never
+// shows a fragment of it; one that starts at a line's start, or at the
+// file's, keeps its first line.
+TEST(LogTail, StartsAtTheFirstLineThatBeginsWithinIt) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/service.log";
+    const QByteArray content = "10:00:00 : Facilities : 12\r\n"                       // 28 bytes
+                               "10:00:01 : Total Variable Definitions   :   2406\r\n" // 50 bytes
+                               "10:00:02 : done\r\n";                                 // 17 bytes
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), 95);
+    file.close();
+    const struct {
+        const char* name;
+        qint32 tailBytes;
+        QByteArray tail;
+    } rows[] = {
+        {"inside the second line", 30, "10:00:02 : done\r\n"},
+        {"at the second line's start", 67,
+         "10:00:01 : Total Variable Definitions   :   2406\r\n10:00:02 : done\r\n"},
+        {"one byte into the second line", 66, "10:00:02 : done\r\n"},
+        {"on the line feed before the last line", 18, "10:00:02 : done\r\n"},
+        {"inside the last line", 10, ""},
+        {"the whole file", 95, content},
+        {"more than the file", 4096, content},
+        {"nothing", 0, ""},
+    };
+    for (const auto& row : rows) {
+        QByteArray tail = "unchanged";
+        ASSERT_TRUE(ServiceWatcher::ReadTail(path, row.tailBytes, tail)) << row.name;
+        EXPECT_EQ(tail, row.tail) << row.name;
+    }
 }
 
 namespace {
