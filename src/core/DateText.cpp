@@ -1,6 +1,5 @@
 #include "core/DateText.h"
 
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "platform/DbValue.h"
 #include "platform/SystemTimeZone.h"
@@ -227,7 +226,7 @@ bool readTime(Cursor& cursor, QTime& time) {
 // 2:30 on the night the clock goes from 2:00 to 3:00 is 3:30. The log says
 // so, since the value read is not the one written. A time of the hour a
 // change back repeats stays as the date-time type reads it.
-QDateTime wallClock(const QString& text, const QDate& date, const QTime& time) {
+QDateTime wallClock(const QString& text, const QDate& date, const QTime& time, TextLogger* log) {
     const QTimeZone zone = SystemTimeZone::zone();
     if (!zone.isValid() || QDateTime(date, time, zone).isValid())
         return QDateTime(date, time);
@@ -239,18 +238,18 @@ QDateTime wallClock(const QString& text, const QDate& date, const QTime& time) {
     const int skipped = change.offsetFromUtc - zone.offsetFromUtc(change.atUtc.addSecs(-1));
     const QDateTime after = fields.addSecs(skipped);
     const QDateTime moved(after.date(), after.time());
-    if (Logger)
-        Logger->WriteLog(QStringLiteral("The date '") + text + QStringLiteral("' names a time that ") +
-                             QString::fromUtf8(zone.id()) +
-                             QStringLiteral(" skips as daylight time begins; it is read as ") +
-                             General(moved) + QLatin1Char('.'),
-                         0);
+    if (log)
+        log->WriteLog(QStringLiteral("The date '") + text + QStringLiteral("' names a time that ") +
+                          QString::fromUtf8(zone.id()) +
+                          QStringLiteral(" skips as daylight time begins; it is read as ") + General(moved) +
+                          QLatin1Char('.'),
+                      0);
     return moved;
 }
 
 } // namespace
 
-QDateTime Parse(const QString& text) {
+QDateTime Parse(const QString& text, TextLogger* log) {
     const QString trimmed = text.trimmed();
     Cursor cursor(trimmed);
     QDate date;
@@ -258,7 +257,7 @@ QDateTime Parse(const QString& text) {
     if (!readDate(cursor, date, yearFirst))
         return {};
     if (cursor.atEnd())
-        return wallClock(trimmed, date, QTime(0, 0));
+        return wallClock(trimmed, date, QTime(0, 0), log);
 
     const bool isoSeparator = yearFirst && (cursor.take(QLatin1Char('T')) || cursor.take(QLatin1Char('t')));
     if (!isoSeparator && cursor.skipBlanks() == 0)
@@ -266,10 +265,10 @@ QDateTime Parse(const QString& text) {
     QTime time;
     if (!readTime(cursor, time))
         return {};
-    return wallClock(trimmed, date, time);
+    return wallClock(trimmed, date, time, log);
 }
 
-QDateTime Read(const QVariant& value) {
+QDateTime Read(const QVariant& value, TextLogger* log) {
     if (DbValue::isNull(value))
         return {};
     switch (value.typeId()) {
@@ -277,9 +276,9 @@ QDateTime Read(const QVariant& value) {
     case QMetaType::QDate:
         return DbValue::dateOf(value);
     case QMetaType::QString:
-        return Parse(value.toString());
+        return Parse(value.toString(), log);
     case QMetaType::QByteArray:
-        return Parse(QString::fromUtf8(value.toByteArray()));
+        return Parse(QString::fromUtf8(value.toByteArray()), log);
     default:
         return {};
     }

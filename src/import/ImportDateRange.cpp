@@ -30,11 +30,12 @@ const QString kFixEnd = QStringLiteral("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"
 // A date setting read the way the system reads dates: month first, with "/"
 // or "-" between the parts (the stored defaults use "MM-dd-yyyy HH:mm:ss"),
 // or ISO text.
-QDateTime configDate(const ConfigStore& settings, const QString& key) {
-    const QString text = settings.item(key).trimmed();
-    QDateTime date = DateText::Read(text);
+QDateTime configDate(const RunContext& run, const QString& key) {
+    const QString text = run.settings().item(key).trimmed();
+    TextLogger* log = &run.services().logger();
+    QDateTime date = DateText::Read(text, log);
     if (!date.isValid())
-        date = DateText::Read(QString(text).replace(QLatin1Char('-'), QLatin1Char('/')));
+        date = DateText::Read(QString(text).replace(QLatin1Char('-'), QLatin1Char('/')), log);
     if (!date.isValid())
         typeMismatch();
     return date;
@@ -80,9 +81,9 @@ bool takeDialogAnswer(const RunContext& run, RunDates& lastRun, const DateRangeA
     return true;
 }
 
-void takeFixedDates(const ConfigStore& settings, RunDates& lastRun) {
-    const QDateTime start = configDate(settings, kFixStart);
-    const QDateTime end = configDate(settings, kFixEnd);
+void takeFixedDates(const RunContext& run, RunDates& lastRun) {
+    const QDateTime start = configDate(run, kFixStart);
+    const QDateTime end = configDate(run, kFixEnd);
     lastRun.setDefaultStart(start);
     lastRun.setDefaultEnd(end);
 }
@@ -102,13 +103,13 @@ bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateR
         return ChooseImportDateRangeUtc(run, lastRun, collector);
 
     if (run.scheduled()) {
-        const QDateTime start = configDate(run.settings(), kDefaultLastRun);
+        const QDateTime start = configDate(run, kDefaultLastRun);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(Clock::now());
         return true;
     }
     if (dialogSwitchedOff(run.settings())) {
-        takeFixedDates(run.settings(), lastRun);
+        takeFixedDates(run, lastRun);
         return true;
     }
     run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
@@ -118,7 +119,7 @@ bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateR
 bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (run.scheduled()) {
         const QDateTime start =
-            WallClock::AddMinutes(configDate(run.settings(), kDefaultLastRun), -collector.collectorOffset);
+            WallClock::AddMinutes(configDate(run, kDefaultLastRun), -collector.collectorOffset);
         const QDateTime server = run.serverClock().now();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
@@ -129,7 +130,7 @@ bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDa
         return true;
     }
     if (dialogSwitchedOff(run.settings())) {
-        takeFixedDates(run.settings(), lastRun);
+        takeFixedDates(run, lastRun);
         return true;
     }
     run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);

@@ -42,7 +42,7 @@ bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bo
                          rootConnection);
         for (; !runs.Eof(); runs.MoveNext()) {
             const QString fileName = DbValue::textOf(runs.Field("Filename"));
-            const QDateTime lastRun = DateText::Read(runs.Field("lastrun"));
+            const QDateTime lastRun = DateText::Read(runs.Field("lastrun"), &m_services.logger());
             // A row without a date carries no position to continue from; the
             // facility then starts at the default start like one never run.
             if (!lastRun.isValid())

@@ -1,7 +1,6 @@
 // Dates written as text, as laboratory sources deliver them.
 #include "core/DateText.h"
 
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "platform/SystemTimeZone.h"
 #include "support/ScopedChange.h"
@@ -131,7 +130,6 @@ TEST(DateText, ATimeTheClockSkipsIsMovedPastTheChangeAndLogged) {
     logger.setEnabled(true);
     logger.setBufferLength(1);
     logger.setVerbosity(0);
-    ScopedValue<TextLogger*> usedLogger(Logger, &logger);
     RestoreAtExit systemZone([] { SystemTimeZone::setZone(QTimeZone()); });
 
     struct Row {
@@ -156,7 +154,7 @@ TEST(DateText, ATimeTheClockSkipsIsMovedPastTheChangeAndLogged) {
         SCOPED_TRACE(std::string(row.zone) + " " + row.text);
         SystemTimeZone::setZone(QTimeZone(row.zone));
         QFile::remove(logger.currentFile());
-        const QDateTime read = DateText::Parse(QString::fromLatin1(row.text));
+        const QDateTime read = DateText::Parse(QString::fromLatin1(row.text), &logger);
         ASSERT_TRUE(read.isValid());
         EXPECT_EQ(read.toString("yyyy-MM-dd HH:mm:ss"), row.expected);
         logger.closeLog();
