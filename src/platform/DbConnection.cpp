@@ -247,10 +247,13 @@ long DbConnection::Execute(const QString& sql) {
 
 StatementWatch DbConnection::watchStatement(const QSqlQuery& query) const {
     if (m_commandTimeout <= 0 || !query.driver())
-        return StatementWatch(-1, {});
+        return StatementWatch(nullptr, -1, {});
     const int socket = m_driver == DbDriverKind::PostgreSql ? PgSessionSocket(query.driver()->handle())
                                                             : m_odbcSocket.descriptor();
-    return StatementWatch(socket, std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
+    if (!m_watchdog)
+        m_watchdog = std::make_unique<StatementWatchdog>();
+    return StatementWatch(m_watchdog.get(), socket,
+                          std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
 }
 
 DbError DbConnection::unansweredError(StatementWatch::Ending ending) const {

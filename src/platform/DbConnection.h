@@ -180,6 +180,8 @@ private:
     QList<DbError> m_errors;
     //! Prepared statements by their text; they go before the Qt connection does.
     std::map<QString, QSqlQuery> m_prepared;
+    //! The deadlines of this connection's statements, made with the first one.
+    mutable std::unique_ptr<StatementWatchdog> m_watchdog;
     std::shared_ptr<int> m_alive;
 };
 
