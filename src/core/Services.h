@@ -11,6 +11,7 @@
 #include "core/MessageBoxHandler.h"
 #include "core/TextLogger.h"
 #include "platform/NetInfo.h"
+#include "platform/WaitingWork.h"
 
 #include <QString>
 
@@ -59,6 +60,10 @@ public:
     //! The connect-progress window; null: connections open without one.
     ConnectProgress* connectProgress() const { return m_connectProgress; }
     void setConnectProgress(ConnectProgress* progress) { m_connectProgress = progress; }
+    //! How work that waits on the network or the service manager waits: the
+    //! window keeps painting meanwhile; empty: on the calling thread.
+    const WaitingWorkRunner& waitingWork() const { return m_waitingWork; }
+    void setWaitingWork(WaitingWorkRunner runner) { m_waitingWork = std::move(runner); }
     //! The configuration password dialog; null: nobody can give the password.
     ConfigPasswordPrompt* passwordPrompt() const { return m_passwordPrompt; }
     void setPasswordPrompt(ConfigPasswordPrompt* prompt) { m_passwordPrompt = prompt; }
@@ -94,6 +99,7 @@ private:
     ActivitySink* m_activitySink = nullptr;
     ConnectProgress* m_connectProgress = nullptr;
     ConfigPasswordPrompt* m_passwordPrompt = nullptr;
+    WaitingWorkRunner m_waitingWork;
 };
 
 } // namespace limsbridge

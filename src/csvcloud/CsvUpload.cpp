@@ -67,6 +67,7 @@ bool UploadFileRequest::pvPostFileHTTP(const Services& services, const QString& 
     request.url = QStringLiteral("https://") + host + objectPath;
     request.tlsPort = kUploadPort;
     request.proxy = HttpClient::Proxy::System;
+    request.waitingWork = services.waitingWork();
     request.headers = {
         {"Content-Type", "multipart/form-data; boundary=" + kBoundary},
         {"Authorization", "Bearer " + Ansi::fromUnicode(AccessToken)},

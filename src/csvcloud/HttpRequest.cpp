@@ -40,6 +40,7 @@ std::shared_ptr<HttpResponse> HttpRequest::GetResponse() {
         request.body = Ansi::fromUnicode(body.toString());
     request.proxy = m_proxy.isEmpty() ? HttpClient::Proxy::Direct : HttpClient::Proxy::Named;
     request.proxyServer = m_proxy;
+    request.waitingWork = m_services.waitingWork();
 
     HttpClient::Response answer;
     HttpClient::Failure failure;

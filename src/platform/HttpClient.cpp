@@ -519,7 +519,7 @@ bool HttpClient::Exchange(const Request& request, Response& response, Failure& f
     response = Response();
     failure = Failure();
     bool answered = false;
-    RunWaitingWork([&] {
+    RunWaitingWork(request.waitingWork, [&] {
         Exchanger exchanger(request, failure);
         answered = exchanger.run(response);
     });

@@ -70,7 +70,7 @@ bool ServiceWatcher::InitServiceControl(const QString& serviceName, ServiceStatu
             errorMessage = QStringLiteral("Empty service name provided");
             return false;
         }
-        m_serviceManager = std::make_unique<ServiceControl>();
+        m_serviceManager = std::make_unique<ServiceControl>(m_services.waitingWork());
         const QString status = m_serviceManager->ServiceStatus(QString(), name);
         if (status == ServiceControl::kNoServiceManager) {
             errorMessage = QStringLiteral("Unable to connect to service manager");

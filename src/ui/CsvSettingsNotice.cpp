@@ -69,7 +69,8 @@ void CsvSettingsNotice::offerServiceRestart() const {
     if (m_saved.empty() || !csvSettingChanged())
         return;
     const QString serviceName = m_services.config().item("OPTIONS\\INSTANCE_SERVICE_NAME").trimmed();
-    if (ServiceControl().ServiceStatus(QString(), serviceName) != QLatin1String("Running"))
+    if (ServiceControl(m_services.waitingWork()).ServiceStatus(QString(), serviceName) !=
+        QLatin1String("Running"))
         return;
     const QString prompt = "The automated import service is running and keeps the CSV settings it loaded "
                            "when it started. It uses the changed settings after a restart.\r\n\r\n"

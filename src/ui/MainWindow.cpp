@@ -110,7 +110,7 @@ MainWindow::MainWindow(Services& services, QWidget* parent)
     m_lines = new ActivityLineDelegate(m_activityLog);
     setCentralWidget(m_activityLog);
     // While the cloud service or the service manager is asked, the window keeps painting.
-    InstallOffWindowThreadWaiting();
+    m_services.setWaitingWork([this](const std::function<void()>& work) { m_offWindow.run(work); });
     statusBar()->setObjectName("StatusBar1");
     // The clicked line, whole: wrapped over as many rows as it takes.
     m_clickedLine = new WrappedLineLabel(this);
@@ -135,6 +135,7 @@ MainWindow::MainWindow(Services& services, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    m_services.setWaitingWork({});
     if (m_services.activitySink() == this)
         m_services.setActivitySink(nullptr);
     if (m_protection && m_services.passwordPrompt() == m_protection.get())

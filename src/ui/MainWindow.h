@@ -9,6 +9,7 @@
 #include "csvcloud/CloudOperations.h"
 #include "import/ImportProgress.h"
 #include "import/RunContext.h"
+#include "ui/OffWindowThread.h"
 
 #include <QMainWindow>
 
@@ -84,6 +85,7 @@ private:
     //! The cloud operations the advanced configuration's Load read last, kept
     //! for the window's session.
     CloudOperationList m_cloudOperations;
+    OffWindowThread m_offWindow;
     void buildMenus();
     void buildToolBar();
     QAction* addEntry(QMenu* menu, const QString& caption, const QString& name,
