@@ -249,15 +249,14 @@ QDateTime wallClock(const QString& text, const QDate& date, const QTime& time, T
 
 } // namespace
 
-QDateTime Parse(const QString& text, TextLogger* log) {
-    const QString trimmed = text.trimmed();
-    Cursor cursor(trimmed);
+QDateTime ParseFields(const QString& text) {
+    Cursor cursor(text.trimmed());
     QDate date;
     bool yearFirst = false;
     if (!readDate(cursor, date, yearFirst))
         return {};
     if (cursor.atEnd())
-        return wallClock(trimmed, date, QTime(0, 0), log);
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
 
     const bool isoSeparator = yearFirst && (cursor.take(QLatin1Char('T')) || cursor.take(QLatin1Char('t')));
     if (!isoSeparator && cursor.skipBlanks() == 0)
@@ -265,7 +264,14 @@ QDateTime Parse(const QString& text, TextLogger* log) {
     QTime time;
     if (!readTime(cursor, time))
         return {};
-    return wallClock(trimmed, date, time, log);
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime Parse(const QString& text, TextLogger* log) {
+    const QDateTime fields = ParseFields(text);
+    if (!fields.isValid())
+        return {};
+    return wallClock(text.trimmed(), fields.date(), fields.time(), log);
 }
 
 QDateTime Read(const QVariant& value, TextLogger* log) {

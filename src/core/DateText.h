@@ -40,6 +40,10 @@ QString Activity(const QDateTime& value);
 //! the length of the skip (2:30 becomes 3:30), and the log, when one is
 //! given, says so.
 QDateTime Parse(const QString& text, TextLogger* log = nullptr);
+//! The date and time the text writes, in the forms Parse reads, as fields
+//! of no zone (Qt::UTC): a time the computer's clock skips stays as written.
+//! For a picker that shows what is stored.
+QDateTime ParseFields(const QString& text);
 
 //! The date-time of a value read from a source: date-times and dates as the
 //! driver hands them over, text as Parse reads it. Invalid for null, blank

@@ -261,10 +261,10 @@ bool AutomatedImportDialog::LoadSettings() {
         m_loadedLastRun = QDateTime();
         // A time in a daylight-saving gap of this computer's zone is no valid
         // local moment, but its date and time are what the picker shows.
-        const QDateTime lastRun = DateText::Parse(m_loadedLastRunText);
-        if (!lastRun.date().isValid() || !lastRun.time().isValid())
+        const QDateTime lastRun = DateText::ParseFields(m_loadedLastRunText);
+        if (!lastRun.isValid())
             return false;
-        m_start->setDateTime(QDateTime(lastRun.date(), lastRun.time(), Qt::UTC));
+        m_start->setDateTime(lastRun);
         m_loadedLastRun = m_start->dateTime();
         const ScheduleOption& chosen =
             item(m_services.config(), kSchedule[0].key) == QLatin1String("YES")   ? kSchedule[0]

@@ -169,4 +169,10 @@ TEST(DateText, ATimeTheClockSkipsIsMovedPastTheChangeAndLogged) {
                       : QStringList{};
         EXPECT_EQ(lines, expected);
     }
+    // The fields as written, for a picker that shows what is stored: no move, no line.
+    SystemTimeZone::setZone(QTimeZone("America/New_York"));
+    QFile::remove(logger.currentFile());
+    EXPECT_EQ(DateText::ParseFields("03/10/2024 02:30").toString("yyyy-MM-dd HH:mm:ss"),
+              "2024-03-10 02:30:00");
+    EXPECT_FALSE(QFile::exists(logger.currentFile()));
 }
