@@ -35,7 +35,7 @@
 #include "source/LimsFixture.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
 #include "import/RunContext.h"
@@ -131,14 +131,14 @@ void buildLaboratory(LimsFixture& lims) {
               series);
 }
 
-std::unique_ptr<VariableGatherer> readGatherer() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config))
+std::unique_ptr<VariableGatherer> readGatherer(PlantDbEnvironment& env) {
+    ConnectionManager manager(env.logger());
+    if (!ConfigureConnectionManager(manager, env.config()))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>(*Config);
+    auto gatherer = std::make_unique<VariableGatherer>(env.services(), env.config());
     if (!gatherer->ReadZuriVARU(kCollector, root) || !gatherer->ReadAboutCollector(kCollector, root))
         return nullptr;
     gatherer->LookupLastRun->setDefaultStart(QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
@@ -155,9 +155,10 @@ std::unique_ptr<VariableGatherer> readGatherer() {
 // row, then write; values first to first + count - 1 of a fixed sequence,
 // into the year `year`, each in its own transaction or all in one. Returns
 // the number of values written.
-int plainLoop(const Plant& plant, int first, int count, int year, bool oneTransaction) {
-    ConnectionManager manager;
-    ConfigureConnectionManager(manager, *Config);
+int plainLoop(PlantDbEnvironment& env, const Plant& plant, int first, int count, int year,
+              bool oneTransaction) {
+    ConnectionManager manager(env.logger());
+    ConfigureConnectionManager(manager, env.config());
     DbConnection connection;
     manager.ConfigCnn4FACILITY(connection, facilityName(0));
     connection.Open();
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
     lims.useAsSource(DefaultSourceQuery(), 2);
     env.config().setItem("SOURCE\\RECOVERY\\SECONDS", "0");
     env.config().setItem("TARGET\\RECOVERY\\SECONDS", "0");
-    ServiceMode = false;
+    // As a window runs an import.
+    env.services().setWindowsAllowed(true);
 
     const QString fsync = env.plant().scalar("SHOW fsync").toString();
     const QString synchronousCommit = env.plant().scalar("SHOW synchronous_commit").toString();
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     buildLaboratory(lims);
-    std::unique_ptr<VariableGatherer> gatherer = readGatherer();
+    std::unique_ptr<VariableGatherer> gatherer = readGatherer(env);
     if (!gatherer) {
         std::fprintf(stderr, "reading the gatherer failed\n");
         return 1;
@@ -262,15 +264,15 @@ int main(int argc, char** argv) {
     const int expected = kFacilities * kVariablesPerFacility * kResultsPerVariable;
     QElapsedTimer timer;
     timer.start();
-    int plainValues = plainLoop(plant, 0, expected / 2, 2023, false);
+    int plainValues = plainLoop(env, plant, 0, expected / 2, 2023, false);
     double plainSeconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    int limitValues = plainLoop(plant, 0, expected / 2, 2022, true);
+    int limitValues = plainLoop(env, plant, 0, expected / 2, 2022, true);
     double limitSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
-    RunContext run(env.config(), RunContext::Options{false, false, {}});
-    run.additionalInfo().LoadMap(run.settings());
+    RunContext run(env.services(), RunContext::Options{false, false, {}});
+    run.additionalInfo().LoadMap(run.settings(), env.logger());
     ImportRun import(run);
     const bool ok = import.StartImport(*gatherer);
     const double importSeconds = timer.nsecsElapsed() / 1e9;
@@ -287,10 +289,10 @@ int main(int argc, char** argv) {
     }
 
     timer.restart();
-    limitValues += plainLoop(plant, expected / 2, expected - expected / 2, 2022, true);
+    limitValues += plainLoop(env, plant, expected / 2, expected - expected / 2, 2022, true);
     limitSeconds += timer.nsecsElapsed() / 1e9;
     timer.restart();
-    plainValues += plainLoop(plant, expected / 2, expected - expected / 2, 2023, false);
+    plainValues += plainLoop(env, plant, expected / 2, expected - expected / 2, 2023, false);
     plainSeconds += timer.nsecsElapsed() / 1e9;
 
     const double importRate = values / importSeconds;

@@ -11,7 +11,6 @@
 #include "source/LimsFixture.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
 #include "import/RunContext.h"
@@ -140,7 +139,6 @@ int RunImportRangeBenchmark(const ImportRangeShape& shape) {
     lims.useAsSource(DefaultSourceQuery(), 2);
     env.config().setItem("SOURCE\\RECOVERY\\SECONDS", "0");
     env.config().setItem("TARGET\\RECOVERY\\SECONDS", "0");
-    ServiceMode = true;
     if (!buildPlant(env, shape)) {
         std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
         return 1;
@@ -160,8 +158,8 @@ int RunImportRangeBenchmark(const ImportRangeShape& shape) {
     resetPeak();
     const long before = statusKib("VmRSS");
     timer.restart();
-    RunContext run(env.config(), RunContext::Options{false, true, {}});
-    run.additionalInfo().LoadMap(run.settings());
+    RunContext run(env.services(), RunContext::Options{false, true, {}});
+    run.additionalInfo().LoadMap(run.settings(), env.logger());
     ImportRun import(run);
     const bool ok = import.StartImport(*gatherer);
     const double seconds = timer.nsecsElapsed() / 1e9;

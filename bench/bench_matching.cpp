@@ -7,7 +7,7 @@
 // matched results per second. Every result the walk answers is also checked
 // against the index's answer.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "source/LabResult.h"
 #include "source/MatchingSettings.h"
 #include "source/ResultMatchFinder.h"
@@ -95,9 +95,10 @@ QString matchList(const VariableMatcher& matcher, const Query& query) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    ConfigStore settings;
+    Services services;
+    ConfigStore& settings = services.config();
     RegisterMatchingDefaults(settings);
-    VariableMatcher matcher(settings);
+    VariableMatcher matcher(services, settings);
     fillMatcher(matcher);
     const std::vector<Query> queries = makeQueries();
 

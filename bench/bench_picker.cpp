@@ -11,7 +11,7 @@
 #include "PeakMemory.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     PlantDbEnvironment env(2);
-    ServiceMode = false;
+    env.services().setWindowsAllowed(true);
     if (!buildPlant(env, variables)) {
         std::fprintf(stderr, "building the plant database failed: %s\n", qPrintable(env.plant().lastError()));
         return 1;
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     resetPeak();
     const long before = statusKib("VmRSS");
     clock.start();
-    auto picker = std::make_unique<VariablePickerDialog>();
+    auto picker = std::make_unique<VariablePickerDialog>(env.services());
     picker->PreLoadVariables(*gatherer);
     picker->show();
     const double shown = clock.nsecsElapsed() / 1e9;

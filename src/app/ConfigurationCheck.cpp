@@ -5,8 +5,8 @@
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
 #include "core/FileModes.h"
-#include "core/Globals.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
 #include "core/TextLogger.h"
 #include "core/ValueConversions.h"
@@ -51,19 +51,18 @@ const QString kCollectorFix = QStringLiteral("choose this installation's collect
 
 } // namespace
 
-ConfigurationCheck::ConfigurationCheck(Printer print, QString homeProblem)
-    : m_print(std::move(print)), m_homeProblem(std::move(homeProblem)) {
+ConfigurationCheck::ConfigurationCheck(Services& services, Printer print, QString homeProblem)
+    : m_services(services), m_reports(services), m_print(std::move(print)),
+      m_homeProblem(std::move(homeProblem)) {
     // What the work below logs is the reason a check gives for a failure.
-    if (Logger)
-        Logger->setLineObserver([this](const QString& text, int level) {
-            if (level == 0)
-                m_logged << text;
-        });
+    m_services.logger().setLineObserver([this](const QString& text, int level) {
+        if (level == 0)
+            m_logged << text;
+    });
 }
 
 ConfigurationCheck::~ConfigurationCheck() {
-    if (Logger)
-        Logger->setLineObserver({});
+    m_services.logger().setLineObserver({});
 }
 
 bool ConfigurationCheck::run() {
@@ -120,13 +119,13 @@ void ConfigurationCheck::checkHome() {
              "the home's group, or set LIMSBRIDGE_HOME");
         return;
     }
-    if (!QFileInfo::exists(Config->path())) {
-        fail(kHome, "there is no configuration " + Config->path() + ".",
+    if (!QFileInfo::exists(m_services.config().path())) {
+        fail(kHome, "there is no configuration " + m_services.config().path() + ".",
              "start LIMS Bridge once (the window, or the service) to create it with its defaults");
         return;
     }
     bool exposed = false;
-    for (const QString& file : {Config->path(), home + "/tzpo.pzt"}) {
+    for (const QString& file : {m_services.config().path(), home + "/tzpo.pzt"}) {
         const QString warning = FileModes::exposedFileWarning(file);
         if (warning.isEmpty())
             continue;
@@ -137,26 +136,29 @@ void ConfigurationCheck::checkHome() {
              "chmod " + mode + " " + file);
     }
     if (!exposed)
-        ok(kHome, home + " (mode " + FileModes::modeText(home) + "), configuration " + Config->path());
+        ok(kHome,
+           home + " (mode " + FileModes::modeText(home) + "), configuration " + m_services.config().path());
 }
 
 void ConfigurationCheck::checkSettings() {
     // The same readers as the scheduler and the import run, so the same rules.
-    SettingValues::ForgetTold();
+    m_reports.forget();
     QString scheduleError;
     try {
-        NextScheduledRun(Clock::now(), true);
+        NextScheduledRun(m_services.config(), m_reports, Clock::now(), true);
     } catch (const RaisedError& error) {
         scheduleError = error.description();
     }
-    RecoverySettings::Read(*Config, QStringLiteral("SOURCE"));
-    RecoverySettings::Read(*Config, QStringLiteral("TARGET"));
-    ImportRun::StartDateShiftMinutes(*Config);
+    RecoverySettings::Read(m_services.config(), QStringLiteral("SOURCE"), m_reports);
+    RecoverySettings::Read(m_services.config(), QStringLiteral("TARGET"), m_reports);
+    ImportRun::StartDateShiftMinutes(m_services.config(), m_reports);
     // Read at start, where they are brought within their bounds.
-    SettingValues::Number(*Config, QStringLiteral("OPTIONS\\LOG_VERBOSITY"), NumberRule{0, 0, 9, 0});
-    SettingValues::Number(*Config, QStringLiteral("OPTIONS\\KEEP_LOGS_FOR"), NumberRule{30, 7, 1000, 7});
-    const QStringList replaced = SettingValues::Told();
-    SettingValues::ForgetTold();
+    SettingValues::Number(m_services.config(), QStringLiteral("OPTIONS\\LOG_VERBOSITY"),
+                          NumberRule{0, 0, 9, 0}, m_reports);
+    SettingValues::Number(m_services.config(), QStringLiteral("OPTIONS\\KEEP_LOGS_FOR"),
+                          NumberRule{30, 7, 1000, 7}, m_reports);
+    const QStringList replaced = m_reports.told();
+    m_reports.forget();
 
     const QString fix =
         QStringLiteral("enter a number within the bounds in the window that holds the setting");
@@ -166,13 +168,14 @@ void ConfigurationCheck::checkSettings() {
         fail(kSettings, "the schedule cannot be read: " + scheduleError + ".",
              "set the schedule in Configuration > Automated Import Configuration");
     if (replaced.isEmpty() && scheduleError.isEmpty())
-        ok(kSettings, QStringLiteral("every number setting can be used; the next scheduled import is due ") +
-                          DateText::General(NextScheduledRun(Clock::now(), false)));
+        ok(kSettings,
+           QStringLiteral("every number setting can be used; the next scheduled import is due ") +
+               DateText::General(NextScheduledRun(m_services.config(), m_reports, Clock::now(), false)));
 }
 
 void ConfigurationCheck::checkPlantDatabase() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config)) {
+    ConnectionManager manager(m_services.logger());
+    if (!ConfigureConnectionManager(manager, m_services.config())) {
         fail(kPlantDatabase, QStringLiteral("the connection settings cannot be used."), kConnectionFix);
         return;
     }
@@ -180,13 +183,13 @@ void ConfigurationCheck::checkPlantDatabase() {
     manager.ConfigCnn4QORROOT(*m_root);
     QString error;
     markLog();
-    if (!OpenTargetConnection(*m_root, error, false, nullptr)) {
+    if (!OpenTargetConnection(m_services, *m_root, error, false, nullptr)) {
         m_root.reset();
         fail(kPlantDatabase, "cannot connect: " + error.simplified(), kConnectionFix);
         return;
     }
-    ok(kPlantDatabase,
-       "connected to " + Config->item(QStringLiteral("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE")));
+    ok(kPlantDatabase, "connected to " + m_services.config().item(
+                                             QStringLiteral("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE")));
 }
 
 void ConfigurationCheck::checkCollector() {
@@ -194,9 +197,9 @@ void ConfigurationCheck::checkCollector() {
         skip(kCollector, QStringLiteral("the plant database cannot be reached"));
         return;
     }
-    const qint32 id =
-        ValueConversions::toLong(Config->item(QStringLiteral("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
-    m_gatherer = std::make_unique<VariableGatherer>(*Config);
+    const qint32 id = ValueConversions::toLong(
+        m_services.config().item(QStringLiteral("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
+    m_gatherer = std::make_unique<VariableGatherer>(m_services, m_services.config());
     markLog();
     if (!m_gatherer->ReadAboutCollector(id, *m_root)) {
         if (m_gatherer->CollectorID() != 0)
@@ -240,7 +243,7 @@ void ConfigurationCheck::checkVariables() {
              fix);
         return;
     }
-    m_matcher = std::make_unique<VariableMatcher>(*Config);
+    m_matcher = std::make_unique<VariableMatcher>(m_services, m_services.config());
     QStringList logbookIds;
     QStringList logbookFacilities;
     QStringList logbookReferences;
@@ -276,7 +279,7 @@ void ConfigurationCheck::checkVariables() {
 void ConfigurationCheck::checkSource() {
     const QDateTime end = Clock::now();
     const QDateTime start = end.addDays(-1);
-    m_source = std::make_unique<LabSourceReader>(*Config);
+    m_source = std::make_unique<LabSourceReader>(m_services, m_services.config());
     m_source->PrepareForNextFacility(QStringLiteral("check"));
     m_source->setStartDate(start);
     m_source->setenddate(end);
@@ -337,11 +340,11 @@ void ConfigurationCheck::checkMatching() {
 }
 
 void ConfigurationCheck::checkCsvFolder() {
-    if (!Csv.CsvOutputEnabled) {
+    if (!m_services.csv().CsvOutputEnabled) {
         ok(kCsvFolder, QStringLiteral("CSV output is off"));
         return;
     }
-    const QString folder = Csv.CsvOutPath;
+    const QString folder = m_services.csv().CsvOutPath;
     const QFileInfo info(folder);
     const QString fix =
         QStringLiteral("create the folder and let the service user write to it; a folder outside "
@@ -359,21 +362,23 @@ void ConfigurationCheck::checkCsvFolder() {
 }
 
 void ConfigurationCheck::checkCloudSignIn() {
-    if (!Csv.CsvExportEnabled) {
+    if (!m_services.csv().CsvExportEnabled) {
         ok(kCloud, QStringLiteral("the upload is off"));
         return;
     }
     QString token;
     markLog();
-    SignInToCloud(token, false);
+    SignInToCloud({m_services, m_services.csv()}, token, false);
     if (token.isEmpty()) {
         const QString reason = loggedSinceMark();
-        fail(kCloud, "signing in to " + Csv.CsvExpUrl + " failed" + (reason.isEmpty() ? "." : ": " + reason),
+        fail(kCloud,
+             "signing in to " + m_services.csv().CsvExpUrl + " failed" +
+                 (reason.isEmpty() ? "." : ": " + reason),
              QStringLiteral("check the address, user and password of the upload in Configuration > Advanced "
                             "Configuration (its Test Connection button tries the same)"));
         return;
     }
-    ok(kCloud, "signed in to " + Csv.CsvExpUrl + " as " + Csv.CsvExpUser);
+    ok(kCloud, "signed in to " + m_services.csv().CsvExpUrl + " as " + m_services.csv().CsvExpUser);
 }
 
 } // namespace limsbridge

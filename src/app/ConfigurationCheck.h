@@ -5,6 +5,8 @@
 // what to do, or "SKIP" where an earlier failure leaves nothing to try.
 #pragma once
 
+#include "core/SettingValues.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,6 +14,8 @@
 #include <memory>
 
 namespace limsbridge {
+
+class Services;
 
 class DbConnection;
 class LabSourceReader;
@@ -23,9 +27,9 @@ public:
     //! Each line of the report goes to print, without a line end.
     using Printer = std::function<void(const QString& line)>;
 
-    //! Checks the home and configuration the process-wide objects were set up
-    //! with; homeProblem is what HomeProblem found (empty: none).
-    ConfigurationCheck(Printer print, QString homeProblem);
+    //! Checks the home and the configuration of the services; homeProblem is
+    //! what HomeProblem found (empty: none).
+    ConfigurationCheck(Services& services, Printer print, QString homeProblem);
     ~ConfigurationCheck();
 
     //! Runs every check in order; true when none failed.
@@ -49,6 +53,9 @@ private:
     QString loggedSinceMark() const;
     void markLog();
 
+    Services& m_services;
+    //! The settings replaced by their fallback or bound, told in the check.
+    SettingReports m_reports;
     Printer m_print;
     QString m_homeProblem;
     bool m_failed = false;

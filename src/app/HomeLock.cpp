@@ -17,9 +17,18 @@ HomeLock::HomeLock(const QString& home, const QString& name)
 HomeLock::~HomeLock() = default;
 
 HomeLock::Result HomeLock::tryLock() {
+    m_folderInTheWay = false;
     if (m_lock->tryLock(0))
         return Result::Taken;
-    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Unavailable;
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return Result::Unavailable;
+    // QLockFile takes anything at the path for a lock someone holds; a folder
+    // there is no holder, only something that keeps the lock from being made.
+    if (QFileInfo(m_path).isDir()) {
+        m_folderInTheWay = true;
+        return Result::Unavailable;
+    }
+    return Result::HeldElsewhere;
 }
 
 qint64 HomeLock::holderPid() const {
@@ -32,6 +41,8 @@ qint64 HomeLock::holderPid() const {
 }
 
 QString HomeLock::errorText() const {
+    if (m_folderInTheWay)
+        return QStringLiteral("a folder stands in its place");
     switch (m_lock->error()) {
     case QLockFile::PermissionError:
         return QStringLiteral("permission denied in ") + QFileInfo(m_path).absolutePath();

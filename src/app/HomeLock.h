@@ -17,7 +17,8 @@ public:
     enum class Result {
         Taken,         //!< this process holds the lock
         HeldElsewhere, //!< a running process holds it
-        Unavailable,   //!< the lock file cannot be made (a home this process cannot write)
+        Unavailable,   //!< the lock file cannot be made (a home this process cannot write, a folder at its
+                       //!< path)
     };
 
     //! The lock file of one run mode in a home: home + "/" + name + ".lock".
@@ -36,6 +37,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_folderInTheWay = false;
 };
 
 } // namespace limsbridge

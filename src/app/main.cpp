@@ -1,7 +1,8 @@
 // The executable: "limsbridge NTSERVICE" runs headless as the scheduled
 // service, "--check" checks the configuration, "--help" and "--version" only
 // print, anything else opens the main window.
-#include "app/Main.h"
+#include "app/Program.h"
+#include "app/ProgramText.h"
 #include "platform/ProcessLocale.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/TerminationSignals.h"
@@ -50,9 +51,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         limsbridge::UseUtf8CharacterType();
         QTextStream out(stdout);
-        const int result = limsbridge::RunConfigurationCheck(out);
-        limsbridge::ShutdownProcessObjects();
-        return result;
+        limsbridge::Program program;
+        return program.check(out);
     }
     const QString commandLine = arguments.join(' ');
 
@@ -72,10 +72,11 @@ int main(int argc, char* argv[]) {
     // After the application object, which takes the locale from the environment.
     limsbridge::UseUtf8CharacterType();
 
-    limsbridge::TerminationSignals termination([](int signal) { limsbridge::RequestEnd(signal); });
+    limsbridge::Program program;
+    limsbridge::TerminationSignals termination([&program](int signal) { program.requestEnd(signal); });
     int exitCode = 1;
-    if (limsbridge::Main(commandLine))
-        exitCode = limsbridge::EndRequested() ? 0 : app->exec();
-    limsbridge::ShutdownProcessObjects();
+    if (program.start(commandLine))
+        exitCode = program.endRequested() ? 0 : app->exec();
+    program.shutdown();
     return exitCode;
 }

@@ -1,6 +1,7 @@
 // Activity lines: messages that go to the log and, in interactive mode, to the
 // main window's activity list. The list itself belongs to the user interface;
-// this layer reaches it only through ActivitySink.
+// this layer reaches it only through ActivitySink, which the services hold
+// (core/Services.h writes the lines).
 #pragma once
 
 #include <QString>
@@ -16,17 +17,5 @@ public:
     virtual void appendLine(const QString& text) = 0;
     virtual void clear() = 0;
 };
-
-//! Installs the activity list (null when there is none, as in service mode).
-void setActivitySink(ActivitySink* sink);
-ActivitySink* activitySink();
-
-//! Writes an activity line of the given level (0..9).
-void LogActivity(const QString& text, int level);
-//! True when an activity line of the level would be written anywhere, so that
-//! callers on a hot path can skip building a line nobody reads.
-bool ActivityLevelWanted(int level);
-//! Empties the activity list.
-void ClearActivityLog();
 
 } // namespace limsbridge

@@ -8,14 +8,10 @@
 namespace limsbridge::App {
 
 namespace {
-struct State {
-    QString path;
-    QString commandLine;
-    QString helpFile;
-};
-State& state() {
-    static State s;
-    return s;
+// The home a test sets in place of the environment's; empty: none.
+QString& homeOverride() {
+    static QString path;
+    return path;
 }
 } // namespace
 
@@ -38,8 +34,8 @@ QString InstalledHome() {
 }
 
 QString Path() {
-    if (!state().path.isEmpty())
-        return state().path;
+    if (!homeOverride().isEmpty())
+        return homeOverride();
     // applicationDirPath follows /proc/self/exe, so a program started through
     // a link such as /usr/bin/limsbridge is still seen in its install prefix.
     const QString programFolder =
@@ -56,24 +52,8 @@ QString EXEName() {
     return QStringLiteral("limsbridge");
 }
 
-QString CommandLine() {
-    return state().commandLine;
-}
-
-void setCommandLine(const QString& commandLine) {
-    state().commandLine = commandLine;
-}
-
-QString HelpFile() {
-    return state().helpFile;
-}
-
-void setHelpFile(const QString& helpFile) {
-    state().helpFile = helpFile;
-}
-
 void setPath(const QString& path) {
-    state().path = path;
+    homeOverride() = path;
 }
 
 } // namespace limsbridge::App

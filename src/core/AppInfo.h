@@ -1,8 +1,7 @@
-// What the program knows about itself: its home folder, executable name,
-// command line and help file. The home is the folder the environment variable
-// LIMSBRIDGE_HOME names; without it, an installed program (one that runs from
-// the bin folder of its install prefix) uses the shared home of the
-// installation, /var/lib/limsbridge, and any other build its own folder.
+// What the program knows about itself: its home folder and executable name.
+// The home is the folder the environment variable LIMSBRIDGE_HOME names; without it, an installed program
+// (one that runs from the bin folder of its install prefix) uses the shared home of the installation,
+// /var/lib/limsbridge, and any other build its own folder.
 #pragma once
 
 #include <QString>
@@ -13,11 +12,6 @@ namespace limsbridge::App {
 QString Path();
 //! The executable's name without extension ("limsbridge").
 QString EXEName();
-//! The command line after the program name, its arguments joined by blanks.
-QString CommandLine();
-void setCommandLine(const QString& commandLine);
-QString HelpFile();
-void setHelpFile(const QString& helpFile);
 //! Overrides the home folder (tests); an empty text restores the default.
 void setPath(const QString& path);
 

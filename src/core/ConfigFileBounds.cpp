@@ -4,17 +4,11 @@
 
 namespace limsbridge::ConfigFileBounds {
 
-bool Check(QIODevice& file, QString& why) {
-    const qint64 size = file.size();
-    if (size > kMaxBytes) {
-        why = QStringLiteral("The configuration file is ") + QString::number(size) +
-              QStringLiteral(" bytes long, more than the ") + QString::number(kMaxBytes) +
-              QStringLiteral(" bytes a configuration may have");
-        return false;
-    }
-    QXmlStreamReader reader(&file);
-    int depth = 0;
-    qint64 elements = 0;
+namespace {
+
+// Reads the XML through once, counting on from the depth and the number of
+// elements already met around it.
+bool checkStructure(QXmlStreamReader& reader, int depth, qint64 elements, QString& why) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -45,6 +39,27 @@ bool Check(QIODevice& file, QString& why) {
     }
     // A malformed file is the parser's to report, with its line and column.
     return true;
+}
+
+} // namespace
+
+bool Check(QIODevice& file, QString& why) {
+    const qint64 size = file.size();
+    if (size > kMaxBytes) {
+        why = QStringLiteral("The configuration file is ") + QString::number(size) +
+              QStringLiteral(" bytes long, more than the ") + QString::number(kMaxBytes) +
+              QStringLiteral(" bytes a configuration may have");
+        return false;
+    }
+    QXmlStreamReader reader(&file);
+    return checkStructure(reader, 0, 0, why);
+}
+
+bool CheckContent(const QString& content, int depth, qint64 elements, QString& why) {
+    // One element around the content makes a document of it; it stands for
+    // the element the content fills, so it is counted as already met.
+    QXmlStreamReader reader(QStringLiteral("<content>") + content + QStringLiteral("</content>"));
+    return checkStructure(reader, depth - 1, elements - 1, why);
 }
 
 } // namespace limsbridge::ConfigFileBounds

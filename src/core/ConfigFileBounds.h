@@ -18,4 +18,11 @@ inline constexpr qint64 kMaxElements = 100000;
 //! configuration never needs them. Malformed XML is left to the parser.
 bool Check(QIODevice& file, QString& why);
 
+//! The same depth, element and entity bounds for XML content that fills an
+//! element of the file (the data a file keeps encrypted): depth is that
+//! element's depth (the root's is 1) and elements the number of elements met
+//! up to and including it. The message names the configuration file, as the
+//! content is part of it.
+bool CheckContent(const QString& content, int depth, qint64 elements, QString& why);
+
 } // namespace limsbridge::ConfigFileBounds

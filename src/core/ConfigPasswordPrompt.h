@@ -13,9 +13,4 @@ public:
     virtual bool askConfigPassword() = 0;
 };
 
-//! Installs the dialog (null: none). Without one nobody can give the password,
-//! so a protected configuration is treated as cancelled and not saved.
-void setConfigPasswordPrompt(ConfigPasswordPrompt* prompt);
-ConfigPasswordPrompt* configPasswordPrompt();
-
 } // namespace limsbridge

@@ -263,10 +263,17 @@ bool ConfigStore::ValidateXMLformat(QDomDocument& document) {
     if (spec.hasAttribute(kEncryptedAttribute) &&
         spec.attribute(kEncryptedAttribute) == QLatin1String("True")) {
         // Undecryptable data is not fatal: the keys keep their current values
-        // and the next save writes them out again.
-        if (!decryptData(document, data))
+        // and the next save writes them out again. Data past a bound is
+        // refused as a plain file past it is.
+        QString beyond;
+        if (!decryptData(document, data, beyond)) {
+            if (!beyond.isEmpty()) {
+                log(beyond + QStringLiteral(": ") + m_path, kErrorLevel);
+                return false;
+            }
             log(QStringLiteral("Failed to decrypt XML data in QORConfiguration.ValidateXMLformat()"),
                 kErrorLevel);
+        }
     }
     return true;
 }
@@ -346,9 +353,15 @@ bool ConfigStore::copyTreeToTable(QDomElement& data) {
     return true;
 }
 
-bool ConfigStore::decryptData(QDomDocument& document, QDomElement& data) {
+bool ConfigStore::decryptData(QDomDocument& document, QDomElement& data, QString& beyond) {
     QString plain;
     if (!DataCipher::decrypt(ConfigXml::elementValue(data), m_passPhrase, plain))
+        return false;
+    // The file's own elements were checked as it was read; the decrypted ones
+    // count on from the data element, whose content they are.
+    constexpr int kDataDepth = 2;
+    if (!ConfigFileBounds::CheckContent(plain, kDataDepth,
+                                        document.elementsByTagName(QStringLiteral("*")).size(), beyond))
         return false;
     QDomDocument unpacked;
     if (!unpacked.setContent(QStringLiteral("<data>") + plain + QStringLiteral("</data>")))

@@ -75,7 +75,9 @@ private:
     bool saveConfig(bool allowEncryption);
     bool copyTableToTree(QDomDocument& document, QDomElement& data);
     bool copyTreeToTable(QDomElement& data);
-    bool decryptData(QDomDocument& document, QDomElement& data);
+    //! False when the data cannot be decrypted, or, with beyond saying which,
+    //! when what it decrypts to breaks a bound of the configuration file.
+    bool decryptData(QDomDocument& document, QDomElement& data, QString& beyond);
     bool encryptData(QDomDocument& document, QDomElement& data);
     void log(const QString& text, int level) const;
     void logXmlFailure(const QString& what, const QString& details) const;

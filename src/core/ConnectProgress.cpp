@@ -1,6 +1,7 @@
 #include "core/ConnectProgress.h"
 
 #include "core/ActivityLog.h"
+#include "core/Services.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 
@@ -11,23 +12,13 @@
 namespace limsbridge {
 
 namespace {
-ConnectProgress* g_progress = nullptr;
-
 // The window's lines go to the list alone: the routines around it write their
 // own lines to the log.
-void listLine(const QString& text) {
-    if (ActivitySink* sink = activitySink())
+void listLine(const Services& services, const QString& text) {
+    if (ActivitySink* sink = services.activitySink())
         sink->appendLine(text);
 }
 } // namespace
-
-void setConnectProgress(ConnectProgress* progress) {
-    g_progress = progress;
-}
-
-ConnectProgress* connectProgress() {
-    return g_progress;
-}
 
 QString CurrentErrorNumberText() {
     try {
@@ -42,17 +33,17 @@ QString CurrentErrorNumberText() {
     }
 }
 
-bool ConnectWithListLines(DbConnection& connection, QString& errorMessage) {
+bool ConnectWithListLines(const Services& services, DbConnection& connection, QString& errorMessage) {
     try {
-        listLine("Connecting to Vell OXMO server '" + connection.DataSource() + "' ...");
+        listLine(services, "Connecting to Vell OXMO server '" + connection.DataSource() + "' ...");
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
         connection.Open();
-        listLine("Connection to Vell OXMO was established.");
+        listLine(services, "Connection to Vell OXMO was established.");
         return true;
     } catch (...) {
         errorMessage = CurrentErrorNumberText();
-        listLine("Failed to Connect to Vell OXMO.");
+        listLine(services, "Failed to Connect to Vell OXMO.");
     }
     return false;
 }

@@ -1,6 +1,7 @@
 // The connect-progress window as the layers below the user interface see it.
-// Interactive mode installs the window at startup; without one (service mode,
-// tests) a connection is simply opened where the window would have opened it.
+// Interactive mode puts the window into the services at startup; without one
+// (service mode, tests) a connection is simply opened where the window would
+// have opened it.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,7 @@ class QObject;
 namespace limsbridge {
 
 class DbConnection;
+class Services;
 
 class ConnectProgress {
 public:
@@ -25,15 +27,11 @@ public:
     virtual bool connectModally(DbConnection& connection, QString& errorText, QObject* owner) = 0;
 };
 
-//! Installs the window (null: none, connections open without a window).
-void setConnectProgress(ConnectProgress* progress);
-ConnectProgress* connectProgress();
-
 //! What the window does once it is active: opens the connection and reports
 //! "Connecting to …", "Connection to Vell OXMO was established." or "Failed to
 //! Connect to Vell OXMO." on the activity list only (not in the log file). On
 //! failure errorMessage is "number - description". Never raises.
-bool ConnectWithListLines(DbConnection& connection, QString& errorMessage);
+bool ConnectWithListLines(const Services& services, DbConnection& connection, QString& errorMessage);
 
 //! "number - description" of the exception being handled, the form in which
 //! connection failures are reported. Call it only inside a catch block.

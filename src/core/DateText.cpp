@@ -1,9 +1,12 @@
 #include "core/DateText.h"
 
+#include "core/TextLogger.h"
 #include "platform/DbValue.h"
+#include "platform/SystemTimeZone.h"
 
 #include <QLocale>
 #include <QStringView>
+#include <QTimeZone>
 #include <array>
 
 namespace limsbridge::DateText {
@@ -217,17 +220,43 @@ bool readTime(Cursor& cursor, QTime& time) {
     return time.isValid();
 }
 
+// The wall-clock date-time of the computer's zone. A time the clock skips
+// (the hour a change to daylight time leaves out) is read as the time the
+// clock shows as long after the change as the time was after its start:
+// 2:30 on the night the clock goes from 2:00 to 3:00 is 3:30. The log says
+// so, since the value read is not the one written. A time of the hour a
+// change back repeats stays as the date-time type reads it.
+QDateTime wallClock(const QString& text, const QDate& date, const QTime& time, TextLogger* log) {
+    const QTimeZone zone = SystemTimeZone::zone();
+    if (!zone.isValid() || QDateTime(date, time, zone).isValid())
+        return QDateTime(date, time);
+    // The fields taken as UTC lie within a day of the change's instant.
+    const QDateTime fields(date, time, Qt::UTC);
+    const QTimeZone::OffsetData change = zone.nextTransition(fields.addDays(-1));
+    if (!change.atUtc.isValid())
+        return {};
+    const int skipped = change.offsetFromUtc - zone.offsetFromUtc(change.atUtc.addSecs(-1));
+    const QDateTime after = fields.addSecs(skipped);
+    const QDateTime moved(after.date(), after.time());
+    if (log)
+        log->WriteLog(QStringLiteral("The date '") + text + QStringLiteral("' names a time that ") +
+                          QString::fromUtf8(zone.id()) +
+                          QStringLiteral(" skips as daylight time begins; it is read as ") + General(moved) +
+                          QLatin1Char('.'),
+                      0);
+    return moved;
+}
+
 } // namespace
 
-QDateTime Parse(const QString& text) {
-    const QString trimmed = text.trimmed();
-    Cursor cursor(trimmed);
+QDateTime ParseFields(const QString& text) {
+    Cursor cursor(text.trimmed());
     QDate date;
     bool yearFirst = false;
     if (!readDate(cursor, date, yearFirst))
         return {};
     if (cursor.atEnd())
-        return QDateTime(date, QTime(0, 0));
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
 
     const bool isoSeparator = yearFirst && (cursor.take(QLatin1Char('T')) || cursor.take(QLatin1Char('t')));
     if (!isoSeparator && cursor.skipBlanks() == 0)
@@ -235,10 +264,17 @@ QDateTime Parse(const QString& text) {
     QTime time;
     if (!readTime(cursor, time))
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
-QDateTime Read(const QVariant& value) {
+QDateTime Parse(const QString& text, TextLogger* log) {
+    const QDateTime fields = ParseFields(text);
+    if (!fields.isValid())
+        return {};
+    return wallClock(text.trimmed(), fields.date(), fields.time(), log);
+}
+
+QDateTime Read(const QVariant& value, TextLogger* log) {
     if (DbValue::isNull(value))
         return {};
     switch (value.typeId()) {
@@ -246,9 +282,9 @@ QDateTime Read(const QVariant& value) {
     case QMetaType::QDate:
         return DbValue::dateOf(value);
     case QMetaType::QString:
-        return Parse(value.toString());
+        return Parse(value.toString(), log);
     case QMetaType::QByteArray:
-        return Parse(QString::fromUtf8(value.toByteArray()));
+        return Parse(QString::fromUtf8(value.toByteArray()), log);
     default:
         return {};
     }

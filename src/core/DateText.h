@@ -11,6 +11,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace limsbridge {
+class TextLogger;
+}
+
 namespace limsbridge::DateText {
 
 //! 30 December 1899, 00:00: the date of an empty date value.
@@ -32,12 +36,19 @@ QString Activity(const QDateTime& value);
 //! time "H:mm", "H:mm:ss" or "H:mm:ss.fff…" (any number of fraction digits,
 //! kept to the millisecond), in 24-hour form or as 1..12 followed by AM/PM or
 //! A/P in either case, with or without a blank before it.
-QDateTime Parse(const QString& text);
+//! A time the computer's zone skips as daylight time begins is moved on by
+//! the length of the skip (2:30 becomes 3:30), and the log, when one is
+//! given, says so.
+QDateTime Parse(const QString& text, TextLogger* log = nullptr);
+//! The date and time the text writes, in the forms Parse reads, as fields
+//! of no zone (Qt::UTC): a time the computer's clock skips stays as written.
+//! For a picker that shows what is stored.
+QDateTime ParseFields(const QString& text);
 
 //! The date-time of a value read from a source: date-times and dates as the
 //! driver hands them over, text as Parse reads it. Invalid for null, blank
 //! text and anything that is no date.
-QDateTime Read(const QVariant& value);
+QDateTime Read(const QVariant& value, TextLogger* log = nullptr);
 
 //! True when the value holds nothing to read a date from: null or blank text.
 bool IsBlank(const QVariant& value);

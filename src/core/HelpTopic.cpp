@@ -1,7 +1,8 @@
 #include "core/HelpTopic.h"
 
+#include "core/Services.h"
+
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "platform/HelpOpener.h"
 
 #include <QCoreApplication>
@@ -29,23 +30,23 @@ QString HelpFolder(const QString& home, const QString& programFolder) {
     return ownPages;
 }
 
-void SetHelpFile() {
+QString ProgramHelpFolder() {
     const QString programFolder =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     // The help is a folder of <topic>.html pages rather than one compiled file.
-    App::setHelpFile(HelpFolder(App::Path(), programFolder));
+    return HelpFolder(App::Path(), programFolder);
 }
 
-QString HelpTopicPage(const QString& topic) {
-    return App::HelpFile() + "/" + topic + ".html";
+QString HelpTopicPage(const Services& services, const QString& topic) {
+    return services.helpFolder() + "/" + topic + ".html";
 }
 
-bool ShowHelpTopic(const QString& topic) {
+bool ShowHelpTopic(const Services& services, const QString& topic) {
     // Nobody could read a page opened by the headless service.
-    if (ServiceMode || topic.trimmed().isEmpty())
+    if (!services.windowsAllowed() || topic.trimmed().isEmpty())
         return false;
     try {
-        const QString page = HelpTopicPage(topic);
+        const QString page = HelpTopicPage(services, topic);
         if (!QFileInfo(page).isFile())
             return false;
         return OpenHelpPage(page);

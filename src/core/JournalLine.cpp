@@ -10,8 +10,6 @@ namespace limsbridge::JournalLine {
 
 namespace {
 
-bool g_toJournal = false;
-
 QByteArray prefix(JournalPriority priority) {
     return '<' + QByteArray::number(int(priority)) + '>';
 }
@@ -33,20 +31,12 @@ JournalPriority priorityOf(QtMsgType type) {
 }
 
 void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    Write(priorityOf(type), qFormatLogMessage(type, context, message));
+    Write(priorityOf(type), qFormatLogMessage(type, context, message), true);
     if (type == QtFatalMsg)
         std::abort();
 }
 
 } // namespace
-
-void SetStandardErrorToJournal(bool on) {
-    g_toJournal = on;
-}
-
-bool StandardErrorToJournal() {
-    return g_toJournal;
-}
 
 QByteArray Text(JournalPriority priority, const QString& text, bool toJournal) {
     if (!toJournal)
@@ -61,22 +51,16 @@ QByteArray Text(JournalPriority priority, const QString& text, bool toJournal) {
     return bytes;
 }
 
-void Write(JournalPriority priority, const QString& text) {
-    const QByteArray bytes = Text(priority, text, g_toJournal);
+void Write(JournalPriority priority, const QString& text, bool toJournal) {
+    const QByteArray bytes = Text(priority, text, toJournal);
     // One call, so that lines written by a signal's end or a driver's
     // warning cannot come between the lines of one message.
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
-void WriteToJournal(JournalPriority priority, const QString& text) {
-    if (g_toJournal)
-        Write(priority, text);
-}
-
 void InstallQtMessagePriorities() {
-    if (g_toJournal)
-        qInstallMessageHandler(writeQtMessage);
+    qInstallMessageHandler(writeQtMessage);
 }
 
 } // namespace limsbridge::JournalLine

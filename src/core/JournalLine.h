@@ -17,27 +17,16 @@ enum class JournalPriority { Critical = 2, Error = 3, Warning = 4, Info = 6, Deb
 
 namespace JournalLine {
 
-//! Says that standard error goes to the journal: service mode sets it at
-//! its start. Off until then.
-void SetStandardErrorToJournal(bool on);
-bool StandardErrorToJournal();
-
 //! The bytes standard error gets for the text, with a line break at the end.
 //! For the journal each line starts with "<N>" and blank lines are left out
 //! (the journal would keep a bare priority); otherwise the text is unchanged.
 QByteArray Text(JournalPriority priority, const QString& text, bool toJournal);
 
-//! Writes Text(priority, text, StandardErrorToJournal()) to standard error in one piece.
-void Write(JournalPriority priority, const QString& text);
-
-//! Writes only when standard error goes to the journal: events that the
-//! journal is told of besides the log (an import's summary, a replaced
-//! setting), which a window or a terminal has no use for.
-void WriteToJournal(JournalPriority priority, const QString& text);
-
-//! When standard error goes to the journal, gives Qt's own messages (the
-//! warnings of its drivers and sockets) the priority of their type.
+//! Writes Text(priority, text, toJournal) to standard error in one piece.
+void Write(JournalPriority priority, const QString& text, bool toJournal);
+//! Gives Qt's own messages (the warnings of its drivers and sockets) the
+//! priority of their type on standard error; for a process whose standard
+//! error goes to the journal.
 void InstallQtMessagePriorities();
-
 } // namespace JournalLine
 } // namespace limsbridge

@@ -1,6 +1,5 @@
 #include "core/LocationPath.h"
 
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/DbError.h"
@@ -30,7 +29,7 @@ QString locationQuery(qint64 id) {
 
 } // namespace
 
-QString GetLocationPath(const QString& locationId, DbConnection& connection) {
+QString GetLocationPath(const QString& locationId, DbConnection& connection, TextLogger& log) {
     if (locationId == "0" || locationId.isEmpty() || locationId == "-1")
         return {};
     DbRecordset location;
@@ -57,16 +56,14 @@ QString GetLocationPath(const QString& locationId, DbConnection& connection) {
         path.chop(path.endsWith('\\') ? 1 : 0);
         return path;
     } catch (const RaisedError& error) {
-        if (Logger)
-            Logger->WriteLog("Error found in Util.GetLocationPath. Error: " +
-                                 QString::number(error.number()) + "\r\n" + error.description(),
-                             0);
+        log.WriteLog("Error found in Util.GetLocationPath. Error: " + QString::number(error.number()) +
+                         "\r\n" + error.description(),
+                     0);
     } catch (const std::exception& error) {
-        if (Logger)
-            Logger->WriteLog(
-                "Error found in Util.GetLocationPath. Error: " + QString::number(DbError::DriverFailure) +
-                    "\r\n" + QString::fromLocal8Bit(error.what()),
-                0);
+        log.WriteLog(
+            "Error found in Util.GetLocationPath. Error: " + QString::number(DbError::DriverFailure) +
+                "\r\n" + QString::fromLocal8Bit(error.what()),
+            0);
     }
     location.Close();
     return {};

@@ -1,22 +1,22 @@
 #include "core/SaveConfiguration.h"
 
-#include "core/ActivityLog.h"
 #include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "platform/RaisedError.h"
 
 namespace limsbridge {
 
-bool SaveConfigurationIfChanged() {
-    if (!Config || !Config->ChangeWasMade())
+bool SaveConfigurationIfChanged(const Services& services) {
+    ConfigStore& config = services.config();
+    if (!config.ChangeWasMade())
         return true;
     try {
-        Config->setEncryptData(Config->item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
-        if (Config->item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES") {
+        config.setEncryptData(config.item("OPTIONS\\ENCRYPT_PROTECT_CONFIG").toUpper() == "YES");
+        if (config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG") == "YES") {
             // Without a dialog (service mode, tests) nobody can give the
             // password: the protection holds, as if the dialog were cancelled.
-            ConfigPasswordPrompt* prompt = configPasswordPrompt();
+            ConfigPasswordPrompt* prompt = services.passwordPrompt();
             if (!prompt || !prompt->askConfigPassword())
                 return false;
         }
@@ -24,9 +24,9 @@ bool SaveConfigurationIfChanged() {
         // An undefined key: the store was not set up, so there is nothing to save it with.
         return false;
     }
-    if (!Config->SaveConfig())
+    if (!config.SaveConfig())
         return false;
-    LogActivity("Configuration saved to " + Config->path(), 0);
+    services.logActivity("Configuration saved to " + config.path(), 0);
     return true;
 }
 

@@ -1,87 +1,63 @@
 #include "core/SettingValues.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/JournalLine.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 
-#include <QHash>
-
-namespace limsbridge::SettingValues {
+namespace limsbridge {
 
 namespace {
-
 QString numberText(double value) {
     return QString::number(value, 'g', 15);
 }
+} // namespace
 
-// Some keys are read at every write; a value that stays wrong is told once
-// until ForgetTold, which each import run calls at its start.
-QHash<QString, QString>& told() {
-    static QHash<QString, QString> keys;
-    return keys;
-}
-
-QStringList& toldLines() {
-    static QStringList lines;
-    return lines;
-}
-
-bool alreadyTold(const QString& key, const QString& text) {
-    const auto known = told().constFind(key);
-    if (known != told().constEnd() && *known == text)
-        return true;
-    told().insert(key, text);
-    return false;
-}
-
-void report(const QString& key, const QString& text, const QString& why, double used) {
-    if (alreadyTold(key, text))
+void SettingReports::report(const QString& key, const QString& text, const QString& why, double used) {
+    const auto known = m_keys.constFind(key);
+    if (known != m_keys.constEnd() && *known == text)
         return;
+    m_keys.insert(key, text);
     const QString line = QStringLiteral("Setting ") + key + QStringLiteral(" holds '") + text +
                          QStringLiteral("', ") + why + QStringLiteral("; using ") + numberText(used) +
                          QStringLiteral(" instead.");
-    toldLines() << line;
-    if (Logger)
-        Logger->WriteLog(line, 0);
+    m_lines << line;
+    m_services.log(line, 0);
     // A service goes on with the replacement, but someone has to correct the setting.
-    JournalLine::WriteToJournal(JournalPriority::Warning, line);
+    m_services.tellJournal(JournalPriority::Warning, line);
 }
 
-} // namespace
+void SettingReports::forget() {
+    m_keys.clear();
+    m_lines.clear();
+}
 
-double Number(const QString& key, const QString& text, const NumberRule& rule) {
+namespace SettingValues {
+
+double Number(const QString& key, const QString& text, const NumberRule& rule, SettingReports& reports) {
     const std::optional<double> value =
         TextConversions::IsNumeric(text) ? TextConversions::ToDouble(text) : std::nullopt;
     if (!value) {
-        report(key, text, QStringLiteral("which is no number"), rule.fallback);
+        reports.report(key, text, QStringLiteral("which is no number"), rule.fallback);
         return rule.fallback;
     }
     const QString range =
         QStringLiteral("outside ") + numberText(rule.low) + QStringLiteral(" to ") + numberText(rule.high);
     if (*value < rule.low) {
-        report(key, text, range, rule.belowLow);
+        reports.report(key, text, range, rule.belowLow);
         return rule.belowLow;
     }
     if (*value > rule.high) {
-        report(key, text, range, rule.high);
+        reports.report(key, text, range, rule.high);
         return rule.high;
     }
     return *value;
 }
 
-void ForgetTold() {
-    told().clear();
-    toldLines().clear();
+double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule,
+              SettingReports& reports) {
+    return Number(key, settings.item(key), rule, reports);
 }
 
-QStringList Told() {
-    return toldLines();
-}
-
-double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule) {
-    return Number(key, settings.item(key), rule);
-}
-
-} // namespace limsbridge::SettingValues
+} // namespace SettingValues
+} // namespace limsbridge

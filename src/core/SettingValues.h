@@ -7,6 +7,7 @@
 // read at every write).
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,22 +25,38 @@ struct NumberRule {
     double belowLow = 0;
 };
 
+class Services;
+
+//! The replacements told so far: a value that stays wrong is told once, in
+//! the log and (for the service) the journal, until forget(). An import run
+//! has its own; so have the scheduler and the windows.
+class SettingReports {
+public:
+    explicit SettingReports(const Services& services) : m_services(services) {}
+
+    //! Tells the replacement unless the same text of the key was told already.
+    void report(const QString& key, const QString& text, const QString& why, double used);
+    //! Forgets what was told, so that the next replacements are told again.
+    void forget();
+    //! The lines told since forget(), one per replaced value, in order
+    //! ("Setting <key> holds '<text>', <why>; using <value> instead.").
+    const QStringList& told() const { return m_lines; }
+
+private:
+    const Services& m_services;
+    QHash<QString, QString> m_keys;
+    QStringList m_lines;
+};
+
 namespace SettingValues {
 
-//! The number of `text` under the rule; `key` and `text` are named in the log
-//! line written when the rule had to replace the value.
-double Number(const QString& key, const QString& text, const NumberRule& rule);
-
-//! Forgets which replacements were told, so that the next ones are told
-//! again; each import run starts with it.
-void ForgetTold();
-
-//! The lines told since ForgetTold, one per replaced value, in order
-//! ("Setting <key> holds '<text>', <why>; using <value> instead.").
-QStringList Told();
+//! The number of `text` under the rule; `key` and `text` are named in the
+//! line told when the rule had to replace the value.
+double Number(const QString& key, const QString& text, const NumberRule& rule, SettingReports& reports);
 
 //! The same for the key's value in the settings.
-double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule);
+double Number(const ConfigStore& settings, const QString& key, const NumberRule& rule,
+              SettingReports& reports);
 
 } // namespace SettingValues
 } // namespace limsbridge

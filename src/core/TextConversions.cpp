@@ -7,8 +7,14 @@ namespace limsbridge::TextConversions {
 
 namespace {
 
+// Digits of the whole part between two thousands separators.
+constexpr int kGroupDigits = 3;
+
 // Parses sign, digits with optional thousands separators, a decimal part and
-// an exponent; returns false when anything else is left over.
+// an exponent; returns false when anything else is left over. A comma counts
+// only where it groups the whole part in threes ("1,500", "12,345,678.5"):
+// a decimal comma ("1,5") or a stray one is no number, never a number ten or
+// a thousand times too large.
 bool parseDecimal(const QString& raw, double& out) {
     const QString text = raw.trimmed();
     if (text.isEmpty())
@@ -27,21 +33,30 @@ bool parseDecimal(const QString& raw, double& out) {
         plain += text[i++];
     bool digits = false;
     bool point = false;
+    bool grouped = false;
+    int groupDigits = 0; // digits of the whole part since its last comma
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isDigit() && c.unicode() < 128) {
             plain += c;
             digits = true;
-        } else if (c == ',' && !point && digits) {
-            continue;
+            if (!point)
+                ++groupDigits;
+        } else if (c == ',' && !point) {
+            if (groupDigits == 0 || groupDigits > kGroupDigits || (grouped && groupDigits != kGroupDigits))
+                return false;
+            grouped = true;
+            groupDigits = 0;
         } else if (c == '.' && !point) {
+            if (grouped && groupDigits != kGroupDigits)
+                return false;
             plain += c;
             point = true;
         } else {
             break;
         }
     }
-    if (!digits)
+    if (!digits || (grouped && !point && groupDigits != kGroupDigits))
         return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         plain += 'e';

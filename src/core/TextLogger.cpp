@@ -157,7 +157,7 @@ void TextLogger::reportFailure(const QString& message) {
         return;
     }
     // Without its log, a service leaves no record of its imports but the journal's.
-    JournalLine::Write(JournalPriority::Error, text);
+    JournalLine::Write(JournalPriority::Error, text, m_toJournal);
 }
 
 void TextLogger::LSM_Init(int days) {

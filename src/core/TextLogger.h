@@ -52,6 +52,9 @@ public:
     //! Replaces where failures of the log itself are told; unless set, standard
     //! error, which the service manager's journal keeps when nothing else can.
     void setFailureReporter(FailureReporter reporter) { m_failureReporter = std::move(reporter); }
+    //! Standard error goes to the service manager's journal: a failure told
+    //! there carries the journal's error priority.
+    void setStandardErrorToJournal(bool on) { m_toJournal = on; }
 
     //! Receives every line given to WriteLog with its level, also while the
     //! logger is disabled: a caller that writes no file can still read what
@@ -74,6 +77,7 @@ private:
     qint16 m_bufferLength = 1024;
     bool m_enabled = false;
     bool m_logHandleAssertion = false;
+    bool m_toJournal = false;
     QString m_logHandlePath;
     FailureReporter m_failureReporter;
     LineObserver m_lineObserver;

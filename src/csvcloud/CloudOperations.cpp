@@ -1,7 +1,6 @@
 #include "csvcloud/CloudOperations.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "csvcloud/CloudSignIn.h"
 #include "platform/RaisedError.h"
 
@@ -11,17 +10,17 @@ namespace {
 
 const QString kApi = QStringLiteral("api");
 
-void messageBox(const QString& text) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(text, 0);
+void messageBox(const Services& services, const QString& text) {
+    services.ask(text, 0);
 }
 
 QString unquoted(QString text) {
     return text.remove(QLatin1Char('"'));
 }
 
-std::shared_ptr<HttpResponse> getWithToken(const QString& url, const QString& token) {
-    HttpRequest request;
+std::shared_ptr<HttpResponse> getWithToken(const CloudAccess& access, const QString& url,
+                                           const QString& token) {
+    HttpRequest request(access);
     request.Url = url;
     request.Verb = QStringLiteral("GET");
     request.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
@@ -71,14 +70,16 @@ void ParseFieldValCSV(const QString& strIn, QString& strField, QString& strVal) 
         strVal = unquoted(parts[1].trimmed());
 }
 
-void UsersRequest::GetUsersCSV() {
+void UsersRequest::GetUsersCSV(const CloudAccess& access) {
     response = getWithToken(
-        Url + QStringLiteral("/enterprise/core/v1/user") + QStringLiteral("?expand=tenant"), AccessToken);
+        access, Url + QStringLiteral("/enterprise/core/v1/user") + QStringLiteral("?expand=tenant"),
+        AccessToken);
     IsSuccessful = response && response->Status == 200;
 }
 
-void LocationsRequest::GetLocationsCSV() {
-    response = getWithToken(Url + QStringLiteral("/enterprise/twin/v1/digitaltwin/ref/") + TenantID +
+void LocationsRequest::GetLocationsCSV(const CloudAccess& access) {
+    response = getWithToken(access,
+                            Url + QStringLiteral("/enterprise/twin/v1/digitaltwin/ref/") + TenantID +
                                 QStringLiteral("/Descendants"),
                             AccessToken);
     IsSuccessful = response && response->Status == 200;
@@ -88,12 +89,13 @@ namespace {
 
 // The answer's text, or errorText after a box naming the status. A request
 // that got no answer has had the transport's own box already.
-QString answerOr(const std::shared_ptr<HttpResponse>& response, bool successful, const QString& name,
-                 const QString& errorText) {
+QString answerOr(const Services& services, const std::shared_ptr<HttpResponse>& response, bool successful,
+                 const QString& name, const QString& errorText) {
     if (successful)
         return response->ResponseText;
     if (response)
-        messageBox(name + QStringLiteral(" response returned error ") + QString::number(response->Status));
+        messageBox(services,
+                   name + QStringLiteral(" response returned error ") + QString::number(response->Status));
     return errorText;
 }
 
@@ -101,20 +103,20 @@ QString answerOr(const std::shared_ptr<HttpResponse>& response, bool successful,
 
 QString CloudOperationList::GetUsers(const QString& token) {
     UsersRequest request;
-    request.Url = BuildServiceUrl(Csv.CsvExpUrl, kApi);
+    request.Url = BuildServiceUrl(m_services.csv().CsvExpUrl, kApi);
     request.AccessToken = token;
-    request.GetUsersCSV();
-    return answerOr(request.response, request.IsSuccessful, QStringLiteral("GetUsers"),
+    request.GetUsersCSV(access());
+    return answerOr(m_services, request.response, request.IsSuccessful, QStringLiteral("GetUsers"),
                     QStringLiteral("Error in GetUsers"));
 }
 
 QString CloudOperationList::GetLocationsCSV(const QString& token) {
     LocationsRequest request;
-    request.Url = BuildServiceUrl(Csv.CsvExpUrl, kApi);
+    request.Url = BuildServiceUrl(m_services.csv().CsvExpUrl, kApi);
     request.AccessToken = token;
     request.TenantID = m_tenantId;
-    request.GetLocationsCSV();
-    return answerOr(request.response, request.IsSuccessful, QStringLiteral("GetLocations"),
+    request.GetLocationsCSV(access());
+    return answerOr(m_services, request.response, request.IsSuccessful, QStringLiteral("GetLocations"),
                     QStringLiteral("Error in GetLocationsCSV"));
 }
 
@@ -193,22 +195,27 @@ void CloudOperationList::CollectOperations(const QString& locationsText) {
     }
 }
 
+CloudAccess CloudOperationList::access() const {
+    return {m_services, m_services.csv()};
+}
+
 bool CloudOperationList::Load(const QString& userName, const std::function<void()>& listReady) {
     try {
         return LoadAnswers(userName, listReady);
     } catch (const RaisedError& error) {
-        messageBox(QStringLiteral("Unable to load Operations!\r\nError ") + QString::number(error.number()) +
-                   QStringLiteral(" - ") + error.description());
+        messageBox(m_services, QStringLiteral("Unable to load Operations!\r\nError ") +
+                                   QString::number(error.number()) + QStringLiteral(" - ") +
+                                   error.description());
         return false;
     }
 }
 
 bool CloudOperationList::LoadAnswers(const QString& userName, const std::function<void()>& listReady) {
     QString token;
-    SignInToCloud(token, false);
+    SignInToCloud(access(), token, false);
     const QString users = GetUsers(token);
     if (users.startsWith(QLatin1String("Error"))) {
-        messageBox(QStringLiteral("Error occured in GetUsers. Unable to load Operations!"));
+        messageBox(m_services, QStringLiteral("Error occured in GetUsers. Unable to load Operations!"));
         return false;
     }
     ParseTenantId(users, userName);
@@ -220,7 +227,7 @@ bool CloudOperationList::LoadAnswers(const QString& userName, const std::functio
     m_loaded = m_loaded || answered;
     if (listReady)
         listReady();
-    messageBox(QStringLiteral("Load Completed!"));
+    messageBox(m_services, QStringLiteral("Load Completed!"));
     return answered;
 }
 
@@ -229,14 +236,14 @@ void CloudOperationList::ResolveOperationId(const QString& chosenName, QString& 
         return;
     if (m_operationNames.isEmpty()) {
         operationId.clear();
-        Csv.CsvExpPlantId.clear();
+        m_services.csv().CsvExpPlantId.clear();
         return;
     }
     const qsizetype found = m_operationNames.indexOf(chosenName);
     if (found < 0)
         return;
     operationId = m_operationIds[found];
-    Csv.CsvExpPlantId = operationId;
+    m_services.csv().CsvExpPlantId = operationId;
 }
 
 } // namespace limsbridge

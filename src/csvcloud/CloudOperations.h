@@ -26,7 +26,7 @@ public:
     std::shared_ptr<HttpResponse> response;
     bool IsSuccessful = false;
     //! Url + "/enterprise/core/v1/user?expand=tenant".
-    void GetUsersCSV();
+    void GetUsersCSV(const CloudAccess& access);
 };
 
 class LocationsRequest {
@@ -37,11 +37,14 @@ public:
     std::shared_ptr<HttpResponse> response;
     bool IsSuccessful = false;
     //! Url + "/enterprise/twin/v1/digitaltwin/ref/" + TenantID + "/Descendants".
-    void GetLocationsCSV();
+    void GetLocationsCSV(const CloudAccess& access);
 };
 
 class CloudOperationList {
 public:
+    //! Signs in with the services' CSV settings, whose operation id it sets.
+    explicit CloudOperationList(const Services& services) : m_services(services) {}
+
     //! The user query's answer, or "Error in GetUsers" (after a message box
     //! naming the status) when it failed.
     QString GetUsers(const QString& token);
@@ -77,6 +80,9 @@ public:
 private:
     bool LoadAnswers(const QString& userName, const std::function<void()>& listReady);
 
+    CloudAccess access() const;
+
+    const Services& m_services;
     QString m_tenantId;
     QStringList m_topIds;
     QStringList m_topNames;

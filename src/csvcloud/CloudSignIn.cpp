@@ -1,7 +1,6 @@
 #include "csvcloud/CloudSignIn.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "csvcloud/FormUrlEncoder.h"
 #include "platform/RaisedError.h"
 
@@ -41,11 +40,11 @@ QString ExtractAccessToken(const QString& responseText) {
     return token.remove(QLatin1Char('"')).remove(QLatin1Char(' '));
 }
 
-void AccessTokenRequest::getAccessToken() {
+void AccessTokenRequest::getAccessToken(const CloudAccess& access) {
     response.reset();
     IsSuccessful = false;
     PlaxErrors.clear();
-    HttpRequest request;
+    HttpRequest request(access);
     request.Url = Url;
     request.Verb = QStringLiteral("POST");
     const QString body = AccessTokenBody(ClientId, ClientSecret, username, password, GrantType, Scope);
@@ -64,31 +63,30 @@ void AccessTokenRequest::getAccessToken() {
     }
 }
 
-void SignInToCloud(QString& token, bool showSuccess) {
+void SignInToCloud(const CloudAccess& access, QString& token, bool showSuccess) {
     AccessTokenRequest request;
-    request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api")) + QStringLiteral("/connect/token");
+    request.Url =
+        BuildServiceUrl(access.csv.CsvExpUrl, QStringLiteral("api")) + QStringLiteral("/connect/token");
     request.ClientId = AccessTokenRequest::kClientId;
     request.ClientSecret = AccessTokenRequest::kClientSecret;
     request.GrantType = AccessTokenRequest::kGrantType;
     request.Scope = AccessTokenRequest::kScope;
-    request.username = Csv.CsvExpUser;
-    request.password = Csv.CsvExpPassword;
-    request.getAccessToken();
+    request.username = access.csv.CsvExpUser;
+    request.password = access.csv.CsvExpPassword;
+    request.getAccessToken(access);
     if (!request.response)
         return;
     token = request.AccessToken;
     QString errorText;
     for (const CloudError& error : request.PlaxErrors)
         errorText += error.Code + QStringLiteral(": ") + error.Description + QStringLiteral("\r\n");
-    if (!MsgBoxHandler)
-        return;
     if (request.response->Status != 200)
-        MsgBoxHandler->QorMsgBox(QStringLiteral("Login Failed\r\nReturn Status: ") +
-                                     QString::number(request.response->Status) + QStringLiteral(": ") +
-                                     AnswerExcerpt(errorText, request.response->ResponseText.toUtf8().size()),
-                                 0);
+        access.services.ask(QStringLiteral("Login Failed\r\nReturn Status: ") +
+                                QString::number(request.response->Status) + QStringLiteral(": ") +
+                                AnswerExcerpt(errorText, request.response->ResponseText.toUtf8().size()),
+                            0);
     else if (showSuccess)
-        MsgBoxHandler->QorMsgBox(QStringLiteral("Successfully connected and logged into Fenwa QOR DM"), 0);
+        access.services.ask(QStringLiteral("Successfully connected and logged into Fenwa QOR DM"), 0);
 }
 
 } // namespace limsbridge

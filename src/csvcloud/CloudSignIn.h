@@ -43,12 +43,12 @@ public:
     QList<CloudError> PlaxErrors;
 
     //! One token request; the outcome is in the members.
-    void getAccessToken();
+    void getAccessToken(const CloudAccess& access);
 };
 
 //! Signs in with the configured address and account; token receives the
 //! access token (left as it was when the exchange failed). A refusal is shown
 //! in a message box, and so is success when asked for.
-void SignInToCloud(QString& token, bool showSuccess);
+void SignInToCloud(const CloudAccess& access, QString& token, bool showSuccess);
 
 } // namespace limsbridge

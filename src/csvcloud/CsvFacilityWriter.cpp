@@ -1,9 +1,7 @@
 #include "csvcloud/CsvFacilityWriter.h"
 
-#include "core/ActivityLog.h"
 #include "core/AnsiCodePage.h"
-#include "core/Clock.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "csvcloud/CsvDateTokens.h"
 #include "import/WriteRules.h"
@@ -24,13 +22,12 @@ bool isTextType(const QString& vartype) {
 
 } // namespace
 
-CsvOutputTarget ConfiguredCsvOutputTarget(const QDateTime& moment) {
-    return {Csv.CsvOutPath + ReplaceDateTokens(Csv.CsvOutFileName, moment), Csv.CsvOutOverwrite};
+CsvOutputTarget ConfiguredCsvOutputTarget(const CsvSettings& csv, const QDateTime& moment) {
+    return {csv.CsvOutPath + ReplaceDateTokens(csv.CsvOutFileName, moment), csv.CsvOutOverwrite};
 }
 
-CsvFacilityWriter::CsvFacilityWriter() : CsvFacilityWriter(ConfiguredCsvOutputTarget(Clock::now())) {}
-
-CsvFacilityWriter::CsvFacilityWriter(const CsvOutputTarget& target) {
+CsvFacilityWriter::CsvFacilityWriter(const Services& services, const CsvOutputTarget& target)
+    : m_services(services) {
     OpenOutputFile(target);
 }
 
@@ -46,13 +43,13 @@ bool CsvFacilityWriter::OpenOutputFile(const CsvOutputTarget& target) {
         m_openFailure =
             QStringLiteral("Unable to open the CSV output file '") + target.fullPath + QStringLiteral("'") +
             (m_file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + m_file.errorString());
-        LogActivity(m_openFailure, 0);
+        m_services.logActivity(m_openFailure, 0);
         return false;
     }
     if (fresh && m_file.write(QByteArray(kHeaderLine) + "\r\n") < 0) {
         m_openFailure = QStringLiteral("Unable to write to the CSV output file '") + target.fullPath +
                         QStringLiteral("': ") + m_file.errorString();
-        LogActivity(m_openFailure, 0);
+        m_services.logActivity(m_openFailure, 0);
         m_file.close();
         return false;
     }
@@ -92,9 +89,10 @@ bool CsvFacilityWriter::WriteToZuriVARU(const QString& Vartype, qint32 varId, co
     if (!m_file.isOpen() || m_file.write(line) != line.size() || !m_file.flush()) {
         const QString description =
             m_file.isOpen() ? m_file.errorString() : QStringLiteral("Bad file name or number");
-        LogActivity(QStringLiteral("Error in WriteToZuriVARU (Writing to Text File): ") +
-                        QString::number(m_file.isOpen() ? 57 : 52) + QStringLiteral(" - ") + description,
-                    0);
+        m_services.logActivity(QStringLiteral("Error in WriteToZuriVARU (Writing to Text File): ") +
+                                   QString::number(m_file.isOpen() ? 57 : 52) + QStringLiteral(" - ") +
+                                   description,
+                               0);
         return false;
     }
     PerfromedPhysicalWrite = true;

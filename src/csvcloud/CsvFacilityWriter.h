@@ -14,6 +14,9 @@
 
 namespace limsbridge {
 
+class Services;
+struct CsvSettings;
+
 //! How a writer opens its file: the path, and whether to empty an existing file.
 struct CsvOutputTarget {
     QString fullPath;
@@ -22,14 +25,12 @@ struct CsvOutputTarget {
 
 //! The target of the configured folder and name template at a moment: the
 //! folder is a plain prefix, the name's date tokens are expanded.
-CsvOutputTarget ConfiguredCsvOutputTarget(const QDateTime& moment);
+CsvOutputTarget ConfiguredCsvOutputTarget(const CsvSettings& csv, const QDateTime& moment);
 
 class CsvFacilityWriter {
 public:
-    //! Opens the configured file at the current moment.
-    CsvFacilityWriter();
     //! Opens the given file (a run fixes the name once for all its facilities).
-    explicit CsvFacilityWriter(const CsvOutputTarget& target);
+    CsvFacilityWriter(const Services& services, const CsvOutputTarget& target);
     ~CsvFacilityWriter();
     CsvFacilityWriter(const CsvFacilityWriter&) = delete;
     CsvFacilityWriter& operator=(const CsvFacilityWriter&) = delete;
@@ -77,6 +78,7 @@ private:
     QFile m_file;
     QString m_fullPath;
     QString m_openFailure;
+    const Services& m_services;
     QString m_facilID = QStringLiteral("0");
     QDateTime m_lockDate;
     bool m_testMode = false;

@@ -1,6 +1,7 @@
 #include "csvcloud/CsvImportRun.h"
 
 #include "core/Clock.h"
+#include "import/RunContext.h"
 #include "import/WriteRules.h"
 #include "source/VariableRecord.h"
 
@@ -17,10 +18,10 @@ bool CsvImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& 
         // later ones add to it.
         target = {m_target->fullPath, false};
     } else {
-        target = ConfiguredCsvOutputTarget(Clock::now());
+        target = ConfiguredCsvOutputTarget(run().csv(), Clock::now());
         m_target = target;
     }
-    m_csvWriter = std::make_unique<CsvFacilityWriter>(target);
+    m_csvWriter = std::make_unique<CsvFacilityWriter>(run().services(), target);
     m_csvWriter->setfacilID(facility);
     m_csvWriter->setLockDate(lockDate);
     m_csvWriter->setTestMode(testMode());

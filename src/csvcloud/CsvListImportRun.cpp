@@ -1,9 +1,9 @@
 #include "csvcloud/CsvListImportRun.h"
 
-#include "core/ActivityLog.h"
 #include "core/RoundToDigits.h"
 #include "core/TextConversions.h"
 #include "csvcloud/CsvVariableGatherer.h"
+#include "import/RunContext.h"
 #include "import/WriteRules.h"
 #include "plantdb/VariableTypeCode.h"
 #include "platform/DbValue.h"
@@ -84,16 +84,16 @@ bool CsvListImportRun::WriteRecordMatches(const QString& facility, qint32 record
     runReport().CountRead(DbValue::textOf(record->LimsSampleIdentifier), record->LimsCollectedDate,
                           record->LimsLocation, record->LimsTest, row >= 1);
     if (row < 1) {
-        if (ActivityLevelWanted(9))
-            LogActivity(QStringLiteral("Variable or logbook not found for source record #") +
-                            QString::number(recordNumber),
-                        9);
+        if (run().activityWanted(9))
+            run().logActivity(QStringLiteral("Variable or logbook not found for source record #") +
+                                  QString::number(recordNumber),
+                              9);
         return true;
     }
-    if (ActivityLevelWanted(3))
-        LogActivity(QStringLiteral("Found ") + QString::number(source().RecordCount()) +
-                        QStringLiteral(" variables matching source record ."),
-                    3);
+    if (run().activityWanted(3))
+        run().logActivity(QStringLiteral("Found ") + QString::number(source().RecordCount()) +
+                              QStringLiteral(" variables matching source record ."),
+                          3);
     if (StopRequestedAt(facility)) {
         stopRun = true;
         return false;
@@ -117,10 +117,11 @@ bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
     bool whole = false;
     const qint32 decimalPlaces = fields[DecimalPlaces].trimmed().toInt(&whole);
     if (!whole) {
-        LogActivity(QStringLiteral("Line ") + QString::number(row) +
-                        QStringLiteral(" of the CSV variable list cannot be used: its decimal places '") +
-                        fields[DecimalPlaces] + QStringLiteral("' are not a whole number."),
-                    0);
+        run().logActivity(
+            QStringLiteral("Line ") + QString::number(row) +
+                QStringLiteral(" of the CSV variable list cannot be used: its decimal places '") +
+                fields[DecimalPlaces] + QStringLiteral("' are not a whole number."),
+            0);
         return false;
     }
 
@@ -134,10 +135,11 @@ bool CsvListImportRun::WriteCsvRow(const LabResult& record, qint32 row) {
                                                 ? TextConversions::ToDouble(DbValue::textOf(result))
                                                 : std::nullopt;
         if (!value) {
-            LogActivity(QStringLiteral("The result '") + WriteRules::ValueText(result) +
-                            QStringLiteral("' of ") + record.LimsLocation + QLatin1Char('~') +
-                            record.LimsTest + QStringLiteral(" is not a number; the import stops here."),
-                        0);
+            run().logActivity(QStringLiteral("The result '") + WriteRules::ValueText(result) +
+                                  QStringLiteral("' of ") + record.LimsLocation + QLatin1Char('~') +
+                                  record.LimsTest +
+                                  QStringLiteral(" is not a number; the import stops here."),
+                              0);
             return false;
         }
         number = decimalPlaces == VariableRecord::kKeepDecimals

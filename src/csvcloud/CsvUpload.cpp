@@ -1,10 +1,7 @@
 #include "csvcloud/CsvUpload.h"
 
-#include "core/ActivityLog.h"
 #include "core/AnsiCodePage.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/HttpRequest.h"
 #include "platform/HttpClient.h"
@@ -22,9 +19,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr quint16 kUploadPort = 443;
 
-void messageBox(const QString& text) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(text, 0);
+void messageBox(const Services& services, const QString& text) {
+    services.ask(text, 0);
 }
 
 } // namespace
@@ -52,7 +48,7 @@ QByteArray UploadFileRequest::MultipartBody(const UploadFile& file) {
            "\r\n" + "--" + kBoundary + "--\r\n";
 }
 
-bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
+bool UploadFileRequest::pvPostFileHTTP(const Services& services, const QString& sFilename) {
     const UploadFile file = ReadFileForUpload(sFilename);
     RowCount = file.rowCount;
     QString address =
@@ -71,6 +67,7 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     request.url = QStringLiteral("https://") + host + objectPath;
     request.tlsPort = kUploadPort;
     request.proxy = HttpClient::Proxy::System;
+    request.waitingWork = services.waitingWork();
     request.headers = {
         {"Content-Type", "multipart/form-data; boundary=" + kBoundary},
         {"Authorization", "Bearer " + Ansi::fromUnicode(AccessToken)},
@@ -89,7 +86,8 @@ bool UploadFileRequest::pvPostFileHTTP(const QString& sFilename) {
     if (!HttpClient::Exchange(request, response, failure)) {
         TransportError = QStringLiteral("Error ") + QString::number(failure.number) + QStringLiteral(" - ") +
                          failure.description;
-        LogActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": ") + TransportError, 0);
+        services.logActivity(QStringLiteral("File upload to ") + host + QStringLiteral(": ") + TransportError,
+                             0);
         return false;
     }
     ResponseText = Ansi::toUnicode(response.body);
@@ -128,42 +126,46 @@ QString SummarizeUploadResponse(const QString& response) {
     return summary;
 }
 
-UploadResult UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path) {
+UploadResult UploadCsvToCloud(const CloudAccess& access, const QString& token, const QString& operationId,
+                              const QString& path) {
+    const Services& services = access.services;
     UploadFileRequest request;
-    request.Url = BuildServiceUrl(Csv.CsvExpUrl, QStringLiteral("api"));
+    request.Url = BuildServiceUrl(access.csv.CsvExpUrl, QStringLiteral("api"));
     request.PlantID = operationId;
     request.filepath = path;
     request.AccessToken = token;
     UploadResult result;
-    result.succeeded = request.pvPostFileHTTP(path);
+    result.succeeded = request.pvPostFileHTTP(services, path);
     result.responseText = request.ResponseText;
     result.rowCount = request.RowCount;
     if (!result.succeeded) {
         const QString answer =
             AnswerExcerpt(result.responseText, Ansi::fromUnicode(result.responseText).size());
-        messageBox(QStringLiteral("File upload failed!  Response = '") + answer + QLatin1Char('\'') +
-                   (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
+        messageBox(services,
+                   QStringLiteral("File upload failed!  Response = '") + answer + QLatin1Char('\'') +
+                       (request.TransportError.isEmpty() ? QString() : kCrLf + request.TransportError));
         return result;
     }
     const QString summary = SummarizeUploadResponse(result.responseText);
-    LogActivity(QStringLiteral("File Uploaded ") + path, 0);
-    LogActivity(QStringLiteral("Rows in file ") + QString::number(result.rowCount), 0);
-    LogActivity(summary, 0);
-    messageBox(QStringLiteral("File successfully uploaded") + kCrLf + path + kCrLf + kCrLf + summary);
+    services.logActivity(QStringLiteral("File Uploaded ") + path, 0);
+    services.logActivity(QStringLiteral("Rows in file ") + QString::number(result.rowCount), 0);
+    services.logActivity(summary, 0);
+    messageBox(services,
+               QStringLiteral("File successfully uploaded") + kCrLf + path + kCrLf + kCrLf + summary);
     return result;
 }
 
-UploadResult RunCsvUpload(const QString& path) {
-    if (Logger)
-        Logger->WriteLog(QStringLiteral("Start of file upload"), 9);
+UploadResult RunCsvUpload(const CloudAccess& access, const QString& path) {
+    const Services& services = access.services;
+    services.log(QStringLiteral("Start of file upload"), 9);
     try {
         QString token;
-        SignInToCloud(token, false);
-        return UploadCsvToCloud(token, Csv.CsvExpPlantId, path);
+        SignInToCloud(access, token, false);
+        return UploadCsvToCloud(access, token, access.csv.CsvExpPlantId, path);
     } catch (const RaisedError& error) {
-        LogActivity(QStringLiteral("File upload: Error ") + QString::number(error.number()) +
-                        QStringLiteral(" - ") + error.description(),
-                    0);
+        services.logActivity(QStringLiteral("File upload: Error ") + QString::number(error.number()) +
+                                 QStringLiteral(" - ") + error.description(),
+                             0);
         return UploadResult();
     }
 }

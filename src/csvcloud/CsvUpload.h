@@ -4,6 +4,8 @@
 // outcome and summarise the service's import report.
 #pragma once
 
+#include "csvcloud/CloudAccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,9 +22,10 @@ struct UploadResult {
 };
 
 //! Signs in and uploads the file a run wrote.
-UploadResult RunCsvUpload(const QString& path);
+UploadResult RunCsvUpload(const CloudAccess& access, const QString& path);
 //! One upload with its report.
-UploadResult UploadCsvToCloud(const QString& token, const QString& operationId, const QString& path);
+UploadResult UploadCsvToCloud(const CloudAccess& access, const QString& token, const QString& operationId,
+                              const QString& path);
 
 struct UploadFile {
     QString name;
@@ -52,7 +55,7 @@ public:
 
     //! Sends the file; true when the service answered 201. Keeps the answer
     //! in ResponseText.
-    bool pvPostFileHTTP(const QString& sFilename);
+    bool pvPostFileHTTP(const Services& services, const QString& sFilename);
     //! The multipart body for a file, byte for byte.
     static QByteArray MultipartBody(const UploadFile& file);
 };

@@ -1,8 +1,7 @@
 #include "csvcloud/CsvVariableGatherer.h"
 
-#include "core/ActivityLog.h"
 #include "core/AnsiCodePage.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "platform/StopRequest.h"
 
 #include <QFile>
@@ -16,16 +15,19 @@ namespace {
 constexpr qsizetype kLinesBetweenStopChecks = 4096;
 } // namespace
 
-CsvVariableGatherer::CsvVariableGatherer(const ConfigStore& settings) : VariableGatherer(settings) {
+CsvVariableGatherer::CsvVariableGatherer(const Services& services, const ConfigStore& settings,
+                                         const CsvSettings& csv)
+    : VariableGatherer(services, settings), m_listPath(csv.CsvInPath + csv.CsvInFileName) {
     // A list has no additional-info columns.
     FacilID2ainfoHash.reset();
 }
 
 bool CsvVariableGatherer::ReadZuriVARU() {
     FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
-    const QString path = Csv.CsvInPath + Csv.CsvInFileName;
+    const QString& path = m_listPath;
     if (!QFileInfo(path).isFile()) {
-        LogActivity(QStringLiteral("Importfile '") + path + QStringLiteral("' Does not exist!"), 0);
+        services().logActivity(QStringLiteral("Importfile '") + path + QStringLiteral("' Does not exist!"),
+                               0);
         return false;
     }
     QFile file(path);
@@ -38,7 +40,7 @@ bool CsvVariableGatherer::ReadZuriVARU() {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 2) {
-        LogActivity(
+        services().logActivity(
             QStringLiteral("Importfile '") + path + QStringLiteral("' does not contain any variables!"), 0);
         return false;
     }
@@ -49,9 +51,9 @@ bool CsvVariableGatherer::ReadZuriVARU() {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         // A long list is read in pieces between which the program may be asked to end.
         if (i % kLinesBetweenStopChecks == 0 && StopRequested()) {
-            LogActivity(QStringLiteral("Reading the variable list '") + path +
-                            QStringLiteral("' was stopped because the program is ending."),
-                        0);
+            services().logActivity(QStringLiteral("Reading the variable list '") + path +
+                                       QStringLiteral("' was stopped because the program is ending."),
+                                   0);
             return false;
         }
         if (lines[i].isEmpty())

@@ -17,6 +17,8 @@
 
 namespace limsbridge {
 
+struct CsvSettings;
+
 class ConfigStore;
 
 //! The fields of one list line: location, test, user-defined value 1,
@@ -31,7 +33,8 @@ public:
     //! The key and name of the one pseudo-facility.
     static const QString kFacility;
 
-    explicit CsvVariableGatherer(const ConfigStore& settings);
+    //! Reads the list named by the CSV settings (input path and file name).
+    CsvVariableGatherer(const Services& services, const ConfigStore& settings, const CsvSettings& csv);
 
     //! Reads the list named by the configured input folder and file name.
     //! False (with an activity line) when the file is missing or holds no
@@ -48,6 +51,7 @@ public:
     const CsvVariableRows& Rows() const { return m_rows; }
 
 private:
+    QString m_listPath;
     //! True when the entry was added before, the most recent entry excepted
     //! (as a search of the comma-joined list for the entry and a comma finds).
     bool ListHasVariable(const QString& VarData) const;

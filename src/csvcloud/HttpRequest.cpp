@@ -1,8 +1,7 @@
 #include "csvcloud/HttpRequest.h"
 
 #include "core/AnsiCodePage.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "platform/HttpClient.h"
 
 namespace limsbridge {
@@ -22,7 +21,8 @@ QString AnswerExcerpt(const QString& text, qsizetype bytes) {
     return text.left(cut) + QStringLiteral("\u2026 (") + QString::number(bytes) + QStringLiteral(" bytes)");
 }
 
-HttpRequest::HttpRequest() : m_proxy(Csv.CsvExpProxy) {}
+HttpRequest::HttpRequest(const CloudAccess& access)
+    : m_services(access.services), m_proxy(access.csv.CsvExpProxy) {}
 
 void HttpRequest::SetRequestHeader(const QString& headerKey, const QString& headerValue) {
     m_headers.push_back({headerKey, headerValue});
@@ -40,14 +40,14 @@ std::shared_ptr<HttpResponse> HttpRequest::GetResponse() {
         request.body = Ansi::fromUnicode(body.toString());
     request.proxy = m_proxy.isEmpty() ? HttpClient::Proxy::Direct : HttpClient::Proxy::Named;
     request.proxyServer = m_proxy;
+    request.waitingWork = m_services.waitingWork();
 
     HttpClient::Response answer;
     HttpClient::Failure failure;
     if (!HttpClient::Exchange(request, answer, failure)) {
-        if (MsgBoxHandler)
-            MsgBoxHandler->QorMsgBox(QStringLiteral("Error ") + QString::number(failure.number) +
-                                         QStringLiteral(" occured!\r\n") + failure.description,
-                                     kCriticalIcon, QStringLiteral("WinHTTP Request"));
+        m_services.ask(QStringLiteral("Error ") + QString::number(failure.number) +
+                           QStringLiteral(" occured!\r\n") + failure.description,
+                       kCriticalIcon, QStringLiteral("WinHTTP Request"));
         return nullptr;
     }
     auto response = std::make_shared<HttpResponse>();

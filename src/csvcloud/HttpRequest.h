@@ -5,6 +5,8 @@
 // response; an HTTP error status is a response like any other.
 #pragma once
 
+#include "csvcloud/CloudAccess.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -32,8 +34,8 @@ QString AnswerExcerpt(const QString& text, qsizetype bytes);
 
 class HttpRequest {
 public:
-    //! Takes the proxy from the configured value.
-    HttpRequest();
+    //! Takes the proxy from the CSV settings; a failure is shown through the services.
+    explicit HttpRequest(const CloudAccess& access);
 
     QString Url;
     QString Verb;
@@ -48,6 +50,7 @@ public:
     std::shared_ptr<HttpResponse> GetResponse();
 
 private:
+    const Services& m_services;
     std::vector<HttpRequestHeader> m_headers;
     QString m_proxy;
 };

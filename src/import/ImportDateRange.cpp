@@ -3,14 +3,11 @@
 #include "import/DateRangeQuestion.h"
 #include "import/RunContext.h"
 
-#include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/ServerClock.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "core/WallClock.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -33,11 +30,12 @@ const QString kFixEnd = QStringLiteral("OPTIONS\\NOIU\\ASKFORDATES\\FIX_ENDDATE"
 // A date setting read the way the system reads dates: month first, with "/"
 // or "-" between the parts (the stored defaults use "MM-dd-yyyy HH:mm:ss"),
 // or ISO text.
-QDateTime configDate(const ConfigStore& settings, const QString& key) {
-    const QString text = settings.item(key).trimmed();
-    QDateTime date = DateText::Read(text);
+QDateTime configDate(const RunContext& run, const QString& key) {
+    const QString text = run.settings().item(key).trimmed();
+    TextLogger* log = &run.services().logger();
+    QDateTime date = DateText::Read(text, log);
     if (!date.isValid())
-        date = DateText::Read(QString(text).replace(QLatin1Char('-'), QLatin1Char('/')));
+        date = DateText::Read(QString(text).replace(QLatin1Char('-'), QLatin1Char('/')), log);
     if (!date.isValid())
         typeMismatch();
     return date;
@@ -70,22 +68,22 @@ ImportDateRangeCollector collectorOf(const VariableGatherer& gatherer) {
             gatherer.InterfaceTimezoneOffset()};
 }
 
-bool takeDialogAnswer(RunDates& lastRun, const DateRangeAnswer& answer) {
+bool takeDialogAnswer(const RunContext& run, RunDates& lastRun, const DateRangeAnswer& answer) {
     if (answer.WasCancelled) {
-        LogActivity(QStringLiteral("Import cancelled by user."), 0);
+        run.logActivity(QStringLiteral("Import cancelled by user."), 0);
         return false;
     }
     lastRun.setDefaultStart(answer.start);
     lastRun.setDefaultEnd(answer.end);
-    LogActivity("Date Range selected : from " + DateText::Activity(answer.start) + " to " +
-                    DateText::Activity(answer.end),
-                0);
+    run.logActivity("Date Range selected : from " + DateText::Activity(answer.start) + " to " +
+                        DateText::Activity(answer.end),
+                    0);
     return true;
 }
 
-void takeFixedDates(const ConfigStore& settings, RunDates& lastRun) {
-    const QDateTime start = configDate(settings, kFixStart);
-    const QDateTime end = configDate(settings, kFixEnd);
+void takeFixedDates(const RunContext& run, RunDates& lastRun) {
+    const QDateTime start = configDate(run, kFixStart);
+    const QDateTime end = configDate(run, kFixEnd);
     lastRun.setDefaultStart(start);
     lastRun.setDefaultEnd(end);
 }
@@ -105,42 +103,41 @@ bool ChooseImportDateRange(RunContext& run, RunDates& lastRun, const ImportDateR
         return ChooseImportDateRangeUtc(run, lastRun, collector);
 
     if (run.scheduled()) {
-        const QDateTime start = configDate(run.settings(), kDefaultLastRun);
+        const QDateTime start = configDate(run, kDefaultLastRun);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(Clock::now());
         return true;
     }
     if (dialogSwitchedOff(run.settings())) {
-        takeFixedDates(run.settings(), lastRun);
+        takeFixedDates(run, lastRun);
         return true;
     }
-    LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
-    return takeDialogAnswer(lastRun, run.dateRangeQuestion().AskDateRange());
+    run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
+    return takeDialogAnswer(run, lastRun, run.dateRangeQuestion().AskDateRange());
 }
 
 bool ChooseImportDateRangeUtc(RunContext& run, RunDates& lastRun, const ImportDateRangeCollector& collector) {
     if (run.scheduled()) {
         const QDateTime start =
-            WallClock::AddMinutes(configDate(run.settings(), kDefaultLastRun), -collector.collectorOffset);
+            WallClock::AddMinutes(configDate(run, kDefaultLastRun), -collector.collectorOffset);
         const QDateTime server = run.serverClock().now();
         const QDateTime wholeHour(server.date(), QTime(server.time().hour(), 0));
         const QDateTime end = WallClock::AddMinutes(wholeHour, -collector.interfaceOffset);
         lastRun.setDefaultStart(start);
         lastRun.setDefaultEnd(end);
-        if (Logger)
-            Logger->WriteLog("NT Service UTC Dates from: " + DateText::General(start) + " to " +
-                                 DateText::General(end),
-                             5);
+        run.log("NT Service UTC Dates from: " + DateText::General(start) + " to " + DateText::General(end),
+                5);
         return true;
     }
     if (dialogSwitchedOff(run.settings())) {
-        takeFixedDates(run.settings(), lastRun);
+        takeFixedDates(run, lastRun);
         return true;
     }
-    LogActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
+    run.logActivity(QStringLiteral("Waiting for user to select import date range ..."), 0);
     return takeDialogAnswer(
-        lastRun, run.dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId, collector.collectorOffset,
-                                                         collector.interfaceOffset, run.serverClock()));
+        run, lastRun,
+        run.dateRangeQuestion().AskDateRangeUtc(collector.timeZoneId, collector.collectorOffset,
+                                                collector.interfaceOffset, run.serverClock()));
 }
 
 } // namespace limsbridge

@@ -3,13 +3,11 @@
 #include "import/RunContext.h"
 #include "import/WriteRules.h"
 
-#include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
-#include "core/TextLogger.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/FacilityWriter.h"
@@ -34,30 +32,30 @@ namespace limsbridge {
 
 ImportRun::ImportRun(RunContext& run) : ImportRun(run, true) {}
 
-ImportRun::ImportRun(RunContext& run, bool overwriteProtection) : m_run(run) {
+ImportRun::ImportRun(RunContext& run, bool overwriteProtection) : m_run(run), m_statistics(run.services()) {
     if (!overwriteProtection)
         return;
     m_dontOverwrite =
         run.settings().item(QStringLiteral("OPTIONS\\DONT_OVERWRITE_OXMO")) == QLatin1String("YES");
     if (m_dontOverwrite)
-        LogActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
+        m_run.logActivity(QStringLiteral("Configuration set to 'Not' overwrite OXMO data"), 0);
 }
 
 ImportRun::~ImportRun() = default;
 
-qint32 ImportRun::StartDateShiftMinutes(const ConfigStore& settings) {
+qint32 ImportRun::StartDateShiftMinutes(const ConfigStore& settings, SettingReports& reports) {
     // At most a day either way, as the service settings allow; no number: no shift.
     constexpr NumberRule kShift{0, -86400, 86400, -86400};
     return qint32(std::nearbyint(SettingValues::Number(
-        settings, QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift)));
+        settings, QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE"), kShift, reports)));
 }
 
 bool ImportRun::PrepareRun(VariableGatherer& aVarGatgerer) {
     // Each run tells its own log which settings it could not use.
-    SettingValues::ForgetTold();
-    m_matcher = std::make_unique<VariableMatcher>(m_run.settings());
+    m_run.settingReports().forget();
+    m_matcher = std::make_unique<VariableMatcher>(m_run.services(), m_run.settings());
     m_gatherer = &aVarGatgerer;
-    m_source = std::make_unique<LabSourceReader>(m_run.settings());
+    m_source = std::make_unique<LabSourceReader>(m_run.services(), m_run.settings());
     m_source->setAdditionalInfoMap(&m_run.additionalInfo());
     m_testMode = m_run.testMode();
 
@@ -82,7 +80,7 @@ bool ImportRun::PrepareMatching(VariableGatherer& aVarGatgerer) {
     if (!m_matcher->ReadZuriVARU(aVarGatgerer, m_logbookIds, m_logbookFacilities, m_logbookCrossReferences))
         return false;
     m_unitConverter = std::make_unique<UnitConverter>();
-    m_unitConverter->Init(m_run.settings());
+    m_unitConverter->Init(m_run.settings(), m_run.services().logger());
     return true;
 }
 
@@ -113,7 +111,7 @@ bool ImportRun::StartImport(VariableGatherer& aVarGatgerer) {
 
     FinishSource();
     LogRunStatistics();
-    m_report.Log(m_testMode);
+    m_report.Log(m_run.services(), m_testMode);
     // A run that read nothing because the source never opened has imported
     // nothing it was asked to, whatever else went well.
     if (m_sourceFailedFacilities > 0 && m_sourceReadFacilities == 0) {
@@ -130,28 +128,29 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
     const QString facilityName =
         m_gatherer->FacilID2FacilNameHash ? m_gatherer->FacilID2FacilNameHash->Item(facility) : QString();
     m_report.BeginFacility(facility);
-    LogActivity(QStringLiteral("Processing facility '") + facilityName + QStringLiteral("' (") + facility +
-                    QLatin1Char(')'),
-                0);
+    m_run.logActivity(QStringLiteral("Processing facility '") + facilityName + QStringLiteral("' (") +
+                          facility + QLatin1Char(')'),
+                      0);
 
     if (lastRun.ViolatesLockDate(facility)) {
-        LogActivity(QStringLiteral("Unable to import into '") + facilityName +
-                        QStringLiteral("' because selected date range violates Lock Date of ") +
-                        DateText::General(lastRun.LockDate(facility)),
-                    0);
+        m_run.logActivity(QStringLiteral("Unable to import into '") + facilityName +
+                              QStringLiteral("' because selected date range violates Lock Date of ") +
+                              DateText::General(lastRun.LockDate(facility)),
+                          0);
         return false;
     }
 
     QDateTime start = lastRun.StartDate(facility);
     const QDateTime end = lastRun.enddate(facility);
-    const qint32 shift = StartDateShiftMinutes(m_run.settings());
+    const qint32 shift = StartDateShiftMinutes(m_run.settings(), m_run.settingReports());
     if (shift != 0)
         start = start.addSecs(qint64(shift) * 60);
 
     m_source->PrepareForNextFacility(facility);
-    LogActivity(QStringLiteral("Date Range for import into ") + facility + QStringLiteral(" is set to ") +
-                    DateText::Activity(start) + QStringLiteral(" to ") + DateText::Activity(end),
-                0);
+    m_run.logActivity(QStringLiteral("Date Range for import into ") + facility +
+                          QStringLiteral(" is set to ") + DateText::Activity(start) + QStringLiteral(" to ") +
+                          DateText::Activity(end),
+                      0);
 
     if (!OpenFacilityWriter(facility, lastRun.LockDate(facility))) {
         stopRun = true;
@@ -160,16 +159,16 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
     m_source->setStartDate(start);
     m_source->setenddate(end);
 
-    LogActivity(QStringLiteral("Loading records from source ..."), 0);
+    m_run.logActivity(QStringLiteral("Loading records from source ..."), 0);
     if (!ReadSourceWithRecovery(*m_source)) {
         stopRun = StopRequestedAt(facility);
         ++m_sourceFailedFacilities;
         return false;
     }
     ++m_sourceReadFacilities;
-    LogActivity(QStringLiteral("Loaded ") + QString::number(m_source->RecordCount()) +
-                    QStringLiteral(" record(s) from source."),
-                0);
+    m_run.logActivity(QStringLiteral("Loaded ") + QString::number(m_source->RecordCount()) +
+                          QStringLiteral(" record(s) from source."),
+                      0);
 
     for (qint32 recordNumber = 1; !m_source->EOF_LimsRec(); ++recordNumber) {
         m_run.progress().record(recordNumber, m_source->RecordCount());
@@ -187,7 +186,7 @@ bool ImportRun::ImportFacility(const QString& facility, bool& stopRun) {
     // A test run stores nothing, its last-run dates included.
     if (!m_source->HoldLastRundate() && m_run.scheduled() && !m_testMode) {
         if (!lastRun.PersistLastRunDate(m_gatherer->CollectorID(), facility, runEnd))
-            LogActivity(
+            m_run.logActivity(
                 QStringLiteral("WARNING : Unable to persist Last Run Date ") + DateText::General(runEnd), 0);
     }
     return true;
@@ -212,17 +211,18 @@ bool ImportRun::WriteRecordMatches(const QString& facility, qint32 recordNumber,
         QString logBookId;
         finder.MatchExistsLogbook(logBookId, record, facility, m_logbookIds, m_logbookFacilities,
                                   m_logbookCrossReferences);
-        if (ActivityLevelWanted(9))
-            LogActivity(QStringLiteral("Variable or logbook not found for source record #") +
-                            QString::number(recordNumber),
-                        9);
+        if (m_run.activityWanted(9))
+            m_run.logActivity(QStringLiteral("Variable or logbook not found for source record #") +
+                                  QString::number(recordNumber),
+                              9);
         return true;
     }
 
-    if (ActivityLevelWanted(3))
-        LogActivity(QStringLiteral("Found ") + QString::number(finder.RecordCound()) +
-                        QStringLiteral(" variables matching source record #") + QString::number(recordNumber),
-                    3);
+    if (m_run.activityWanted(3))
+        m_run.logActivity(QStringLiteral("Found ") + QString::number(finder.RecordCound()) +
+                              QStringLiteral(" variables matching source record #") +
+                              QString::number(recordNumber),
+                          3);
     m_record = record.get();
     for (; !finder.EOF_(); finder.MoveNext()) {
         // Each match is a write of its own: a stop request ends the run
@@ -278,21 +278,22 @@ bool ImportRun::StopRequestedAt(const QString& facility) {
     if (!StopRequested())
         return false;
     if (!std::exchange(m_stopReported, true))
-        LogActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") +
-                        facility + QStringLiteral("' keeps its last-run date."),
-                    0);
+        m_run.logActivity(QStringLiteral("Import stopped because the program was asked to end; facility '") +
+                              facility + QStringLiteral("' keeps its last-run date."),
+                          0);
     return true;
 }
 
 bool ImportRun::OpenFacilityWriter(const QString& facility, const QDateTime& lockDate) {
-    m_writer = std::make_unique<FacilityWriter>(m_run.settings());
+    m_writer = std::make_unique<FacilityWriter>(m_run.services(), m_run.settings());
     m_writer->setfacilID(facility);
     m_writer->setLockDate(lockDate);
     m_writer->setTestMode(m_testMode);
     m_writer->setAuditUser(AuditUserName(m_writeAsUser));
     m_writer->setServerClock(&m_run.serverClock());
-    m_batchSettings = WriteBatchSettings::Read(m_run.settings());
-    m_targetRecovery = RecoverySettings::Read(m_run.settings(), QStringLiteral("TARGET"));
+    m_batchSettings = WriteBatchSettings::Read(m_run.settings(), m_run.settingReports());
+    m_targetRecovery =
+        RecoverySettings::Read(m_run.settings(), QStringLiteral("TARGET"), m_run.settingReports());
     m_writer->setBatchLimits(m_batchSettings.values, m_batchSettings.milliseconds);
     return true;
 }
@@ -314,8 +315,7 @@ void ImportRun::FinishSource() {
         if (m_source)
             m_source->FinishRun_CleanUp();
     } catch (const std::exception&) {
-        if (Logger)
-            Logger->WriteLog(QStringLiteral("Error after all facilities processed data in Cleaning Up"), 1);
+        m_run.log(QStringLiteral("Error after all facilities processed data in Cleaning Up"), 1);
     }
 }
 

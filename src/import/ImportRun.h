@@ -39,6 +39,7 @@ class VariableGatherer;
 class LabSourceReader;
 class RunContext;
 class ConfigStore;
+class SettingReports;
 
 class ImportRun {
 public:
@@ -51,7 +52,7 @@ public:
 
     //! The minutes a run's start is moved by (OPTIONS\AUTOMATED_IMPORT\STARTDATE_SHIFT_MINUTE,
     //! -86400 to 86400; no number: none), each replacement told in the log.
-    static qint32 StartDateShiftMinutes(const ConfigStore& settings);
+    static qint32 StartDateShiftMinutes(const ConfigStore& settings, SettingReports& reports);
 
     //! Runs the import over every facility of the gatherer, whose
     //! LookupLastRun must be filled, in the run's test mode. True when the run went through all

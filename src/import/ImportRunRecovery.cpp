@@ -4,9 +4,6 @@
 #include "import/ImportRun.h"
 #include "import/RunContext.h"
 
-#include "core/ActivityLog.h"
-#include "core/Globals.h"
-#include "core/TextLogger.h"
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
 #include "plantdb/FacilityWriter.h"
@@ -19,27 +16,27 @@ namespace {
 
 // The two activity lines of a failed attempt; the second party is always
 // named "source", for the plant database too, as the lines have always read.
-void logRetry(const QString& party, const RecoverySettings& settings, qint32 attempt) {
-    LogActivity(QStringLiteral("Connection error occured while communicating with ") + party +
-                    QStringLiteral(". Will attempt to re-connect to source for ") +
-                    QString::number(settings.attempts - attempt + 1) + QStringLiteral(" times"),
-                1);
-    LogActivity(QStringLiteral("Waiting for ") + settings.secondsText +
-                    QStringLiteral(" seconds before attempting to re-connect ... "),
-                1);
+void logRetry(const RunContext& run, const QString& party, const RecoverySettings& settings, qint32 attempt) {
+    run.logActivity(QStringLiteral("Connection error occured while communicating with ") + party +
+                        QStringLiteral(". Will attempt to re-connect to source for ") +
+                        QString::number(settings.attempts - attempt + 1) + QStringLiteral(" times"),
+                    1);
+    run.logActivity(QStringLiteral("Waiting for ") + settings.secondsText +
+                        QStringLiteral(" seconds before attempting to re-connect ... "),
+                    1);
 }
 
 } // namespace
 
 bool ImportRun::ReadSourceWithRecovery(LabSourceReader& source) {
-    const RecoverySettings settings = RecoverySettings::Read(m_run.settings(), QStringLiteral("SOURCE"));
+    const RecoverySettings settings =
+        RecoverySettings::Read(m_run.settings(), QStringLiteral("SOURCE"), m_run.settingReports());
     for (qint32 attempt = 1;; ++attempt) {
         if (attempt > settings.attempts) {
-            LogActivity(QStringLiteral("Unable to connect to source."), 0);
+            m_run.logActivity(QStringLiteral("Unable to connect to source."), 0);
             return false;
         }
-        if (Logger)
-            Logger->WriteLog(QStringLiteral("TXT_Query(): ") + source.LogCustomSourceQuery(), 3);
+        m_run.log(QStringLiteral("TXT_Query(): ") + source.LogCustomSourceQuery(), 3);
         const double before = ImportStatistics::Timer();
         bool executionErrorOccured = false;
         source.ReadLIMSdata(executionErrorOccured);
@@ -52,7 +49,7 @@ bool ImportRun::ReadSourceWithRecovery(LabSourceReader& source) {
         // No transaction stays open while the run waits.
         if (!CommitBatch())
             return false;
-        logRetry(QStringLiteral("source"), settings, attempt);
+        logRetry(m_run, QStringLiteral("source"), settings, attempt);
         source.DestroyConnection();
         RecoveryWait(settings.waitMilliseconds);
         if (StopRequested())
@@ -98,13 +95,14 @@ ImportRun::WriteOutcome ImportRun::PlayBatch(size_t from, bool commit) {
             const QString error = m_writer->LastWriteError.simplified();
             if (m_writer->LastWriteTransient && retried < m_batchSettings.retries) {
                 ++retried;
-                LogActivity(QStringLiteral("Transient error while writing to Vell OXMO: ") + error +
-                                QStringLiteral(". The batch of ") + QString::number(m_batch.size()) +
-                                QStringLiteral(" value(s) was rolled back; attempt ") +
-                                QString::number(retried + 1) + QStringLiteral(" of ") +
-                                QString::number(m_batchSettings.retries + 1) + QStringLiteral(" in ") +
-                                QString::number(m_batchSettings.retryMilliseconds) + QStringLiteral(" ms."),
-                            1);
+                m_run.logActivity(QStringLiteral("Transient error while writing to Vell OXMO: ") + error +
+                                      QStringLiteral(". The batch of ") + QString::number(m_batch.size()) +
+                                      QStringLiteral(" value(s) was rolled back; attempt ") +
+                                      QString::number(retried + 1) + QStringLiteral(" of ") +
+                                      QString::number(m_batchSettings.retries + 1) + QStringLiteral(" in ") +
+                                      QString::number(m_batchSettings.retryMilliseconds) +
+                                      QStringLiteral(" ms."),
+                                  1);
                 RecoveryWait(m_batchSettings.retryMilliseconds);
                 if (StopRequested())
                     return stopBatch();
@@ -127,7 +125,7 @@ ImportRun::WriteOutcome ImportRun::PlayBatch(size_t from, bool commit) {
             if (++lost > settings.attempts)
                 return unableToConnect(m_writer->LastWriteError.simplified());
             m_statistics.AddTargetConnectionFailure();
-            logRetry(QStringLiteral("Vell OXMO"), settings, lost);
+            logRetry(m_run, QStringLiteral("Vell OXMO"), settings, lost);
             m_writer->DestroyConnection();
             RecoveryWait(settings.waitMilliseconds);
             if (StopRequested())
@@ -138,7 +136,7 @@ ImportRun::WriteOutcome ImportRun::PlayBatch(size_t from, bool commit) {
 }
 
 ImportRun::WriteOutcome ImportRun::unableToConnect(const QString& error) {
-    LogActivity(QStringLiteral("Unable to connect to Vell OXMO."), 0);
+    m_run.logActivity(QStringLiteral("Unable to connect to Vell OXMO."), 0);
     m_failureReason = error.isEmpty() ? QStringLiteral("Unable to connect to Vell OXMO.")
                                       : QStringLiteral("Unable to connect to Vell OXMO: ") + error;
     // What was not committed is not stored: it is neither counted nor reported.

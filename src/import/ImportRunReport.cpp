@@ -1,6 +1,6 @@
 #include "import/ImportRunReport.h"
 
-#include "core/ActivityLog.h"
+#include "core/Services.h"
 
 #include <algorithm>
 #include <iterator>
@@ -205,15 +205,15 @@ QStringList ImportRunReport::Lines(bool testMode, bool withPairs) const {
     return lines;
 }
 
-void ImportRunReport::Log(bool testMode) const {
+void ImportRunReport::Log(const Services& services, bool testMode) const {
     const QStringList withoutPairs = Lines(testMode, false);
     for (const QString& line : withoutPairs)
-        LogActivity(line, 0);
-    if (!ActivityLevelWanted(kPairVerbosity))
+        services.logActivity(line, 0);
+    if (!services.activityWanted(kPairVerbosity))
         return;
     const QStringList all = Lines(testMode, true);
     for (qsizetype i = withoutPairs.size(); i < all.size(); ++i)
-        LogActivity(all.at(i), kPairVerbosity);
+        services.logActivity(all.at(i), kPairVerbosity);
 }
 
 } // namespace limsbridge

@@ -17,6 +17,8 @@
 
 namespace limsbridge {
 
+class Services;
+
 class ImportRunReport {
 public:
     //! What a write of the facility writer came to, as its status members say.
@@ -57,7 +59,7 @@ public:
     //! The report's lines; the per-pair lines only when `withPairs`.
     QStringList Lines(bool testMode, bool withPairs) const;
     //! Writes the report as activity lines (the pairs at verbosity 5).
-    void Log(bool testMode) const;
+    void Log(const Services& services, bool testMode) const;
 
 private:
     struct Counts {

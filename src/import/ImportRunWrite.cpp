@@ -2,9 +2,8 @@
 // check, the value and comment the write rules choose, and their report.
 #include "import/ImportRun.h"
 
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/SqlDateLiteral.h"
-#include "core/TextLogger.h"
 #include "import/RunContext.h"
 #include "import/WriteRules.h"
 #include "plantdb/AdditionalInfoMap.h"
@@ -56,7 +55,7 @@ bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
         try {
             if (!kept) {
                 m_checkConnection.reset();
-                ConnectionManager manager;
+                ConnectionManager manager(m_run.services().logger());
                 if (!ConfigureConnectionManager(manager, m_run.settings()))
                     return false;
                 auto connection = std::make_unique<DbConnection>();
@@ -74,10 +73,9 @@ bool ImportRun::IsDataWritten(const VariableRecord& V, QDateTime& slot) {
             m_checkConnection.reset();
             if (kept)
                 continue;
-            if (Logger)
-                Logger->WriteLog(QStringLiteral("IsDataWritten: ") + QString::number(error.number()) +
-                                     QLatin1Char('-') + error.description(),
-                                 9);
+            m_run.log(QStringLiteral("IsDataWritten: ") + QString::number(error.number()) + QLatin1Char('-') +
+                          error.description(),
+                      9);
             return false;
         }
     }
@@ -103,11 +101,10 @@ bool ImportRun::WriteResult(const QVariant& result, const QString& comment, cons
     if (m_dontOverwrite && !CommitBatch())
         return false;
     if (m_dontOverwrite && IsDataWritten(V, slot)) {
-        if (Logger)
-            Logger->WriteLog(QStringLiteral("Variable '") + QString::number(V.gID()) +
-                                 QStringLiteral("' for ") + SqlDateLiteral(dayOf(slot), m_checkDialect) +
-                                 QStringLiteral("was not written as it was previously written"),
-                             9);
+        m_run.log(QStringLiteral("Variable '") + QString::number(V.gID()) + QStringLiteral("' for ") +
+                      SqlDateLiteral(dayOf(slot), m_checkDialect) +
+                      QStringLiteral("was not written as it was previously written"),
+                  9);
         m_report.CountOverwriteProtected();
         return true;
     }

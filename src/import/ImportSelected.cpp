@@ -1,8 +1,6 @@
 #include "import/ImportSelected.h"
 
-#include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportWorkflows.h"
@@ -13,14 +11,14 @@ namespace limsbridge {
 
 void ImportSelected(RunContext& run) {
     if (run.scheduled()) {
-        LogActivity("Operation is not supported in NTSERVICE mode.", 0);
+        run.logActivity("Operation is not supported in NTSERVICE mode.", 0);
         return;
     }
     std::unique_ptr<VariableGatherer> all = GatherVariablesForImport(run);
     if (!all)
         return;
     if (all->TotalVariable() == 0) {
-        LogActivity("Nothing to import into at this time.", 0);
+        run.logActivity("Nothing to import into at this time.", 0);
         return;
     }
     bool cancelled = true;
@@ -28,29 +26,30 @@ void ImportSelected(RunContext& run) {
     if (VariablePickerQuestion* picker = run.variablePicker())
         chosen = picker->PickVariables(*all, cancelled);
     if (cancelled) {
-        LogActivity("Import cancelled by user.", 0);
+        run.logActivity("Import cancelled by user.", 0);
         return;
     }
     if (!chosen) {
-        LogActivity("Nothing returned. Unable to import.", 0);
+        run.logActivity("Nothing returned. Unable to import.", 0);
         return;
     }
     if (chosen->TotalVariable() == 0) {
-        LogActivity("Nothing to import into at this time.", 0);
+        run.logActivity("Nothing to import into at this time.", 0);
         return;
     }
     // The collector id exactly as configured, without quotes.
-    LogActivity("User selected " + QString::number(chosen->TotalVariable()) + " variable(s) in " +
-                    QString::number(chosen->TotalFacility()) + " facility(s) that are linked to Collector " +
-                    QString::number(
-                        ValueConversions::toLong(run.settings().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"))),
-                0);
+    run.logActivity("User selected " + QString::number(chosen->TotalVariable()) + " variable(s) in " +
+                        QString::number(chosen->TotalFacility()) +
+                        " facility(s) that are linked to Collector " +
+                        QString::number(ValueConversions::toLong(
+                            run.settings().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"))),
+                    0);
     for (chosen->MoveFirst(); !chosen->EOF_Facility(); chosen->MoveNext_Facility()) {
         const QString facility = chosen->Current_Facility();
         for (; !chosen->EOF_Variable(); chosen->MoveNext_Variable())
-            LogActivity("User Selected Variable Detail : " + facility + "~" +
-                            QString::number(chosen->Current_Variable()),
-                        1);
+            run.logActivity("User Selected Variable Detail : " + facility + "~" +
+                                QString::number(chosen->Current_Variable()),
+                            1);
     }
     if (ChooseImportDateRange(run, *chosen))
         RunImportToTargetOrCsv(run, *chosen);

@@ -1,12 +1,10 @@
 #include "import/ImportStatistics.h"
 
-#include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/RoundToDigits.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "import/WriteRules.h"
 #include "platform/DbValue.h"
 #include "source/LabResult.h"
@@ -33,7 +31,7 @@ double ImportStatistics::Timer() {
 }
 
 void ImportStatistics::Start() {
-    *this = ImportStatistics();
+    *this = ImportStatistics(*m_services);
     m_startTimer = Timer();
 }
 
@@ -58,22 +56,22 @@ void ImportStatistics::ReportValueWrite(const QDateTime& writeTime, const Variab
         QStringLiteral("Wrote Data ") + head + valueText + QLatin1Char(' ') + V.gUnits();
     if (logicalWrite) {
         ++m_logicalWrites;
-        LogActivity(valueLine, 0);
+        m_services->logActivity(valueLine, 0);
         if (ainfoLogicalWrites > 0) {
             const QString ainfoLine = QStringLiteral("Wrote AINFO ") + head +
                                       QString::number(ainfoLogicalWrites) +
                                       QStringLiteral(" additional info fields");
             if (m_showAdditionalInfoWrites)
-                LogActivity(ainfoLine, 0);
-            else if (Logger)
-                Logger->WriteLog(ainfoLine, 1);
+                m_services->logActivity(ainfoLine, 0);
+            else
+                m_services->log(ainfoLine, 1);
         }
     }
     if (physicalWrite)
         ++m_physicalWrites;
     if (refusedWrite) {
         ++m_skippedWrites;
-        LogActivity(
+        m_services->logActivity(
             QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write record '") +
                 valueLine + QLatin1Char('\''),
             1);
@@ -86,13 +84,13 @@ void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const Vari
     const QString line = QStringLiteral("Wrote Comment ") + LineHead(writeTime, V) + comment;
     if (logicalWrite) {
         ++m_logicalWrites;
-        LogActivity(line, 0);
+        m_services->logActivity(line, 0);
     }
     if (physicalWrite)
         ++m_physicalWrites;
     if (refusedWrite) {
         ++m_skippedWrites;
-        LogActivity(
+        m_services->logActivity(
             QStringLiteral("Approval Level of Data (Or Lock Date) disallowed interface to write comment '") +
                 line + QLatin1Char('\''),
             1);
@@ -102,13 +100,13 @@ void ImportStatistics::ReportCommentWrite(const QDateTime& writeTime, const Vari
 void ImportStatistics::ReportRejectedResult(const LabResult& record, const VariableRecord& V,
                                             const QString& reason) {
     ++m_rejectedResults;
-    LogActivity(QStringLiteral("Result rejected: sample '") + DbValue::textOf(record.LimsSampleIdentifier) +
-                    QStringLiteral("' of ") + DateText::Activity(record.LimsCollectedDate) +
-                    QStringLiteral(", location '") + record.LimsLocation + QStringLiteral("', test '") +
-                    record.LimsTest + QStringLiteral("', variable ") + V.gFacilID() + QLatin1Char(':') +
-                    QString::number(V.gNumber()) + QStringLiteral(" (") + V.gName() + QStringLiteral(") : ") +
-                    reason,
-                0);
+    m_services->logActivity(
+        QStringLiteral("Result rejected: sample '") + DbValue::textOf(record.LimsSampleIdentifier) +
+            QStringLiteral("' of ") + DateText::Activity(record.LimsCollectedDate) +
+            QStringLiteral(", location '") + record.LimsLocation + QStringLiteral("', test '") +
+            record.LimsTest + QStringLiteral("', variable ") + V.gFacilID() + QLatin1Char(':') +
+            QString::number(V.gNumber()) + QStringLiteral(" (") + V.gName() + QStringLiteral(") : ") + reason,
+        0);
 }
 
 QStringList ImportStatistics::RunStatisticsLines() const {
@@ -138,7 +136,7 @@ QStringList ImportStatistics::RunStatisticsLines() const {
 
 void ImportStatistics::LogRunStatistics() const {
     for (const QString& line : RunStatisticsLines())
-        LogActivity(line, 0);
+        m_services->logActivity(line, 0);
 }
 
 } // namespace limsbridge

@@ -9,11 +9,16 @@
 
 namespace limsbridge {
 
+class Services;
+
 class LabResult;
 class VariableRecord;
 
 class ImportStatistics {
 public:
+    //! Reports to the services' log and activity list.
+    explicit ImportStatistics(const Services& services) : m_services(&services) {}
+
     //! Seconds since midnight of the program's clock, the timer every duration is read from.
     static double Timer();
 
@@ -60,6 +65,7 @@ private:
     //! "mm/dd/yyyy HH:nn  FACILITY:number<TAB>name<TAB>".
     static QString LineHead(const QDateTime& writeTime, const VariableRecord& V);
 
+    const Services* m_services;
     bool m_showAdditionalInfoWrites = false;
     qint32 m_logicalWrites = 0;
     qint32 m_physicalWrites = 0;

@@ -1,14 +1,11 @@
 #include "import/ImportWorkflows.h"
 
 #include "VersionInfo.h"
-#include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "core/ValueConversions.h"
 #include "import/ImportDateRange.h"
 #include "import/ImportOutcome.h"
@@ -32,18 +29,18 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kExclamation = 48;
 
-void messageBox(const QString& prompt, int buttons = kExclamation, const QString& title = QString()) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons, title);
+void messageBox(const Services& services, const QString& prompt, int buttons = kExclamation,
+                const QString& title = QString()) {
+    services.ask(prompt, buttons, title);
 }
 
 // An import that cannot start says why in a box (in service mode, in the
 // log), and its outcome gives the same reason, or the prompt when none is given.
-void refuseImport(RunContext* run, const QString& prompt, const QString& title = QString(),
-                  const QString& reason = QString()) {
+void refuseImport(const Services& services, RunContext* run, const QString& prompt,
+                  const QString& title = QString(), const QString& reason = QString()) {
     if (run)
         run->recordOutcome(ImportOutcome::Failure(reason.isEmpty() ? prompt : reason));
-    messageBox(prompt, kExclamation, title);
+    messageBox(services, prompt, kExclamation, title);
 }
 
 qint32 configuredCollectorId(const ConfigStore& settings) {
@@ -52,17 +49,18 @@ qint32 configuredCollectorId(const ConfigStore& settings) {
 
 // The root connection, with the messages of a connection that cannot be
 // made; a run records the failure as its outcome.
-std::unique_ptr<DbConnection> openRootConnection(const ConfigStore& settings, RunContext* run) {
-    ConnectionManager manager;
+std::unique_ptr<DbConnection> openRootConnection(const Services& services, const ConfigStore& settings,
+                                                 RunContext* run) {
+    ConnectionManager manager(services.logger());
     if (!ConfigureConnectionManager(manager, settings)) {
-        refuseImport(run, "Unable to init Vell OXMO Connection Manager");
+        refuseImport(services, run, "Unable to init Vell OXMO Connection Manager");
         return nullptr;
     }
     auto connection = std::make_unique<DbConnection>();
     manager.ConfigCnn4QORROOT(*connection);
     QString errorText;
-    if (!OpenTargetConnection(*connection, errorText, false, nullptr)) {
-        refuseImport(run, "Error :" + kCrLf + errorText, "Failed to connect to Vell OXMO",
+    if (!OpenTargetConnection(services, *connection, errorText, false, nullptr)) {
+        refuseImport(services, run, "Error :" + kCrLf + errorText, "Failed to connect to Vell OXMO",
                      "Failed to connect to Vell OXMO: " + errorText);
         return nullptr;
     }
@@ -71,8 +69,9 @@ std::unique_ptr<DbConnection> openRootConnection(const ConfigStore& settings, Ru
 
 } // namespace
 
-std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const ConfigStore& settings) {
-    return openRootConnection(settings, nullptr);
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const Services& services,
+                                                             const ConfigStore& settings) {
+    return openRootConnection(services, settings, nullptr);
 }
 
 void ImportAll(RunContext& run) {
@@ -80,7 +79,7 @@ void ImportAll(RunContext& run) {
     if (!gatherer)
         return;
     if (gatherer->TotalVariable() == 0) {
-        LogActivity("Nothing to import into at this time.", 0);
+        run.logActivity("Nothing to import into at this time.", 0);
         run.recordOutcome(ImportOutcome());
         return;
     }
@@ -90,7 +89,7 @@ void ImportAll(RunContext& run) {
 }
 
 void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer) {
-    if (!Csv.CsvOutputEnabled) {
+    if (!run.csv().CsvOutputEnabled) {
         RunImportToTarget(run, gatherer);
         return;
     }
@@ -98,40 +97,39 @@ void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer) {
     if (run.options().csvOutput)
         run.options().csvOutput(run, gatherer);
     else
-        LogActivity(
+        run.logActivity(
             "CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
             "nothing was imported and Vell OXMO was not modified.",
             0);
 }
 
 std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
-    if (Logger)
-        Logger->LSM_Run();
-    std::unique_ptr<DbConnection> root = openRootConnection(run.settings(), &run);
+    run.services().logger().LSM_Run();
+    std::unique_ptr<DbConnection> root = openRootConnection(run.services(), run.settings(), &run);
     if (!root)
         return nullptr;
 
     if (!run.scheduled()) {
         if (run.settings().item("OPTIONS\\PASSWORD_PROTECT_INTERACTIVE_IMPORT") == "YES") {
-            LogActivity("Waiting for user to provide Vell OXMO Super User credentials ...", 0);
+            run.logActivity("Waiting for user to provide Vell OXMO Super User credentials ...", 0);
             QString user;
             SuperUserLogin* login = run.superUserLogin();
             if (!login || !login->askCredentials(*root, user)) {
-                LogActivity("Import cancelled by user.", 0);
+                run.logActivity("Import cancelled by user.", 0);
                 return nullptr;
             }
-            LogActivity("Vell OXMO user '" + user.toUpper() + "' credentials were provided.", 0);
+            run.logActivity("Vell OXMO user '" + user.toUpper() + "' credentials were provided.", 0);
         }
-        ValidateCollectorVersion(run.settings());
+        ValidateCollectorVersion(run.services(), run.settings());
     }
 
     const qint32 collectorId = configuredCollectorId(run.settings());
-    auto gatherer = std::make_unique<VariableGatherer>(run.settings());
+    auto gatherer = std::make_unique<VariableGatherer>(run.services(), run.settings());
     QString refusal;
     if (!gatherer->ReadAboutCollector(collectorId, *root)) {
         if (gatherer->CollectorID() != 0) {
-            LogActivity("Cannot import without valid collector information.", 0);
-            refuseImport(&run, "Cannot import without valid collector information.");
+            run.logActivity("Cannot import without valid collector information.", 0);
+            refuseImport(run.services(), &run, "Cannot import without valid collector information.");
             return nullptr;
         }
         refusal =
@@ -144,65 +142,65 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run) {
                   DateText::General(gatherer->CollectorChangedTimeStamp()) + "'";
     }
     if (!refusal.isEmpty()) {
-        LogActivity(refusal, 0);
-        LogActivity("Unable to import at this time", 0);
-        refuseImport(&run, refusal);
+        run.logActivity(refusal, 0);
+        run.logActivity("Unable to import at this time", 0);
+        refuseImport(run.services(), &run, refusal);
         return nullptr;
     }
 
-    LogActivity("Scanning all facilities for variables that are linked to Collector '" +
-                    gatherer->CollectorName() + "' ...",
-                0);
+    run.logActivity("Scanning all facilities for variables that are linked to Collector '" +
+                        gatherer->CollectorName() + "' ...",
+                    0);
     if (!gatherer->ReadZuriVARU(collectorId, *root)) {
-        refuseImport(&run, "Failed to read Vell OXMO for list of variables to import into.");
+        refuseImport(run.services(), &run, "Failed to read Vell OXMO for list of variables to import into.");
         return nullptr;
     }
     if (!gatherer->LookupLastRun->ReadZuriVARU(gatherer->CollectorID(), *root, run.scheduled()))
-        LogActivity("WARNING : Unable to read Last Run Settings from Vell OXMO", 0);
+        run.logActivity("WARNING : Unable to read Last Run Settings from Vell OXMO", 0);
     root.reset();
 
-    LogActivity("Found " + QString::number(gatherer->TotalVariable()) + " variable(s) in " +
-                    QString::number(gatherer->TotalFacility()) +
-                    " facility(s) that are linked to Collector '" + gatherer->CollectorName() + "'",
-                0);
+    run.logActivity("Found " + QString::number(gatherer->TotalVariable()) + " variable(s) in " +
+                        QString::number(gatherer->TotalFacility()) +
+                        " facility(s) that are linked to Collector '" + gatherer->CollectorName() + "'",
+                    0);
     QStringList facilities;
     for (gatherer->MoveFirst(); !gatherer->EOF_Facility(); gatherer->MoveNext_Facility()) {
         const QString facility = gatherer->Current_Facility();
         facilities << facility;
         for (; !gatherer->EOF_Variable(); gatherer->MoveNext_Variable())
-            LogActivity("Found Variable Detail : " + facility + "~" +
-                            QString::number(gatherer->Current_Variable()),
-                        1);
+            run.logActivity("Found Variable Detail : " + facility + "~" +
+                                QString::number(gatherer->Current_Variable()),
+                            1);
     }
     if (!gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities.join('~')))
-        messageBox("Failed to read Lock Dates for Vell OXMO facilites.");
+        messageBox(run.services(), "Failed to read Lock Dates for Vell OXMO facilites.");
     else
         QCoreApplication::processEvents();
     return gatherer;
 }
 
 bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer) {
-    LogActivity("Import started.", 0);
+    run.logActivity("Import started.", 0);
     ImportRun engine(run);
-    run.additionalInfo().LoadMap(run.settings());
+    run.additionalInfo().LoadMap(run.settings(), run.services().logger());
     const bool success = engine.StartImport(gatherer);
     run.progress().ended();
     run.recordOutcome(ImportOutcome::OfRun(engine, success));
     const qint32 rejected = engine.statistics().RejectedResults();
     if (!success)
-        LogActivity(TerminatedLine(engine), 0);
+        run.logActivity(TerminatedLine(engine), 0);
     else if (rejected > 0)
-        LogActivity("Import finished, but " + QString::number(rejected) +
-                        " result(s) were REJECTED and not stored: see the lines 'Result rejected'.",
-                    0);
+        run.logActivity("Import finished, but " + QString::number(rejected) +
+                            " result(s) were REJECTED and not stored: see the lines 'Result rejected'.",
+                        0);
     else
-        LogActivity("Import was successful.", 0);
+        run.logActivity("Import was successful.", 0);
     return success && rejected == 0;
 }
 
-void ValidateCollectorVersion(const ConfigStore& settings) {
+void ValidateCollectorVersion(const Services& services, const ConfigStore& settings) {
     try {
-        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(settings);
+        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(services, settings);
         if (!root)
             return;
         const qint32 collectorId = configuredCollectorId(settings);
@@ -211,13 +209,13 @@ void ValidateCollectorVersion(const ConfigStore& settings) {
         DbRecordset row("select lu_version from g2_server where interface_id=" + QString::number(collectorId),
                         *root);
         if (!row.Eof())
-            CheckCollectorVersion(DbValue::textOf(row.Field(0)));
+            CheckCollectorVersion(services, DbValue::textOf(row.Field(0)));
     } catch (const RaisedError&) {
         // The version check is advice only; any error leaves it silent.
     }
 }
 
-void CheckCollectorVersion(const QString& collectorVersion) {
+void CheckCollectorVersion(const Services& services, const QString& collectorVersion) {
     const QString own = QString::number(VersionInfo::Major).trimmed() + "." +
                         QString::number(VersionInfo::Minor).trimmed() + "." +
                         QString::number(VersionInfo::Revision).trimmed();
@@ -226,13 +224,11 @@ void CheckCollectorVersion(const QString& collectorVersion) {
     const QString warning = "The collector that you selected links to a different version (" +
                             collectorVersion +
                             ")  of the interface than the inteface that is current running (" + own + ")";
-    LogActivity("Warning : " + warning, 0);
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(
-            "Warning :" + kCrLf + warning + kCrLf +
-                "You need to update your g2_server_lu file or link the collector to the correct "
-                "version in Vell OXMO client.",
-            16432, "Version Validation Failed", App::HelpFile(), 12230);
+    services.logActivity("Warning : " + warning, 0);
+    services.ask("Warning :" + kCrLf + warning + kCrLf +
+                     "You need to update your g2_server_lu file or link the collector to the correct "
+                     "version in Vell OXMO client.",
+                 16432, "Version Validation Failed", services.helpFolder(), 12230);
 }
 
 } // namespace limsbridge

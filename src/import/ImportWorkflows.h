@@ -12,6 +12,7 @@ namespace limsbridge {
 
 class VariableGatherer;
 class ConfigStore;
+class Services;
 class DbConnection;
 class RunContext;
 
@@ -26,7 +27,8 @@ public:
 //! Configures a connection manager and opens a root connection, showing
 //! "Unable to init Vell OXMO Connection Manager" or the connection error
 //! titled "Failed to connect to Vell OXMO" on failure (then null).
-std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const ConfigStore& settings);
+std::unique_ptr<DbConnection> OpenRootConnectionWithMessages(const Services& services,
+                                                             const ConfigStore& settings);
 
 void ImportAll(RunContext& run);
 //! A filled gatherer, or null when the preparation stopped.
@@ -35,7 +37,7 @@ std::unique_ptr<VariableGatherer> GatherVariablesForImport(RunContext& run);
 void RunImportToTargetOrCsv(RunContext& run, VariableGatherer& gatherer);
 //! True when the engine went through every facility and rejected no result.
 bool RunImportToTarget(RunContext& run, VariableGatherer& gatherer);
-void ValidateCollectorVersion(const ConfigStore& settings);
-void CheckCollectorVersion(const QString& collectorVersion);
+void ValidateCollectorVersion(const Services& services, const ConfigStore& settings);
+void CheckCollectorVersion(const Services& services, const QString& collectorVersion);
 
 } // namespace limsbridge

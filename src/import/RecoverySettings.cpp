@@ -1,7 +1,6 @@
 #include "import/RecoverySettings.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/SettingValues.h"
 #include "core/TextConversions.h"
 #include "platform/StopRequest.h"
@@ -27,7 +26,8 @@ void letPendingEventsRun() {
 
 } // namespace
 
-RecoverySettings RecoverySettings::Read(const ConfigStore& config, const QString& branch) {
+RecoverySettings RecoverySettings::Read(const ConfigStore& config, const QString& branch,
+                                        SettingReports& reports) {
     // The ranges and fallbacks of the advanced configuration, except that no
     // pause at all stays allowed.
     constexpr NumberRule kAttempts{99, 0, 999, 0};
@@ -36,9 +36,10 @@ RecoverySettings RecoverySettings::Read(const ConfigStore& config, const QString
     const QString attemptsKey = branch + QStringLiteral("\\RECOVERY\\ATTEMPTS");
     const QString secondsKey = branch + QStringLiteral("\\RECOVERY\\SECONDS");
     // Whole attempts, halves to even as every conversion to a whole number.
-    settings.attempts = qint32(std::nearbyint(SettingValues::Number(config, attemptsKey, kAttempts)));
+    settings.attempts =
+        qint32(std::nearbyint(SettingValues::Number(config, attemptsKey, kAttempts, reports)));
     const QString secondsText = config.item(secondsKey);
-    const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds);
+    const double seconds = SettingValues::Number(secondsKey, secondsText, kSeconds, reports);
     // The "Waiting for ..." line shows the text as configured, or the value used in its place.
     const std::optional<double> given =
         TextConversions::IsNumeric(secondsText) ? TextConversions::ToDouble(secondsText) : std::nullopt;

@@ -9,6 +9,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class SettingReports;
 
 struct RecoverySettings {
     //! How often a read or write is tried before the run gives up.
@@ -22,7 +23,7 @@ struct RecoverySettings {
     //! ("SOURCE" or "TARGET") from the configuration. A value that is no
     //! number becomes 99 attempts or 5 seconds; attempts are kept within
     //! 0 to 999 and seconds within 0 to 59; each replacement is logged.
-    static RecoverySettings Read(const ConfigStore& config, const QString& branch);
+    static RecoverySettings Read(const ConfigStore& config, const QString& branch, SettingReports& reports);
 };
 
 //! Sleeps for the given time in short slices, letting pending events run

@@ -4,8 +4,9 @@
 
 namespace limsbridge {
 
-RunContext::RunContext(const ConfigStore& settings, Options options, RunQuestions questions)
-    : m_settings(settings.snapshot()), m_options(std::move(options)), m_questions(questions),
+RunContext::RunContext(const Services& services, Options options, RunQuestions questions)
+    : m_services(services), m_settings(services.config().snapshot()), m_csv(services.csv()),
+      m_settingReports(services), m_options(std::move(options)), m_questions(questions),
       m_progress(questions.progress) {}
 
 RunContext::~RunContext() = default;

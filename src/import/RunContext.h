@@ -9,6 +9,8 @@
 
 #include "core/ConfigStore.h"
 #include "core/ServerClock.h"
+#include "core/Services.h"
+#include "core/SettingValues.h"
 #include "import/ImportOutcome.h"
 #include "import/ImportProgress.h"
 #include "plantdb/AdditionalInfoMap.h"
@@ -56,14 +58,26 @@ class RunContext {
 public:
     using Options = RunOptions;
 
-    //! The run reads a snapshot of the settings as they are now: a change
-    //! saved while it runs is for the next run.
-    explicit RunContext(const ConfigStore& settings, Options options = {}, RunQuestions questions = {});
+    //! The run reads a snapshot of the services' configuration as it is now:
+    //! a change saved while it runs is for the next run.
+    explicit RunContext(const Services& services, Options options = {}, RunQuestions questions = {});
     ~RunContext();
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
     const Options& options() const { return m_options; }
+    //! The process's log, message boxes, host information and window hooks.
+    const Services& services() const { return m_services; }
+    //! The CSV settings as they were when the run started.
+    const CsvSettings& csv() const { return m_csv; }
+    //! Writes a line of the level to the run's log.
+    void log(const QString& text, int level) const { m_services.log(text, level); }
+    //! Writes an activity line (the log, and the window's list when there is one).
+    void logActivity(const QString& text, int level) const { m_services.logActivity(text, level); }
+    //! True when an activity line of the level would be written anywhere.
+    bool activityWanted(int level) const { return m_services.activityWanted(level); }
+    //! Settings replaced by their fallback or bound, told once per run.
+    SettingReports& settingReports() { return m_settingReports; }
     //! The settings as they were when the run started.
     const ConfigStore& settings() const { return m_settings; }
     bool testMode() const { return m_options.testMode; }
@@ -89,7 +103,10 @@ public:
     const std::optional<ImportOutcome>& outcome() const { return m_outcome; }
 
 private:
+    const Services& m_services;
     ConfigStore m_settings;
+    CsvSettings m_csv;
+    SettingReports m_settingReports;
     Options m_options;
     RunQuestions m_questions;
     std::unique_ptr<DateRangeQuestion> m_headlessDateRange;

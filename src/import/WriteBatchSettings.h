@@ -8,6 +8,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class SettingReports;
 
 struct WriteBatchSettings {
     //! Values per transaction; 1 commits every value on its own.
@@ -24,7 +25,7 @@ struct WriteBatchSettings {
     //! default 5) and "...\RETRY_MILLISECONDS" (0 to 60000, default 500). An
     //! absent key means its default; a value that is no number or out of range
     //! is replaced and named in the log.
-    static WriteBatchSettings Read(const ConfigStore& config);
+    static WriteBatchSettings Read(const ConfigStore& config, SettingReports& reports);
 };
 
 } // namespace limsbridge

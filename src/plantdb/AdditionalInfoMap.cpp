@@ -1,7 +1,6 @@
 #include "plantdb/AdditionalInfoMap.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 
 namespace limsbridge {
@@ -14,11 +13,6 @@ constexpr int kErrorLevel = 9;
 
 QString entryKey(int n, const char* field) {
     return "TARGET\\AINFO\\MAP" + QString::number(n) + "\\" + QLatin1String(field);
-}
-
-void log(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
 }
 
 } // namespace
@@ -36,7 +30,13 @@ void AdditionalInfoMap::DefineTree(ConfigStore& config) {
 
 AdditionalInfoMap::AdditionalInfoMap() = default;
 
-void AdditionalInfoMap::LoadMap(const ConfigStore& settings) {
+void AdditionalInfoMap::log(const QString& text, int level) const {
+    if (m_log)
+        m_log->WriteLog(text, level);
+}
+
+void AdditionalInfoMap::LoadMap(const ConfigStore& settings, TextLogger& log) {
+    m_log = &log;
     m_loaded = false;
     try {
         m_loaded = loadMap(settings);

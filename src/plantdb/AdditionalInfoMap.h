@@ -18,6 +18,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class TextLogger;
 
 class AdditionalInfoMap {
 public:
@@ -39,7 +40,7 @@ public:
 
     //! Rebuilds the tables from the settings. Does nothing but
     //! mark the map unloaded while the feature is off.
-    void LoadMap(const ConfigStore& settings);
+    void LoadMap(const ConfigStore& settings, TextLogger& log);
 
     void MoveFirst_Map();
     void MoveNext_Map() { ++m_cursor; }
@@ -71,8 +72,11 @@ public:
 private:
     void RegisterMapEntry(const QString& facility, const QString& sourceName, const QString& column);
     bool loadMap(const ConfigStore& config);
+    void log(const QString& text, int level) const;
 
     bool m_loaded = false;
+    //! The log of the run that loaded the map.
+    TextLogger* m_log = nullptr;
     qint32 m_cursor = 0;
     qint32 m_count = 0;
     //! Source field name -> itself: the set of distinct names.

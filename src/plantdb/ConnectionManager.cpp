@@ -5,7 +5,6 @@
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
 #include "core/FileModes.h"
-#include "core/Globals.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
@@ -69,7 +68,7 @@ qint32 toInteger32(const QString& text) {
 
 } // namespace
 
-ConnectionManager::ConnectionManager() {
+ConnectionManager::ConnectionManager(TextLogger& log) {
     const QString home = App::Path();
     // A password file in the parent folder serves several installations; one
     // in the home folder serves this one. The file found is the file read.
@@ -77,7 +76,7 @@ ConnectionManager::ConnectionManager() {
                                   home + "/" + kPasswordFileName};
     for (const QString& candidate : candidates) {
         if (fileExists(candidate)) {
-            m_password = GetPwdFromFile(candidate);
+            m_password = GetPwdFromFile(candidate, log);
             return;
         }
     }
@@ -116,11 +115,10 @@ bool ConnectionManager::WritePasswordFile(const QString& path, const QString& pa
     return FileModes::writeSecretFile(path, EncodePasswordLine(password) + "\r\n", error);
 }
 
-QString ConnectionManager::GetPwdFromFile(const QString& path) const {
+QString ConnectionManager::GetPwdFromFile(const QString& path, TextLogger& log) const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (Logger)
-            Logger->WriteLog("Error '" + file.errorString() + "' occured in GetPwdFromFile", 0);
+        log.WriteLog("Error '" + file.errorString() + "' occured in GetPwdFromFile", 0);
         return QString();
     }
     QByteArray line = file.readLine();

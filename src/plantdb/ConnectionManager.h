@@ -9,12 +9,15 @@
 
 namespace limsbridge {
 
+class TextLogger;
+
 class ConfigStore;
 class DbConnection;
 
 class ConnectionManager {
 public:
-    ConnectionManager();
+    //! Reads the plant-database password file; a file it cannot read is told in the log.
+    explicit ConnectionManager(TextLogger& log);
 
     //! Validates and stores the settings; false (nothing changed) for an unknown
     //! database type or a blank provider or data source.
@@ -56,7 +59,7 @@ public:
 
 private:
     QString LookupFacilityDataSource(const QString& facility) const;
-    QString GetPwdFromFile(const QString& path) const;
+    QString GetPwdFromFile(const QString& path, TextLogger& log) const;
     void configure(DbConnection& connection, const QString& user);
 
     qint16 m_databaseType = 0;

@@ -1,11 +1,8 @@
 #include "plantdb/DefinitionUpload.h"
 
-#include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "plantdb/DefinitionFileQuestion.h"
 #include "plantdb/RootConnectionOpen.h"
 #include "plantdb/StoredFiles.h"
@@ -33,11 +30,6 @@ const QStringList kBinaryEntries = {"Browser.exe", "help.chm"};
 const QString kHelpFile = QStringLiteral("help.chm");
 const QString kBrowserFile = QStringLiteral("browser.exe");
 
-void say(const QString& prompt) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, kOkOnly);
-}
-
 // The busy pointer from the moment a file is chosen to every end of the upload.
 class BusyWhileUploading {
 public:
@@ -56,17 +48,21 @@ private:
 
 } // namespace
 
-DefinitionUpload::DefinitionUpload(DefinitionFileQuestion& question) : m_question(question) {}
+DefinitionUpload::DefinitionUpload(const Services& services, DefinitionFileQuestion& question)
+    : m_services(services), m_question(question) {}
 
 DefinitionUpload::~DefinitionUpload() = default;
 
+void DefinitionUpload::say(const QString& prompt) const {
+    m_services.ask(prompt, kOkOnly);
+}
+
 void DefinitionUpload::logError(const QString& routine, long number, const QString& description) const {
-    if (Logger)
-        Logger->WriteLog(routine + " Error: " + QString::number(number) + " - " + description, 0);
+    m_services.log(routine + " Error: " + QString::number(number) + " - " + description, 0);
 }
 
 bool DefinitionUpload::UploadCurrentDefinition() {
-    m_root = OpenRootConnectionOrSay(*Config);
+    m_root = OpenRootConnectionOrSay(m_services, m_services.config());
     if (!m_root)
         return false;
     m_extractionFolder = App::Path() + "/temp";
@@ -119,7 +115,7 @@ bool DefinitionUpload::UploadCurrentDefinition() {
         return false;
     }
     m_root->Close();
-    LogActivity(QStringLiteral("Upload Successful"), 0);
+    m_services.logActivity(QStringLiteral("Upload Successful"), 0);
     return true;
 }
 
@@ -146,7 +142,7 @@ bool DefinitionUpload::storeFile(const DefinitionIdentity& identity, const QStri
         return false;
     }
     idText = QString::number(id);
-    LogActivity("Stored " + fileName + " of " + identity.dirName() + " as file " + idText, 5);
+    m_services.logActivity("Stored " + fileName + " of " + identity.dirName() + " as file " + idText, 5);
     return true;
 }
 

@@ -18,13 +18,15 @@ class QDomElement;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 class DefinitionFileQuestion;
 
 class DefinitionUpload {
 public:
     //! The question answers the file dialog; it must outlive the upload.
-    explicit DefinitionUpload(DefinitionFileQuestion& question);
+    DefinitionUpload(const Services& services, DefinitionFileQuestion& question);
     ~DefinitionUpload();
     DefinitionUpload(const DefinitionUpload&) = delete;
     DefinitionUpload& operator=(const DefinitionUpload&) = delete;
@@ -51,7 +53,10 @@ private:
     void insertFeatureRows(const DefinitionIdentity& identity, const QDomElement& features,
                            bool& incorrectState);
     void logError(const QString& routine, long number, const QString& description) const;
+    //! An OK box with the prompt.
+    void say(const QString& prompt) const;
 
+    const Services& m_services;
     DefinitionFileQuestion& m_question;
     std::unique_ptr<DbConnection> m_root;
     QString m_extractionFolder;

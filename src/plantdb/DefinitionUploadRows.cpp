@@ -2,8 +2,6 @@
 // archive's definition.xml.
 #include "plantdb/DefinitionUpload.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 
@@ -81,11 +79,6 @@ QString childText(const QDomElement& parent, const QString& name) {
     if (child.isNull())
         throw RaisedError(kNoSuchElement, "The element " + parent.tagName() + " has no child " + name);
     return child.text();
-}
-
-void say(const QString& prompt) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, 0);
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 #include "plantdb/FacilityWriter.h"
 
-#include "core/ActivityLog.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "core/ValueConversions.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/DailyComments.h"
@@ -26,19 +24,14 @@ namespace {
 constexpr qsizetype kMaxCommentLength = 2000;
 constexpr qint32 kOneSecondIntervals = 86400;
 
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
-
 QDateTime dayOf(const QDateTime& t) {
     return QDateTime(t.date(), QTime(0, 0), t.timeSpec());
 }
 
 } // namespace
 
-FacilityWriter::FacilityWriter(const ConfigStore& settings)
-    : PerfromedWriteDateStamp(DateText::ZeroDate()), m_settings(settings) {
+FacilityWriter::FacilityWriter(const Services& services, const ConfigStore& settings)
+    : PerfromedWriteDateStamp(DateText::ZeroDate()), m_services(services), m_settings(settings) {
     DestroyConnection();
 }
 
@@ -147,7 +140,7 @@ void FacilityWriter::DestroyConnection() {
 
 bool FacilityWriter::OpenFacilityConnection() {
     auto connection = std::make_unique<DbConnection>();
-    ConnectionManager manager;
+    ConnectionManager manager(m_services.logger());
     try {
         if (!ConfigureConnectionManager(manager, m_settings))
             return false;
@@ -160,9 +153,9 @@ bool FacilityWriter::OpenFacilityConnection() {
         connection->Open();
     } catch (const RaisedError& error) {
         const DbError first = connection->firstErrorOr(error);
-        LogActivity("Unable to Open Connection to Vell OXMO. Error : " + QString::number(first.Number) +
-                        " - " + first.Description,
-                    1);
+        m_services.logActivity("Unable to Open Connection to Vell OXMO. Error : " +
+                                   QString::number(first.Number) + " - " + first.Description,
+                               1);
         // Nothing is kept of a connection that never opened: the next write tries anew.
         return false;
     }
@@ -211,7 +204,7 @@ bool FacilityWriter::lostAtOwedProbe() {
 void FacilityWriter::logWriteError(const QString& line) {
     LastWriteError = line;
     if (!lostAtOwedProbe())
-        writeLog(line, 0);
+        m_services.log(line, 0);
 }
 
 void FacilityWriter::noteCommentError(const QString& line) {
@@ -304,7 +297,7 @@ bool FacilityWriter::refusedByLockDate(const QDateTime& dayOrSlotStart) {
 bool FacilityWriter::refuseOneSecondValue(qint32 varId, const QDateTime& slotStart, const char* what) {
     ApprovalLevelDisabledWrite = true;
     PerfromedWriteDateStamp = slotStart;
-    LogActivity(
+    m_services.logActivity(
         QStringLiteral("Unable to write the %1 of variable %2 for %3: the plant database has no procedures "
                        "for one-second values")
             .arg(QLatin1String(what), QString::number(varId), DateText::General(slotStart)),
@@ -338,7 +331,7 @@ bool FacilityWriter::WriteToZuriVARU(const QString& Vartype, qint32 varId, const
 
     if (result && AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
         !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash)) {
-        writeLog(
+        m_services.log(
             QStringLiteral("CommonFacilityWriter.WriteToZuriVARU() : WriteToZuriVARUainfo returned failure "
                            "during write of Additional Info Fields"),
             9);
@@ -387,7 +380,7 @@ bool FacilityWriter::WriteCOMtoZuriVARU(const QString& Vartype, qint32 varId, co
         return false;
     if (AdditionalInfoHash && !ApprovalLevelDisabledWrite && AdditionalInfoHash->Count() > 0 &&
         !WriteToZuriVARUainfo(target.valueTable, varId, stamp, *AdditionalInfoHash)) {
-        writeLog(
+        m_services.log(
             QStringLiteral("CommonFacilityWriter.WriteToZuriVARU() : WriteToZuriVARUainfo returned failure "
                            "during write of Additional Info Fields"),
             9);
@@ -481,7 +474,7 @@ bool FacilityWriter::WriteSubDailyValue(qint32 intervalsPerDay, qint32 varId, co
         return storedStatus;
     };
     return store(slotStart, approvalLevel, seek, [&] {
-        writeLog(QStringLiteral("Writing DD Value to database."), 9);
+        m_services.log(QStringLiteral("Writing DD Value to database."), 9);
         dataDD(intervalsPerDay).WriteData(slotStart, slotStart, varId, value, textValue, approvalLevel);
     });
 }

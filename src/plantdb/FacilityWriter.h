@@ -30,6 +30,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class Services;
 class DailyComments;
 class ServerClock;
 class SubDailyValues;
@@ -40,7 +41,7 @@ class DbTransaction;
 class FacilityWriter {
 public:
     //! Connects with the settings, which must outlive it.
-    explicit FacilityWriter(const ConfigStore& settings);
+    FacilityWriter(const Services& services, const ConfigStore& settings);
     ~FacilityWriter();
     FacilityWriter(const FacilityWriter&) = delete;
     FacilityWriter& operator=(const FacilityWriter&) = delete;
@@ -177,6 +178,7 @@ private:
     DailyComments& comments();
     SubDailyValues& dataDD(qint32 intervalsPerDay);
 
+    const Services& m_services;
     const ConfigStore& m_settings;
     QString m_facilID = QStringLiteral("0");
     QString m_auditUser = AuditUserName();

@@ -5,10 +5,9 @@
 
 #include "core/Clock.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/ServerClock.h"
+#include "core/Services.h"
 #include "core/SqlDateLiteral.h"
-#include "core/TextLogger.h"
 #include "plantdb/AuditUser.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
@@ -22,11 +21,6 @@ namespace {
 
 const QString kContext = QStringLiteral("CommonFacilityWriter.WriteToZuriVARUainfo():");
 
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
-
 } // namespace
 
 void FacilityWriter::DumpAdditionalInfo(const QString& label, const HashTable<QString>& table,
@@ -34,7 +28,7 @@ void FacilityWriter::DumpAdditionalInfo(const QString& label, const HashTable<QS
     if (table.Count() == 0)
         return;
     for (const QString& key : table.Keys())
-        writeLog(label + " [" + key + "] " + table.Item(key), verbosity);
+        m_services.log(label + " [" + key + "] " + table.Item(key), verbosity);
 }
 
 bool FacilityWriter::WriteToZuriVARUainfo(const QString& valueTable, qint32 varId, const QDateTime& dateStamp,
@@ -90,25 +84,25 @@ bool FacilityWriter::WriteToZuriVARUainfo(const QString& valueTable, qint32 varI
         errorDescription = QString::fromLocal8Bit(error.what());
     }
 
-    writeLog(kContext + "  Error Handler dump BEGIN --------------------------", 9);
-    writeLog(kContext + "  WHEN_KEY = " + whenKey + ", WHEN_VALUE = " + whenValue, 9);
-    writeLog(kContext + "  WHEN_FACILID = " + m_facilID + ", WHEN_VARID = " + QString::number(varId) +
-                 ", WHEN_DATESTAMP = " + DateText::General(dateStamp),
-             9);
+    m_services.log(kContext + "  Error Handler dump BEGIN --------------------------", 9);
+    m_services.log(kContext + "  WHEN_KEY = " + whenKey + ", WHEN_VALUE = " + whenValue, 9);
+    m_services.log(kContext + "  WHEN_FACILID = " + m_facilID + ", WHEN_VARID = " + QString::number(varId) +
+                       ", WHEN_DATESTAMP = " + DateText::General(dateStamp),
+                   9);
     if (errorNumber > 0)
-        writeLog(kContext + " Generic Error # " + QString::number(errorNumber) + " - '" + errorDescription +
-                     " ' occured",
-                 0);
+        m_services.log(kContext + " Generic Error # " + QString::number(errorNumber) + " - '" +
+                           errorDescription + " ' occured",
+                       0);
     if (m_connection) {
         const QList<DbError>& errors = m_connection->Errors();
         for (qsizetype i = 0; i < errors.size(); ++i)
-            writeLog(kContext + " Connection Error (" + QString::number(i) + ") # " +
-                         QString::number(errors.at(i).Number) + " - '" + errors.at(i).Description +
-                         " ' occured",
-                     0);
+            m_services.log(kContext + " Connection Error (" + QString::number(i) + ") # " +
+                               QString::number(errors.at(i).Number) + " - '" + errors.at(i).Description +
+                               " ' occured",
+                           0);
     }
     DumpAdditionalInfo(kContext + " HASH_DUMP : ", table, 9);
-    writeLog(kContext + "  Error Handler dump END   --------------------------", 9);
+    m_services.log(kContext + "  Error Handler dump END   --------------------------", 9);
     return false;
 }
 

@@ -5,12 +5,10 @@
 #include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 
-#include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
@@ -23,34 +21,16 @@ namespace limsbridge {
 
 namespace {
 
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
-
 // Facilities that never had a lock date may change from this day on.
 QDateTime noLockDate() {
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
 }
 
-// The host facts recorded with a last run, gathered afresh for every save: a
-// service runs for months, and its address or user may change meanwhile. The
-// process-wide object is refreshed so that it tells the same as the row; a
-// program without one gathers into a local object.
-const NetInfo& hostInformation(std::unique_ptr<NetInfo>& local) {
-    NetInfo* host = HostNetInfo;
-    if (!host) {
-        local = std::make_unique<NetInfo>();
-        host = local.get();
-    }
-    host->GetNetInfo();
-    return *host;
-}
-
 } // namespace
 
-RunDates::RunDates(const ConfigStore& settings)
-    : m_settings(settings), m_defaultStart(Clock::now()), m_defaultEnd(m_defaultStart) {}
+RunDates::RunDates(const Services& services, const ConfigStore& settings)
+    : m_services(services), m_settings(settings), m_defaultStart(Clock::now()), m_defaultEnd(m_defaultStart) {
+}
 
 bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bool scheduled) {
     try {
@@ -62,15 +42,15 @@ bool RunDates::ReadZuriVARU(qint32 collectorId, DbConnection& rootConnection, bo
                          rootConnection);
         for (; !runs.Eof(); runs.MoveNext()) {
             const QString fileName = DbValue::textOf(runs.Field("Filename"));
-            const QDateTime lastRun = DateText::Read(runs.Field("lastrun"));
+            const QDateTime lastRun = DateText::Read(runs.Field("lastrun"), &m_services.logger());
             // A row without a date carries no position to continue from; the
             // facility then starts at the default start like one never run.
             if (!lastRun.isValid())
                 continue;
             m_lastRuns.Add(fileName, lastRun);
-            writeLog("Last Run Date for facility " + fileName + " was detected to be " +
-                         DateText::General(lastRun),
-                     0);
+            m_services.log("Last Run Date for facility " + fileName + " was detected to be " +
+                               DateText::General(lastRun),
+                           0);
         }
         return true;
     } catch (const RaisedError&) {
@@ -97,7 +77,7 @@ bool RunDates::ReadZuriVARUFacilLockDates(const QString& RequestedFacilityTilda)
 bool RunDates::ReadFacilityLockDate(const QString& facility, QDateTime& lockDate) {
     lockDate = noLockDate();
     try {
-        ConnectionManager manager;
+        ConnectionManager manager(m_services.logger());
         if (!ConfigureConnectionManager(manager, m_settings))
             return false;
         DbConnection connection;
@@ -110,7 +90,8 @@ bool RunDates::ReadFacilityLockDate(const QString& facility, QDateTime& lockDate
                 lockDate = stored;
             setting.Close();
             connection.Close();
-            LogActivity("Facility " + facility + " lockdate set to " + DateText::General(lockDate), 9);
+            m_services.logActivity("Facility " + facility + " lockdate set to " + DateText::General(lockDate),
+                                   9);
         }
         return true;
     } catch (const RaisedError&) {
@@ -146,20 +127,22 @@ bool RunDates::ViolatesLockDate(const QString& facility) const {
 
 bool RunDates::PersistLastRunDate(qint32 collectorId, const QString& facility, const QDateTime& lastRun) {
     try {
-        writeLog(QStringLiteral("PersistLastRunDate: About to Setup connection"), 9);
-        ConnectionManager manager;
+        m_services.log(QStringLiteral("PersistLastRunDate: About to Setup connection"), 9);
+        ConnectionManager manager(m_services.logger());
         if (!ConfigureConnectionManager(manager, m_settings))
             return false;
 
-        writeLog(QStringLiteral("PersistLastRunDate: About to get NetInfo"), 9);
-        std::unique_ptr<NetInfo> localHost;
-        const NetInfo& host = hostInformation(localHost);
-        writeLog("NetInfo Complete: IP=" + host.IPAddrs(), 9);
+        m_services.log(QStringLiteral("PersistLastRunDate: About to get NetInfo"), 9);
+        // Gathered afresh for every save: a service runs for months, and its
+        // address or user may change meanwhile.
+        NetInfo& host = m_services.host();
+        host.GetNetInfo();
+        m_services.log("NetInfo Complete: IP=" + host.IPAddrs(), 9);
 
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        writeLog(QStringLiteral("QORROOT Connection Opened"), 9);
+        m_services.log(QStringLiteral("QORROOT Connection Opened"), 9);
 
         const QString id = QString::number(collectorId);
         const QString sql =
@@ -167,36 +150,37 @@ bool RunDates::PersistLastRunDate(qint32 collectorId, const QString& facility, c
             "LOCALPATH from g2_server_run where interface_id = " +
             id + " and filename=" + root.textLiteral(facility);
         DbRecordset run(sql, root, DbLockType::Optimistic);
-        writeLog("SQL " + sql, 9);
+        m_services.log("SQL " + sql, 9);
         if (run.Eof()) {
-            writeLog(QStringLiteral("Record not found, adding"), 9);
+            m_services.log(QStringLiteral("Record not found, adding"), 9);
             run.AddNew();
         }
         run.setField("AUDITUSER", m_auditUser);
         run.setField("AUDITTIMESTAMP", Clock::now());
-        writeLog(QStringLiteral("Audit Fields set"), 9);
+        m_services.log(QStringLiteral("Audit Fields set"), 9);
         run.setField("interface_id", collectorId);
         run.setField("FileName", facility);
         run.setField("LASTRUN", lastRun);
-        writeLog("InterfaceID,FileName, LastRun set" + id + " " + facility + " " + DateText::General(lastRun),
-                 9);
+        m_services.log(
+            "InterfaceID,FileName, LastRun set" + id + " " + facility + " " + DateText::General(lastRun), 9);
         run.setField("WorkStation", host.WorkStation());
         run.setField("NetUser", host.NetUser());
         run.setField("IP", host.IPAddrs());
-        writeLog(QStringLiteral("PC Info Set"), 9);
+        m_services.log(QStringLiteral("PC Info Set"), 9);
         run.setField("LOCALPATH", App::Path());
         run.Update();
-        writeLog(QStringLiteral("Rec Updated"), 9);
+        m_services.log(QStringLiteral("Rec Updated"), 9);
         run.Close();
 
-        writeLog("Updated Last Run Date for facility " + facility + " to " + DateText::General(lastRun), 0);
+        m_services.log("Updated Last Run Date for facility " + facility + " to " + DateText::General(lastRun),
+                       0);
         if (m_settings.item("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST") == QLatin1String("YES"))
             SubmitCalcRequest(root, facility, lastRun);
         root.Close();
         return true;
     } catch (const RaisedError& error) {
-        writeLog("PersistLastRunDate Error: " + QString::number(error.number()) + " - " + error.description(),
-                 0);
+        m_services.log(
+            "PersistLastRunDate Error: " + QString::number(error.number()) + " - " + error.description(), 0);
         return false;
     }
 }
@@ -220,9 +204,9 @@ void RunDates::SubmitCalcRequest(DbConnection& rootConnection, const QString& fa
         queue.setField("audituser", m_auditUser);
         queue.Update();
 
-        writeLog("Submitted Calc Request for facility " + facility + " for dates from " +
-                     DateText::Activity(start) + " to " + DateText::Activity(end),
-                 0);
+        m_services.log("Submitted Calc Request for facility " + facility + " for dates from " +
+                           DateText::Activity(start) + " to " + DateText::Activity(end),
+                       0);
     } catch (const RaisedError&) {
         // A request that cannot be queued must not undo the stored last run.
     }

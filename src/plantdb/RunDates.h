@@ -14,12 +14,13 @@
 namespace limsbridge {
 
 class ConfigStore;
+class Services;
 class DbConnection;
 
 class RunDates {
 public:
     //! Works with the settings (which must outlive it) from now on.
-    explicit RunDates(const ConfigStore& settings);
+    RunDates(const Services& services, const ConfigStore& settings);
 
     //! Writes the collector's last-run row for the facility with the audit and
     //! host columns, then queues a recalculation request when configured.
@@ -50,6 +51,7 @@ private:
     bool ReadFacilityLockDate(const QString& facility, QDateTime& lockDate);
     void SubmitCalcRequest(DbConnection& rootConnection, const QString& facility, const QDateTime& end);
 
+    const Services& m_services;
     const ConfigStore& m_settings;
     QDateTime m_defaultStart;
     QDateTime m_defaultEnd;

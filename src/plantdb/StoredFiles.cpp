@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/ValueConversions.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/RootConnectionOpen.h"
@@ -68,9 +68,9 @@ bool PutFileThrough(DbConnection& root, const QString& localPath, const QString&
     return true;
 }
 
-bool BLOBPutFile(const QString& localPath, const QString& dirName, const QString& fileName, bool deleteAfter,
-                 bool /*unused*/, qint32& id) {
-    std::unique_ptr<DbConnection> root = OpenRootConnectionOrSay(*Config);
+bool BLOBPutFile(const Services& services, const QString& localPath, const QString& dirName,
+                 const QString& fileName, bool deleteAfter, bool /*unused*/, qint32& id) {
+    std::unique_ptr<DbConnection> root = OpenRootConnectionOrSay(services, services.config());
     if (!root)
         return false;
     if (!PutFileThrough(*root, localPath, dirName, fileName, id))
@@ -81,10 +81,11 @@ bool BLOBPutFile(const QString& localPath, const QString& dirName, const QString
     return true;
 }
 
-bool StoreFile(const QString& localPath, const QString& dirName, const QString& fileName, QString& idText) {
+bool StoreFile(const Services& services, const QString& localPath, const QString& dirName,
+               const QString& fileName, QString& idText) {
     qint32 id = -1;
     idText = QStringLiteral("-1");
-    const bool stored = BLOBPutFile(localPath, dirName, fileName, false, false, id);
+    const bool stored = BLOBPutFile(services, localPath, dirName, fileName, false, false, id);
     if (stored)
         idText = QString::number(id);
     return stored;

@@ -8,18 +8,19 @@
 namespace limsbridge {
 
 class DbConnection;
+class Services;
 
 //! Stores the local file as the row of the directory and file name through a
-//! connection of its own, opened for this store and closed after it. False
-//! after the connection message boxes, or silently when the local file does
-//! not exist; database and file errors are raised (RaisedError). id gets the
-//! row's ID. The last argument has no effect.
-bool BLOBPutFile(const QString& localPath, const QString& dirName, const QString& fileName, bool deleteAfter,
-                 bool unused, qint32& id);
+//! connection of its own (from the configuration of the services), opened for this store and closed after it.
+//! False after the connection message boxes, or silently when the local file does not exist; database and
+//! file errors are raised (RaisedError). id gets the row's ID. The last argument has no effect.
+bool BLOBPutFile(const Services& services, const QString& localPath, const QString& dirName,
+                 const QString& fileName, bool deleteAfter, bool unused, qint32& id);
 
 //! BLOBPutFile without deleting the local file; idText gets the ID as text,
 //! "-1" when nothing was stored.
-bool StoreFile(const QString& localPath, const QString& dirName, const QString& fileName, QString& idText);
+bool StoreFile(const Services& services, const QString& localPath, const QString& dirName,
+               const QString& fileName, QString& idText);
 
 //! Deletes the local file, ignoring any failure.
 void DeleteLocalFile(const QString& localPath);

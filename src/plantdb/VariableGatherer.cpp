@@ -7,9 +7,7 @@
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "platform/DbValue.h"
@@ -44,11 +42,11 @@ const QString SqlServerInfoColumns = QStringLiteral(
 
 } // namespace
 
-VariableGatherer::VariableGatherer(const ConfigStore& settings)
+VariableGatherer::VariableGatherer(const Services& services, const ConfigStore& settings)
     : FacilID2FacilNameHash(std::make_shared<HashTable<QString>>()),
       FacilID2ainfoHash(std::make_shared<FacilityAinfoTable>()),
-      LookupLastRun(std::make_shared<RunDates>(settings)), m_settings(settings),
-      m_collectorChangedTimeStamp(DateText::ZeroDate()) {}
+      LookupLastRun(std::make_shared<RunDates>(services, settings)), m_services(services),
+      m_settings(settings), m_collectorChangedTimeStamp(DateText::ZeroDate()) {}
 
 VariableGatherer::~VariableGatherer() = default;
 
@@ -60,8 +58,7 @@ bool VariableGatherer::ReadZuriVARU(qint32 interface_id, DbConnection& aRootCNN)
         const QString limit = m_settings.item("OPTIONS\\NOIU\\LIMITFACILITY");
         QString sql;
         if (!limit.isEmpty()) {
-            if (Logger)
-                Logger->WriteLog("Limiting gathering variables to facility: " + limit.toUpper(), 1);
+            m_services.log("Limiting gathering variables to facility: " + limit.toUpper(), 1);
             sql = "Select upper(filename),name from Facility where upper(filename) = " +
                   aRootCNN.textLiteral(limit.toUpper()) + " order by upper(filename)";
         } else {
@@ -85,11 +82,9 @@ void VariableGatherer::GatherFacilityVariables(const QString& facility, qint32 i
     // A facility that cannot be read contributes the ids gathered before the
     // failure, and the other facilities are still gathered.
     try {
-        ConnectionManager manager;
+        ConnectionManager manager(m_services.logger());
         if (!ConfigureConnectionManager(manager, m_settings)) {
-            if (MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox(QStringLiteral("Unable to init Vell OXMO Connection Manager"),
-                                         MsgBoxExclamation);
+            m_services.ask(QStringLiteral("Unable to init Vell OXMO Connection Manager"), MsgBoxExclamation);
             return;
         }
         DbConnection connection;

@@ -18,6 +18,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class Services;
 class RunDates;
 class DbConnection;
 
@@ -30,9 +31,10 @@ using FacilityAinfoTable = HashTable<std::shared_ptr<AinfoColumnTable>>;
 class VariableGatherer {
 public:
     //! Reads with the settings, which must outlive it.
-    explicit VariableGatherer(const ConfigStore& settings);
+    VariableGatherer(const Services& services, const ConfigStore& settings);
     //! The settings it reads with, for a gatherer of some of its variables.
     const ConfigStore& settings() const { return m_settings; }
+    const Services& services() const { return m_services; }
     ~VariableGatherer();
     VariableGatherer(const VariableGatherer&) = delete;
     VariableGatherer& operator=(const VariableGatherer&) = delete;
@@ -91,6 +93,7 @@ public:
     void CopyCollectorInfo(const VariableGatherer& other);
 
 private:
+    const Services& m_services;
     const ConfigStore& m_settings;
     // A facility's ids in the order added, with a set beside them so that the
     // duplicate check stays a lookup however long the list grows.

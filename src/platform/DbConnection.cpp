@@ -1,5 +1,6 @@
 #include "platform/DbConnection.h"
 
+#include "platform/ConnectAttemptWatch.h"
 #include "platform/DbConnectionString.h"
 #include "platform/DbValue.h"
 #include "platform/OdbcDriverInfo.h"
@@ -76,12 +77,23 @@ QString odbcValue(const QString& value) {
 }
 
 // Opens a configured Qt connection; on failure returns false with the error.
-bool openDatabase(const QString& connection, QSqlError* error) {
+// A stop request during the driver's connect ends it (stopped tells so).
+bool openDatabase(const QString& connection, QSqlError* error, bool* stopped) {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (db.open())
+    const ConnectAttemptWatch watch;
+    const bool opened = db.open();
+    *stopped = watch.stopped();
+    if (opened && !*stopped)
         return true;
     *error = db.lastError();
     return false;
+}
+
+DbError stoppedConnectError(const QString& context) {
+    return {DbError::DriverFailure,
+            context + QStringLiteral(": the attempt was given up because the program is ending"),
+            {},
+            {}};
 }
 
 // The server port an ODBC driver is told, where the string names one: the
@@ -235,13 +247,22 @@ long DbConnection::Execute(const QString& sql) {
 
 StatementWatch DbConnection::watchStatement(const QSqlQuery& query) const {
     if (m_commandTimeout <= 0 || !query.driver())
-        return StatementWatch(-1, {});
+        return StatementWatch(nullptr, -1, {});
     const int socket = m_driver == DbDriverKind::PostgreSql ? PgSessionSocket(query.driver()->handle())
                                                             : m_odbcSocket.descriptor();
-    return StatementWatch(socket, std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
+    if (!m_watchdog)
+        m_watchdog = std::make_unique<StatementWatchdog>();
+    return StatementWatch(m_watchdog.get(), socket,
+                          std::chrono::seconds(qint64(m_commandTimeout) + StatementGraceSeconds));
 }
 
-DbError DbConnection::unansweredError() const {
+DbError DbConnection::unansweredError(StatementWatch::Ending ending) const {
+    if (ending == StatementWatch::Ending::Stopped)
+        return {DbError::DriverFailure,
+                QStringLiteral("The statement was given up because the program is ending: the connection is "
+                               "closed"),
+                {},
+                {}};
     return {
         DbError::DriverFailure,
         QStringLiteral("The server did not answer within %1 seconds (command time-out %2 s and %3 s grace): "
@@ -255,9 +276,9 @@ DbError DbConnection::unansweredError() const {
 
 // The Qt connection stays registered until Close or Open: queries of the
 // caller may still point at it. Its socket is shut down; nothing more is sent.
-void DbConnection::raiseUnanswered() {
+void DbConnection::raiseUnanswered(StatementWatch::Ending ending) {
     markClosed();
-    raise(unansweredError());
+    raise(unansweredError(ending));
 }
 
 void DbConnection::markClosed() {
@@ -269,7 +290,7 @@ void DbConnection::markClosed() {
 
 void DbConnection::endStatement(StatementWatch& watch) {
     if (watch.finish())
-        raiseUnanswered();
+        raiseUnanswered(watch.ending());
 }
 
 DbError DbConnection::statementError(const QSqlQuery& query) const {
@@ -320,7 +341,7 @@ bool DbConnection::runSessionStatement(const QString& sql, QSqlError* error, boo
     const bool done = query.exec(sql) && (!hasRow || (*hasRow = query.next(), !query.lastError().isValid()));
     if (watch.finish()) {
         markClosed();
-        *error = QSqlError(unansweredError().Description, {}, QSqlError::ConnectionError);
+        *error = QSqlError(unansweredError(watch.ending()).Description, {}, QSqlError::ConnectionError);
         return false;
     }
     if (!done)
@@ -379,6 +400,19 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         (m_dialect == SqlDialect::Oracle ? settings.value("User ID") : settings.value("Initial Catalog"))
             .toLower();
 
+    // Qt's PostgreSQL driver turns every ';' of its connect options into a
+    // blank, quoted or not, so a value holding one would reach the server
+    // changed; it is refused instead, naming the key.
+    const auto optionValue = [this](const QString& key, const QString& value) {
+        if (value.contains(';'))
+            failOpen({DbError::InvalidArgument,
+                      "The value of '" + key.trimmed() +
+                          "' in the connection string holds ';', which the PostgreSQL driver cannot pass "
+                          "on unchanged",
+                      {},
+                      {}});
+        return value;
+    };
     QStringList options;
     bool timeoutValid = false;
     int timeout = settings.value("Connect Timeout").toInt(&timeoutValid);
@@ -387,7 +421,8 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
     if (timeout > 0)
         options << "connect_timeout=" + QString::number(timeout);
     if (settings.contains("Application Name"))
-        options << "application_name=" + libpqValue(settings.value("Application Name"));
+        options << "application_name=" +
+                       libpqValue(optionValue("Application Name", settings.value("Application Name")));
     // A peer host that dies unnoticed is found by TCP within about a minute,
     // idle or not; the customization may set other values (libpq keeps the last).
     options << "keepalives=1"
@@ -402,9 +437,9 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
     QString serverOptions;
     for (const auto& [key, value] : driverOptions(settings)) {
         if (key.trimmed() == "options")
-            serverOptions += value + ' ';
+            serverOptions += optionValue(key, value) + ' ';
         else
-            options << key + '=' + libpqValue(value);
+            options << key + '=' + libpqValue(optionValue(key, value));
     }
     options << "options=" + libpqValue(serverOptions + "-c standard_conforming_strings=on");
 
@@ -418,9 +453,11 @@ void DbConnection::openPostgreSql(const DbConnectionString& settings) {
         db.setConnectOptions(options.join(';'));
     }
     QSqlError error;
-    if (!openDatabase(m_name, &error))
-        failOpen(DbError::fromSqlError(DbDriverKind::PostgreSql, error,
-                                       "Cannot connect to PostgreSQL at '" + source + "' as '" + role + "'"));
+    bool stopped = false;
+    const QString context = "Cannot connect to PostgreSQL at '" + source + "' as '" + role + "'";
+    if (!openDatabase(m_name, &error, &stopped))
+        failOpen(stopped ? stoppedConnectError(context)
+                         : DbError::fromSqlError(DbDriverKind::PostgreSql, error, context));
     m_driver = DbDriverKind::PostgreSql;
     m_server = m_driver;
     preparePostgreSqlSession(schema, source);
@@ -499,7 +536,8 @@ void DbConnection::openSqlite(const DbConnectionString& settings) {
         db.setConnectOptions(options.join(';'));
     }
     QSqlError error;
-    if (!openDatabase(m_name, &error))
+    bool stopped = false;
+    if (!openDatabase(m_name, &error, &stopped))
         failOpen(DbError::fromSqlError(DbDriverKind::Sqlite, error,
                                        "Cannot open the SQLite database '" + path + "'"));
     m_driver = DbDriverKind::Sqlite;
@@ -569,12 +607,13 @@ void DbConnection::openOdbc(const DbConnectionString& settings, const QString& p
     // The driver opens its socket inside the process without handing it out.
     const SessionSocket::Snapshot socketsBefore = SessionSocket::processSockets();
     QSqlError error;
-    if (!openDatabase(m_name, &error)) {
+    bool stopped = false;
+    if (!openDatabase(m_name, &error, &stopped)) {
         // A refused login or an unreachable server reads as on the other
         // providers; the driver's own code stays in NativeError.
-        DbError failure =
-            DbError::fromSqlError(DbDriverKind::Odbc, error,
-                                  "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'");
+        const QString context = "Cannot connect through ODBC driver '" + driver + "' to '" + source + "'";
+        DbError failure = stopped ? stoppedConnectError(context)
+                                  : DbError::fromSqlError(DbDriverKind::Odbc, error, context);
         failure.Number = DbError::DriverFailure;
         failOpen(failure);
     }

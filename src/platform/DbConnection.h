@@ -52,7 +52,8 @@ public:
     //! The server cancels a statement that runs longer; a statement the server
     //! does not answer within the time-out and StatementGraceSeconds more (a
     //! connection that stopped answering) is given up on the client: it fails,
-    //! and the connection is closed (State() 0) until it is opened again.
+    //! and the connection is closed (State() 0) until it is opened again. A
+    //! stop request gives a statement still waiting up the same way.
     int CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(int seconds);
     //! Seconds past the command time-out before the client gives up a statement,
@@ -65,7 +66,8 @@ public:
     QString Property(const QString& key) const;
 
     //! Opens with the current connection string; an open connection is closed first.
-    //! Raises RaisedError (and fills Errors()) when the connection cannot be made.
+    //! Raises RaisedError (and fills Errors()) when the connection cannot be made,
+    //! also when a stop request ends the attempt before the driver's time-out.
     void Open();
     //! Closes the connection; never raises. Closing a closed connection does nothing.
     void Close();
@@ -158,9 +160,9 @@ private:
     void preparePostgreSqlSession(const QString& schema, const QString& source);
     void applyStatementTimeout();
     bool runSessionStatement(const QString& sql, QSqlError* error, bool* hasRow = nullptr);
-    [[noreturn]] void raiseUnanswered();
+    [[noreturn]] void raiseUnanswered(StatementWatch::Ending ending);
     void markClosed();
-    DbError unansweredError() const;
+    DbError unansweredError(StatementWatch::Ending ending) const;
     [[noreturn]] void failOpen(const DbError& error);
 
     SqlDialect m_dialect;
@@ -178,6 +180,8 @@ private:
     QList<DbError> m_errors;
     //! Prepared statements by their text; they go before the Qt connection does.
     std::map<QString, QSqlQuery> m_prepared;
+    //! The deadlines of this connection's statements, made with the first one.
+    mutable std::unique_ptr<StatementWatchdog> m_watchdog;
     std::shared_ptr<int> m_alive;
 };
 

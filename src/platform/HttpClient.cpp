@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QSslConfiguration>
@@ -13,7 +14,14 @@
 #include <QUrl>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace limsbridge {
 
@@ -78,6 +86,8 @@ private:
     // that an oversized answer is noticed without being held.
     void take(qint64 limit) { m_buffer += m_socket.read(qMax<qint64>(1, limit + 1 - m_buffer.size())); }
     bool socketFailure(const QString& step);
+    bool connectTcp(const QString& host, quint16 port);
+    bool tunnelThrough(const QNetworkProxy& proxy, const QString& host, quint16 port);
     bool connect(const QUrl& url);
     bool send(const QUrl& url);
     //! Reads until `enough` says enough arrived; false on a failure, a
@@ -165,26 +175,144 @@ bool Exchanger::tooLarge(qint64 limit) {
                                       QStringLiteral("; it is not read"));
 }
 
+// The socket address of an address and port; its length, 0 for an address
+// that is neither IPv4 nor IPv6.
+socklen_t socketAddress(const QHostAddress& address, quint16 port, sockaddr_storage& storage) {
+    storage = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof(sockaddr_in);
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        return sizeof(sockaddr_in6);
+    }
+    return 0;
+}
+
+// Qt's waitForConnected gives the attempt up when it times out, so its wait
+// cannot be cut into slices; the connect is made here instead, without
+// blocking, and waited for in slices like every other step, so that a stop
+// request ends a wait on a host that never answers at once. The host's
+// addresses are tried in turn; the socket that connects goes to m_socket.
+bool Exchanger::connectTcp(const QString& host, quint16 port) {
+    const QString connecting = QStringLiteral("connecting");
+    const QHostInfo lookup = QHostInfo::fromName(host);
+    if (lookup.error() != QHostInfo::NoError || lookup.addresses().isEmpty())
+        return fail(kNameNotResolved, QStringLiteral("The server name or address could not be resolved"));
+    QString why = QStringLiteral("no address to connect to");
+    for (const QHostAddress& address : lookup.addresses()) {
+        sockaddr_storage storage;
+        const socklen_t length = socketAddress(address, port, storage);
+        if (length == 0)
+            continue;
+        const int descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor < 0) {
+            why = qt_error_string(errno);
+            continue;
+        }
+        int error =
+            ::connect(descriptor, reinterpret_cast<const sockaddr*>(&storage), length) == 0 ? 0 : errno;
+        while (error == EINPROGRESS || error == EINTR) {
+            int sliceMs = 0;
+            if (!mayWait(connecting, sliceMs)) {
+                ::close(descriptor);
+                return false;
+            }
+            pollfd watched{descriptor, POLLOUT, 0};
+            const int ready = ::poll(&watched, 1, sliceMs);
+            if (ready < 0 && errno != EINTR) {
+                error = errno;
+            } else if (ready > 0) {
+                socklen_t size = sizeof error;
+                if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+            }
+        }
+        if (error == 0) {
+            m_socket.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+            if (m_socket.setSocketDescriptor(descriptor))
+                return true;
+            why = m_socket.errorString();
+        } else {
+            why = qt_error_string(error);
+        }
+        ::close(descriptor);
+    }
+    return fail(kCannotConnect,
+                QStringLiteral("A connection with the server could not be established: ") + why);
+}
+
+// Asks an HTTP proxy for a tunnel to the server, as Qt's own proxy socket
+// does: the exchange and its TLS run through the tunnel as on a direct
+// connection.
+bool Exchanger::tunnelThrough(const QNetworkProxy& proxy, const QString& host, quint16 port) {
+    const QByteArray name = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']' : QUrl::toAce(host);
+    const QByteArray target = name + ':' + QByteArray::number(port);
+    QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (!proxy.user().isEmpty())
+        request += "Proxy-Authorization: Basic " +
+                   (proxy.user() + ':' + proxy.password()).toUtf8().toBase64() + "\r\n";
+    request += "\r\n";
+    const QString tunnelling = QStringLiteral("opening the tunnel through the proxy");
+    if (m_socket.write(request) != request.size())
+        return socketFailure(tunnelling);
+    qsizetype headEnd = -1;
+    if (!readUntil([&] { return (headEnd = m_buffer.indexOf("\r\n\r\n")) >= 0; }, kMaxHeadBytes))
+        return false;
+    const QByteArray statusLine = m_buffer.left(m_buffer.indexOf("\r\n"));
+    m_buffer.clear();
+    const QList<QByteArray> parts = statusLine.split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || !parts[1].startsWith('2'))
+        return fail(
+            kCannotConnect,
+            QStringLiteral("A connection with the server could not be established: the proxy answered '") +
+                QString::fromLatin1(statusLine) + QLatin1Char('\''));
+    return true;
+}
+
 bool Exchanger::connect(const QUrl& url) {
     const bool tls = m_request.tlsPort || url.scheme() == QLatin1String("https");
     const quint16 port = m_request.tlsPort ? *m_request.tlsPort : quint16(url.port(tls ? 443 : 80));
     const QString host = url.host();
     const QString address = testSettings().hostAddresses.value(host.toLower(), host);
 
-    m_socket.setProxy(proxyFor(url));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     if (!testSettings().caCertificates.isEmpty())
         configuration.addCaCertificates(testSettings().caCertificates);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_socket.setSslConfiguration(configuration);
-    if (tls)
-        m_socket.connectToHostEncrypted(address, port, host);
-    else
-        m_socket.connectToHost(address, port);
-    // A timed-out waitForConnected gives the attempt up, so it cannot be cut
-    // into slices; a server that takes the connection answers it at once.
-    if (!m_socket.waitForConnected(int(m_deadline.remainingTime())))
-        return socketFailure(QStringLiteral("connecting"));
+    const QNetworkProxy proxy = proxyFor(url);
+    if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::HttpProxy) {
+        const bool direct = proxy.type() == QNetworkProxy::NoProxy;
+        if (!connectTcp(direct ? address : proxy.hostName(), direct ? port : proxy.port()))
+            return false;
+        moved();
+        if (!direct && !tunnelThrough(proxy, address, port))
+            return false;
+        if (tls) {
+            m_socket.setPeerVerifyName(host);
+            m_socket.startClientEncryption();
+        }
+    } else {
+        // Other proxies (SOCKS) are left to Qt, whose connect waits in one
+        // piece; a server that takes the connection answers it at once.
+        m_socket.setProxy(proxy);
+        if (tls)
+            m_socket.connectToHostEncrypted(address, port, host);
+        else
+            m_socket.connectToHost(address, port);
+        if (!m_socket.waitForConnected(int(m_deadline.remainingTime())))
+            return socketFailure(QStringLiteral("connecting"));
+    }
     moved();
     const QString securing = QStringLiteral("securing the connection");
     while (tls && !m_socket.isEncrypted()) {
@@ -391,7 +519,7 @@ bool HttpClient::Exchange(const Request& request, Response& response, Failure& f
     response = Response();
     failure = Failure();
     bool answered = false;
-    RunWaitingWork([&] {
+    RunWaitingWork(request.waitingWork, [&] {
         Exchanger exchanger(request, failure);
         answered = exchanger.run(response);
     });

@@ -10,6 +10,8 @@
 // certificate authority; nothing else can set either.
 #pragma once
 
+#include "platform/WaitingWork.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
@@ -41,6 +43,9 @@ public:
         QString proxyServer;
         //! Use this port and TLS whatever the URL says.
         std::optional<quint16> tlsPort;
+        //! How the caller waits for the exchange (a window's keeps it painted);
+        //! empty: on the calling thread.
+        WaitingWorkRunner waitingWork;
     };
 
     struct Response {

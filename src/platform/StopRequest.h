@@ -4,7 +4,15 @@
 // that the program never stops in the middle of a write.
 #pragma once
 
+#include <chrono>
+
 namespace limsbridge {
+
+//! How long a wait on a database that does not answer (a connect, a
+//! statement) goes on after a stop request before it is cut off: what is
+//! about to be answered still is, so that a run asked to end meanwhile ends
+//! at its next safe point as it would have.
+inline constexpr std::chrono::milliseconds kStopGrace{500};
 
 //! Asks the running work to end at its next safe point. Async-signal-safe.
 void RequestStop();

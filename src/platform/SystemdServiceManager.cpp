@@ -27,12 +27,12 @@ bool saysNoManager(const QString& errors) {
 
 } // namespace
 
-SystemdServiceManager::Run SystemdServiceManager::run(const QStringList& arguments) {
+SystemdServiceManager::Run SystemdServiceManager::run(const QStringList& arguments) const {
     Run result;
     const QString program = QStandardPaths::findExecutable(kProgram);
     if (program.isEmpty())
         return result;
-    RunWaitingWork([&] { result = runProgram(program, arguments); });
+    RunWaitingWork(m_waitingWork, [&] { result = runProgram(program, arguments); });
     return result;
 }
 

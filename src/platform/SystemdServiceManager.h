@@ -7,6 +7,8 @@
 // never held up.
 #pragma once
 
+#include "platform/WaitingWork.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,10 @@ public:
 
     //! The seconds any one call may take before it is ended and counts as failed.
     static constexpr int TimeoutMilliseconds = 5000;
+
+    //! Waits for systemctl through the runner (empty: on the calling thread).
+    explicit SystemdServiceManager(WaitingWorkRunner waitingWork = {})
+        : m_waitingWork(std::move(waitingWork)) {}
 
     UnitState Query(const QString& unit) const;
     //! Each true when systemctl ran and said it accepted the request; else
@@ -65,9 +71,11 @@ private:
         QString errors;
     };
     //! One systemctl call, through the waiting-work runner.
-    static Run run(const QStringList& arguments);
+    Run run(const QStringList& arguments) const;
     static bool accepted(const Run& result, QString* error);
     static Run runProgram(const QString& program, const QStringList& arguments);
+
+    WaitingWorkRunner m_waitingWork;
 };
 
 } // namespace limsbridge

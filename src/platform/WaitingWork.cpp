@@ -2,22 +2,9 @@
 
 namespace limsbridge {
 
-namespace {
-
-WaitingWorkRunner& runner() {
-    static WaitingWorkRunner installed;
-    return installed;
-}
-
-} // namespace
-
-void SetWaitingWorkRunner(WaitingWorkRunner installed) {
-    runner() = std::move(installed);
-}
-
-void RunWaitingWork(const std::function<void()>& work) {
-    if (runner())
-        runner()(work);
+void RunWaitingWork(const WaitingWorkRunner& runner, const std::function<void()>& work) {
+    if (runner)
+        runner(work);
     else
         work();
 }

@@ -2,14 +2,14 @@
 
 #include "service/UniqueId.h"
 
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 
 #include <QTimer>
 
 namespace limsbridge {
 
-IntervalTimer::IntervalTimer(QObject* parent) : QObject(parent), m_id(UniqueId().GetNewGUID()) {}
+IntervalTimer::IntervalTimer(TextLogger& log, QObject* parent)
+    : QObject(parent), m_log(log), m_id(UniqueId().GetNewGUID()) {}
 
 IntervalTimer::~IntervalTimer() {
     m_timer.reset();
@@ -47,11 +47,9 @@ int IntervalTimer::timerId() const {
 }
 
 void IntervalTimer::timerCallback() {
-    if (Logger)
-        Logger->WriteLog(m_id + " callback entered.", 2);
+    m_log.WriteLog(m_id + " callback entered.", 2);
     RaiseTimer();
-    if (Logger)
-        Logger->WriteLog(m_id + " callback exited.", 2);
+    m_log.WriteLog(m_id + " callback exited.", 2);
 }
 
 } // namespace limsbridge

@@ -13,11 +13,14 @@ class QTimer;
 
 namespace limsbridge {
 
+class TextLogger;
+
 class IntervalTimer : public QObject {
     Q_OBJECT
 public:
     //! A disabled timer with interval 0 and a new GUID as its id.
-    explicit IntervalTimer(QObject* parent = nullptr);
+    //! Logs each callback (level 2) to the log.
+    explicit IntervalTimer(TextLogger& log, QObject* parent = nullptr);
     ~IntervalTimer() override;
 
     bool Enabled() const { return m_enabled; }
@@ -41,6 +44,7 @@ signals:
 private:
     void timerCallback();
 
+    TextLogger& m_log;
     QPointer<QObject> m_hWnd;
     std::unique_ptr<QTimer> m_timer;
     bool m_enabled = false;

@@ -28,7 +28,7 @@ QString ServiceControl::ServiceStatus(const QString& computer, const QString& se
     const QString unit = unitFor(computer, serviceName);
     if (unit.isEmpty())
         return kServiceNotFound;
-    const SystemdServiceManager::UnitState state = SystemdServiceManager().Query(unit);
+    const SystemdServiceManager::UnitState state = SystemdServiceManager(m_waitingWork).Query(unit);
     switch (state.outcome) {
     case SystemdServiceManager::Outcome::NotFound:
         return kServiceNotFound;
@@ -55,35 +55,35 @@ QString ServiceControl::ServiceStatus(const QString& computer, const QString& se
 QString ServiceControl::vbPauseService(const QString& computer, const QString& serviceName) const {
     QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Pause(unit, &error);
+        SystemdServiceManager(m_waitingWork).Pause(unit, &error);
     return error;
 }
 
 QString ServiceControl::vbContinueService(const QString& computer, const QString& serviceName) const {
     QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Continue(unit, &error);
+        SystemdServiceManager(m_waitingWork).Continue(unit, &error);
     return error;
 }
 
 QString ServiceControl::vbStartService(const QString& computer, const QString& serviceName) const {
     QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Start(unit, &error);
+        SystemdServiceManager(m_waitingWork).Start(unit, &error);
     return error;
 }
 
 QString ServiceControl::vbStopService(const QString& computer, const QString& serviceName) const {
     QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Stop(unit, &error);
+        SystemdServiceManager(m_waitingWork).Stop(unit, &error);
     return error;
 }
 
 QString ServiceControl::restartService(const QString& computer, const QString& serviceName) const {
     QString error;
     if (const QString unit = unitFor(computer, serviceName); !unit.isEmpty())
-        SystemdServiceManager().Restart(unit, &error);
+        SystemdServiceManager(m_waitingWork).Restart(unit, &error);
     return error;
 }
 

@@ -6,12 +6,17 @@
 // shows in the next status.
 #pragma once
 
+#include "platform/WaitingWork.h"
+
 #include <QString>
 
 namespace limsbridge {
 
 class ServiceControl {
 public:
+    //! Waits for the service manager through the runner (empty: on the calling thread).
+    explicit ServiceControl(WaitingWorkRunner waitingWork = {}) : m_waitingWork(std::move(waitingWork)) {}
+
     //! "Stopped", "Start Pending", "Stop Pending", "Running", "Paused", an
     //! empty text for another state, or one of the "ERROR: ..." texts.
     //! `computer` empty means this computer, the only one that can be reached.
@@ -27,6 +32,9 @@ public:
     static const QString kUnableToGetStatus;
     static const QString kServiceNotFound;
     static const QString kNoServiceManager;
+
+private:
+    WaitingWorkRunner m_waitingWork;
 };
 
 } // namespace limsbridge

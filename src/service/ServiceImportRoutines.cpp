@@ -1,7 +1,6 @@
 #include "service/ServiceImportRoutines.h"
 
-#include "core/Globals.h"
-#include "core/TextLogger.h"
+#include "import/RunContext.h"
 
 #include <QString>
 
@@ -11,10 +10,9 @@ namespace {
 
 std::function<void(RunContext&)> loggingOnly(const QString& name) {
     return [name](RunContext& run) {
-        if (Logger)
-            Logger->WriteLog(name + "(" + (run.testMode() ? "True" : "False") +
-                                 ") is not available in this program; nothing was imported.",
-                             0);
+        run.log(name + "(" + (run.testMode() ? "True" : "False") +
+                    ") is not available in this program; nothing was imported.",
+                0);
     };
 }
 

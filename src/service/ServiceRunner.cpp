@@ -7,8 +7,8 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/JournalLine.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 #include "platform/RaisedError.h"
@@ -38,8 +38,9 @@ private:
 
 } // namespace
 
-ServiceRunner::ServiceRunner(QObject* parent)
-    : QObject(parent), m_importRoutines(HeadlessServiceImportRoutines()) {
+ServiceRunner::ServiceRunner(Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_scheduleReports(services),
+      m_importRoutines(HeadlessServiceImportRoutines()) {
     // A schedule that cannot be read makes the first tick due, so that the
     // problem shows in the log at once and a corrected file is read there.
     const QDateTime now = Clock::now();
@@ -55,7 +56,7 @@ void ServiceRunner::setImportRoutines(ServiceImportRoutines routines) {
 
 void ServiceRunner::RunService() {
     if (!m_schedulerTimer) {
-        m_schedulerTimer = std::make_unique<IntervalTimer>(this);
+        m_schedulerTimer = std::make_unique<IntervalTimer>(m_services.logger(), this);
         m_schedulerTimer->setHWnd(this);
         m_schedulerTimer->setInterval(kTickMilliseconds);
         m_schedulerTimer->setId(kTimerId);
@@ -84,17 +85,19 @@ void ServiceRunner::onSchedulerTick() {
         if (RunIsDue(now, scheduleReadable)) {
             // The file is re-read even when the schedule could not be, since
             // only a new read can bring a corrected schedule in.
-            const bool configurationRead = Config && Config->ReadConfig();
+            const bool configurationRead = m_services.config().ReadConfig();
             if (configurationRead && scheduleReadable) {
                 ApplyVerbosity();
                 const bool testMode = ScheduledRunsAreTests();
                 const ImportOutcome outcome = RunScheduledImport(testMode);
                 writeLog("Going to Sleep mode. Will next wake up at : " + DateText::Activity(m_nextRun), 0);
                 ReportImport(now, outcome, testMode);
-            } else if (Config && !configurationRead) {
+            } else if (!configurationRead) {
                 // The run is skipped; the next one reads the file again.
-                ReportImport(now, ImportOutcome::Failure("Unable to read configuration at " + Config->path()),
-                             ScheduledRunsAreTests());
+                ReportImport(
+                    now,
+                    ImportOutcome::Failure("Unable to read configuration at " + m_services.config().path()),
+                    ScheduledRunsAreTests());
             }
         }
     }
@@ -127,7 +130,7 @@ void ServiceRunner::EndWhenIdle(int signal) {
 
 bool ServiceRunner::ComputeNextRun(bool initial, const QDateTime& now) {
     try {
-        m_nextRun = NextScheduledRun(now, initial);
+        m_nextRun = NextScheduledRun(m_services.config(), m_scheduleReports, now, initial);
         return true;
     } catch (const RaisedError& error) {
         writeLog("Unable to compute the next scheduled run: " + QString::number(error.number()) + " - " +
@@ -147,16 +150,19 @@ bool ServiceRunner::RunIsDue(const QDateTime& now, bool& scheduleReadable) {
 
 bool ServiceRunner::ScheduledRunsAreTests() const {
     // The service settings' "Test (Vell OXMO is NEVER modified)" mode.
-    return Config && Config->item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE")) != "YES";
+    return m_services.config().item(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE")) !=
+           "YES";
 }
 
 ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
-    RunContext run(*Config, RunContext::Options{testMode, true, m_importRoutines.csvOutput});
+    // The schedule's replaced values are told again in the next run's log.
+    m_scheduleReports.forget();
+    RunContext run(m_services, RunContext::Options{testMode, true, m_importRoutines.csvOutput});
     // Whatever an import raises ends here: the run is over, the next one stays
     // scheduled and the service goes on.
     try {
         const auto& routine =
-            Csv.CsvInputEnabled ? m_importRoutines.ImportAllFromCsv : m_importRoutines.ImportAll;
+            run.csv().CsvInputEnabled ? m_importRoutines.ImportAllFromCsv : m_importRoutines.ImportAll;
         if (testMode)
             writeLog(QStringLiteral("Scheduled import runs as a TEST run (OPTIONS\\AUTOMATED_IMPORT\\"
                                     "REAL_OPERATION_MODE is not YES): results are read, matched and counted, "
@@ -182,18 +188,17 @@ ImportOutcome ServiceRunner::RunScheduledImport(bool testMode) {
 
 void ServiceRunner::ReportImport(const QDateTime& started, const ImportOutcome& outcome, bool testMode) {
     const ServiceStatusText::JournalSummary summary = ServiceStatusText::Summary(outcome, testMode);
-    JournalLine::WriteToJournal(summary.priority, summary.text);
+    m_services.tellJournal(summary.priority, summary.text);
     m_serviceManager.NotifyStatus(ServiceStatusText::AfterImport(outcome, testMode, started, m_nextRun));
 }
 
 void ServiceRunner::ApplyVerbosity() {
-    if (!Logger)
-        return;
     // Not clamped here, unlike at startup; a value that is no 16-bit number
     // keeps the verbosity in use.
-    if (const auto verbosity = TextConversions::CInt(Config->item(QStringLiteral("OPTIONS\\LOG_VERBOSITY"))))
-        Logger->setVerbosity(*verbosity);
-    Logger->AssertVerbosity();
+    if (const auto verbosity =
+            TextConversions::CInt(m_services.config().item(QStringLiteral("OPTIONS\\LOG_VERBOSITY"))))
+        m_services.logger().setVerbosity(*verbosity);
+    m_services.logger().AssertVerbosity();
 }
 
 void ServiceRunner::quitWhenBackInEventLoop() {
@@ -206,8 +211,7 @@ void ServiceRunner::quitWhenBackInEventLoop() {
 }
 
 void ServiceRunner::writeLog(const QString& text, int level) const {
-    if (Logger)
-        Logger->WriteLog(text, level);
+    m_services.log(text, level);
 }
 
 } // namespace limsbridge

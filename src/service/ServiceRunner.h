@@ -7,6 +7,8 @@
 // the journal one line per import.
 #pragma once
 
+#include "core/SettingValues.h"
+
 #include "import/ImportOutcome.h"
 #include "platform/ServiceManagerNotifier.h"
 #include "service/ServiceImportRoutines.h"
@@ -19,13 +21,16 @@
 
 namespace limsbridge {
 
+class Services;
+
 class IntervalTimer;
 
 class ServiceRunner : public QObject {
     Q_OBJECT
 public:
     //! Loads the form: computes the initial next run from the configuration.
-    explicit ServiceRunner(QObject* parent = nullptr);
+    //! Reads its schedule and settings from the services' configuration.
+    explicit ServiceRunner(Services& services, QObject* parent = nullptr);
     ~ServiceRunner() override;
 
     void setCaption(const QString& caption) { m_caption = caption; }
@@ -73,6 +78,9 @@ private:
     void quitWhenBackInEventLoop();
     void writeLog(const QString& text, int level) const;
 
+    Services& m_services;
+    //! The schedule's replaced values, told once per run.
+    SettingReports m_scheduleReports;
     QString m_caption = QStringLiteral("NTSERVICE MODE");
     QDateTime m_nextRun;
     bool m_busy = false;

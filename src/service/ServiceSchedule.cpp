@@ -1,7 +1,6 @@
 #include "service/ServiceSchedule.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/SettingValues.h"
 #include "core/TextConversions.h"
 #include "core/WallClock.h"
@@ -15,10 +14,8 @@ namespace {
 
 const QString kSchedule = QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\");
 
-QString setting(const char* name) {
-    if (!Config)
-        throw RaisedError(91, QStringLiteral("Object variable or With block variable not set"));
-    return Config->item(kSchedule + QLatin1String(name));
+QString setting(const ConfigStore& settings, const char* name) {
+    return settings.item(kSchedule + QLatin1String(name));
 }
 
 // Hours and minutes may carry a fraction, and may go past their unit (minute
@@ -26,7 +23,7 @@ QString setting(const char* name) {
 // the value the service settings show for it, and the replacement is logged:
 // a schedule never stops for a typing error. Values beyond about 19 years are
 // cut there, where date arithmetic still holds.
-double number(const char* name) {
+double number(const ConfigStore& settings, SettingReports& reports, const char* name) {
     struct Entry {
         const char* name;
         NumberRule rule;
@@ -40,7 +37,8 @@ double number(const char* name) {
     };
     for (const Entry& entry : kRules)
         if (qstrcmp(entry.name, name) == 0)
-            return SettingValues::Number(kSchedule + QLatin1String(name), setting(name), entry.rule);
+            return SettingValues::Number(kSchedule + QLatin1String(name), setting(settings, name), entry.rule,
+                                         reports);
     throw RaisedError(5, QStringLiteral("Invalid procedure call or argument"));
 }
 
@@ -48,16 +46,18 @@ double number(const char* name) {
 
 // Schedules are wall-clock times: "00:01 every day" stays 00:01 across a
 // daylight-saving change of the process's zone.
-QDateTime NextScheduledRun(const QDateTime& now, bool initial) {
+QDateTime NextScheduledRun(const ConfigStore& settings, SettingReports& reports, const QDateTime& now,
+                           bool initial) {
     const QDateTime today(now.date(), QTime(0, 0));
-    if (setting("HOURLY") == QLatin1String("YES")) {
-        const QDateTime next =
-            WallClock::AddMinutes(today, 60.0 * now.time().hour() + number("HOURLY_MINUTE"));
+    if (setting(settings, "HOURLY") == QLatin1String("YES")) {
+        const QDateTime next = WallClock::AddMinutes(today, 60.0 * now.time().hour() +
+                                                                number(settings, reports, "HOURLY_MINUTE"));
         return initial ? next : WallClock::AddMinutes(next, 60);
     }
-    if (setting("MINUTELY") == QLatin1String("YES"))
-        return initial ? now : WallClock::AddMinutes(now, number("MINUTELY_MINUTE"));
-    const QDateTime next = WallClock::AddMinutes(today, number("DAILY_HOUR") * 60.0 + number("DAILY_MINUTE"));
+    if (setting(settings, "MINUTELY") == QLatin1String("YES"))
+        return initial ? now : WallClock::AddMinutes(now, number(settings, reports, "MINUTELY_MINUTE"));
+    const QDateTime next = WallClock::AddMinutes(today, number(settings, reports, "DAILY_HOUR") * 60.0 +
+                                                            number(settings, reports, "DAILY_MINUTE"));
     return initial ? next : QDateTime(next.date().addDays(1), next.time());
 }
 

@@ -7,10 +7,14 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+class SettingReports;
+
 //! The next run counted from now. initial is true only when service mode
 //! starts: the time may then lie in the past, so the first tick runs at once.
 //! Hourly wins over every-N-minutes, and daily applies when neither is "YES".
 //! Raises error 13 when an hour or minute setting is not a number.
-QDateTime NextScheduledRun(const QDateTime& now, bool initial);
+QDateTime NextScheduledRun(const ConfigStore& settings, SettingReports& reports, const QDateTime& now,
+                           bool initial);
 
 } // namespace limsbridge

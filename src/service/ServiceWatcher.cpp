@@ -1,8 +1,7 @@
 #include "service/ServiceWatcher.h"
 
 #include "core/AppInfo.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
 
@@ -39,9 +38,10 @@ std::optional<qint32> colourOf(const QString& status) {
 
 } // namespace
 
-ServiceWatcher::ServiceWatcher(QObject* parent)
-    : QObject(parent), m_statusTimer(std::make_unique<IntervalTimer>()),
-      m_logTimer(std::make_unique<IntervalTimer>()) {
+ServiceWatcher::ServiceWatcher(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services),
+      m_statusTimer(std::make_unique<IntervalTimer>(services.logger())),
+      m_logTimer(std::make_unique<IntervalTimer>(services.logger())) {
     m_statusTimer->setId(QStringLiteral("SVCCOM_Status_Timer"));
     m_logTimer->setId(QStringLiteral("SVCCOM_Log_Timer"));
     connect(m_statusTimer.get(), &IntervalTimer::Timer, this, &ServiceWatcher::statusTick);
@@ -70,7 +70,7 @@ bool ServiceWatcher::InitServiceControl(const QString& serviceName, ServiceStatu
             errorMessage = QStringLiteral("Empty service name provided");
             return false;
         }
-        m_serviceManager = std::make_unique<ServiceControl>();
+        m_serviceManager = std::make_unique<ServiceControl>(m_services.waitingWork());
         const QString status = m_serviceManager->ServiceStatus(QString(), name);
         if (status == ServiceControl::kNoServiceManager) {
             errorMessage = QStringLiteral("Unable to connect to service manager");
@@ -161,10 +161,21 @@ bool ServiceWatcher::ReadTail(const QString& path, qint32 tailBytes, QByteArray&
         return false;
     const qint64 length = file.size();
     const qint64 wanted = qMin<qint64>(length, qMax<qint32>(tailBytes, 0));
-    if (!file.seek(length - wanted))
+    const qint64 start = length - wanted;
+    // The byte before the tail tells whether its first line is whole; a cut
+    // one would show as a fragment ("ions   :   2406"), so the tail then
+    // starts after its first line end.
+    const qint64 before = start > 0 ? 1 : 0;
+    if (!file.seek(start - before))
         return false;
-    tail = file.read(wanted);
-    return tail.size() == wanted;
+    tail = file.read(wanted + before);
+    if (tail.size() != wanted + before)
+        return false;
+    if (before > 0) {
+        const qsizetype lineStart = tail.indexOf('\n') + 1;
+        tail.remove(0, lineStart > 0 ? lineStart : tail.size());
+    }
+    return true;
 }
 
 QString ServiceWatcher::NewestFirst(const QByteArray& tail) {
@@ -220,7 +231,7 @@ void ServiceWatcher::request(const char* verb,
 // A request the service manager refused is said, with what it said: a button
 // that does nothing would leave the operator guessing.
 void ServiceWatcher::tellRefusal(const char* verb, const QString& error) const {
-    if (error.isEmpty() || !MsgBoxHandler)
+    if (error.isEmpty())
         return;
     QString text = "Unable to " + QString::fromLatin1(verb) + " the service " +
                    SystemdServiceManager::UnitName(m_serviceName) + ":\n" + error;
@@ -231,7 +242,7 @@ void ServiceWatcher::tellRefusal(const char* verb, const QString& error) const {
         text +=
             "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "
             "who has just been added to the group must log out and log in again.";
-    MsgBoxHandler->QorMsgBox(text, 48);
+    m_services.ask(text, 48);
 }
 
 } // namespace limsbridge

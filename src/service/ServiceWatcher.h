@@ -14,6 +14,8 @@
 
 namespace limsbridge {
 
+class Services;
+
 class IntervalTimer;
 
 //! Where the watcher shows the service's state.
@@ -39,7 +41,8 @@ public:
     static constexpr qint32 Red = 255;
     static constexpr qint32 Green = 65280;
 
-    explicit ServiceWatcher(QObject* parent = nullptr);
+    //! Refusals are shown, and the timers log, through the services.
+    explicit ServiceWatcher(const Services& services, QObject* parent = nullptr);
     ~ServiceWatcher() override;
 
     //! The service's current log file as its ".log_handle" names it; empty
@@ -61,10 +64,10 @@ public:
     void restartService();
 
     //! The tail of a log as the view shows it: split at line ends (a carriage
-    //! return before a line feed dropped), newest line first, the possibly
-    //! cut first line of the tail last.
+    //! return before a line feed dropped), newest line first.
     static QString NewestFirst(const QByteArray& tail);
-    //! The last `tailBytes` bytes of the file (all of it when shorter).
+    //! The whole lines among the last `tailBytes` bytes of the file (all of
+    //! it when shorter): a line that starts before them is left out.
     static bool ReadTail(const QString& path, qint32 tailBytes, QByteArray& tail);
 
     IntervalTimer* StatusTimer() const { return m_statusTimer.get(); }
@@ -81,6 +84,7 @@ private:
     void logTick();
 
     QObject* m_window = nullptr;
+    const Services& m_services;
     QString m_serviceName;
     std::unique_ptr<ServiceControl> m_serviceManager;
     ServiceStatusLabel* m_label = nullptr;

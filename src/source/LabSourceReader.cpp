@@ -1,10 +1,8 @@
 #include "source/LabSourceReader.h"
 
-#include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
 #include "source/LabResult.h"
@@ -18,11 +16,6 @@
 namespace limsbridge {
 
 namespace {
-
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
 
 QString configItem(const ConfigStore& settings, const char* key) {
     return settings.item(QString::fromLatin1(key));
@@ -48,7 +41,8 @@ SqlDialect dialectOf(qint16 kind) {
 
 } // namespace
 
-LabSourceReader::LabSourceReader(const ConfigStore& settings) : m_settings(settings) {}
+LabSourceReader::LabSourceReader(const Services& services, const ConfigStore& settings)
+    : m_services(services), m_settings(settings) {}
 
 LabSourceReader::~LabSourceReader() {
     DestroyConnection();
@@ -117,9 +111,9 @@ bool LabSourceReader::OpenSourceConnection() {
         connection->Open();
     } catch (const RaisedError& error) {
         const DbError first = connection->firstErrorOr(error);
-        LogActivity("Unable to Open Connection to database. Error : " + QString::number(first.Number) +
-                        " - " + first.Description,
-                    1);
+        m_services.logActivity("Unable to Open Connection to database. Error : " +
+                                   QString::number(first.Number) + " - " + first.Description,
+                               1);
         // The connection that did not open is not kept: the next read tries afresh.
         return false;
     }
@@ -159,7 +153,7 @@ QString LabSourceReader::BuildSourceConnectionString(bool maskPassword) {
     const QString mask = QString::fromLatin1(SourceQueryText::kPasswordMask);
     const QString masked =
         SourceQueryText::BuildSourceConnectionString(kind, provider, source, name, user, mask, customization);
-    writeLog(" Source Connection: " + masked, 5);
+    m_services.log(" Source Connection: " + masked, 5);
     if (maskPassword)
         return masked;
     return SourceQueryText::BuildSourceConnectionString(kind, provider, source, name, user,

@@ -18,6 +18,7 @@ namespace limsbridge {
 
 class AdditionalInfoMap;
 class ConfigStore;
+class Services;
 class LabResult;
 class DbConnection;
 class DbRowReader;
@@ -25,7 +26,7 @@ class DbRowReader;
 class LabSourceReader {
 public:
     //! Reads with the settings, which must outlive it.
-    explicit LabSourceReader(const ConfigStore& settings);
+    LabSourceReader(const Services& services, const ConfigStore& settings);
     //! Closes the connection.
     ~LabSourceReader();
     LabSourceReader(const LabSourceReader&) = delete;
@@ -93,6 +94,7 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_holdLastRundate = false;
+    const Services& m_services;
     const ConfigStore& m_settings;
     bool m_commentWriterEnabled = true;
     AdditionalInfoMap* m_additionalInfo = nullptr;

@@ -3,7 +3,7 @@
 
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "platform/DbConnection.h"
@@ -19,11 +19,6 @@
 namespace limsbridge {
 
 namespace {
-
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
 
 // The source fields whose values may be collected as additional info.
 constexpr std::array<const char*, 21> kAdditionalInfoFields = {"RESULTCOMMENT",
@@ -77,16 +72,16 @@ QVariant required(const DbRowReader& recordset, int position, const char* name) 
 }
 
 // The line of a row skipped because its sample date is text that is no date.
-void logUnreadableDate(const DbRowReader& recordset, const ColumnPositions& columns,
+void logUnreadableDate(const Services& services, const DbRowReader& recordset, const ColumnPositions& columns,
                        const QVariant& sampDate) {
     const QString sample = columns.sampleIdentifier >= 0
                                ? DbValue::textOf(recordset.Field(columns.sampleIdentifier))
                                : QString();
-    writeLog("Skipped a record whose sample date cannot be read: Sample ID: " + sample +
-                 ", Location: " + DbValue::textOf(required(recordset, columns.sampLoc, "SampLoc")) +
-                 ", Test: " + DbValue::textOf(required(recordset, columns.analyte, "Analyte")) +
-                 ", Sample Date: '" + DbValue::textOf(sampDate) + "'",
-             0);
+    services.log("Skipped a record whose sample date cannot be read: Sample ID: " + sample +
+                     ", Location: " + DbValue::textOf(required(recordset, columns.sampLoc, "SampLoc")) +
+                     ", Test: " + DbValue::textOf(required(recordset, columns.analyte, "Analyte")) +
+                     ", Sample Date: '" + DbValue::textOf(sampDate) + "'",
+                 0);
 }
 
 } // namespace
@@ -111,7 +106,7 @@ bool LabSourceReader::LoadResultRecords() {
             m_settings.item(QStringLiteral("K52907\\IMPORTDATAAPP")) == QLatin1String("RESULTSTATUS");
         const QString query = SourceQueryText::ReplaceDatePlaceholders(
             m_settings.item(QStringLiteral("K52907\\SOURCE_QUERY")), startLiteral, endLiteral);
-        writeLog("CustomSource.LoadResultRecords() Query : " + query, 5);
+        m_services.log("CustomSource.LoadResultRecords() Query : " + query, 5);
 
         // What decides the records besides the query: the status switch and
         // the additional-info fields collected.
@@ -124,9 +119,9 @@ bool LabSourceReader::LoadResultRecords() {
             // The previous facility read the same range: its records serve
             // this one too, without asking the source again.
             m_recordCount = m_spool.Count();
-            writeLog("CustomSource.LoadResultRecords() The same records as the previous read, " +
-                         QString::number(m_recordCount) + " Records",
-                     5);
+            m_services.log("CustomSource.LoadResultRecords() The same records as the previous read, " +
+                               QString::number(m_recordCount) + " Records",
+                           5);
             walkFromFirst();
             return true;
         }
@@ -139,22 +134,22 @@ bool LabSourceReader::LoadResultRecords() {
         DbRowReader rows;
         rows.Open(query, *m_connection);
         loadRows(rows, statusSwitch);
-        writeLog("CustomSource.LoadResultRecords() Query Executed succesfully, returned " +
-                     QString::number(rows.rowsRead()) + " Records",
-                 5);
+        m_services.log("CustomSource.LoadResultRecords() Query Executed succesfully, returned " +
+                           QString::number(rows.rowsRead()) + " Records",
+                       5);
         rows.Close();
         m_recordCount = m_spool.Count();
         m_spoolQuery = readWith;
         walkFromFirst();
         return true;
     } catch (const RaisedError& error) {
-        writeLog("Error in LoadResultRecords: " + QString::number(error.number()) + " - " +
-                     error.description(),
-                 0);
+        m_services.log("Error in LoadResultRecords: " + QString::number(error.number()) + " - " +
+                           error.description(),
+                       0);
     } catch (const std::exception& error) {
-        writeLog("Error in LoadResultRecords: " + QString::number(DbError::DriverFailure) + " - " +
-                     QString::fromUtf8(error.what()),
-                 0);
+        m_services.log("Error in LoadResultRecords: " + QString::number(DbError::DriverFailure) + " - " +
+                           QString::fromUtf8(error.what()),
+                       0);
     }
     m_spool.Clear();
     m_recordCount = 0;
@@ -217,7 +212,7 @@ void LabSourceReader::loadRows(DbRowReader& recordset, bool statusSwitch) {
         const QDateTime collected = DateText::Read(sampDate);
         if (!collected.isValid()) {
             if (!DateText::IsBlank(sampDate))
-                logUnreadableDate(recordset, columns, sampDate);
+                logUnreadableDate(m_services, recordset, columns, sampDate);
             recordset.MoveNext();
             continue;
         }
@@ -253,15 +248,15 @@ void LabSourceReader::loadRows(DbRowReader& recordset, bool statusSwitch) {
 }
 
 void LabSourceReader::LogResultRecord(const LabResult& record, int verbosity) const {
-    if (!Logger || Logger->Verbosity() < verbosity)
+    if (m_services.logger().Verbosity() < verbosity)
         return;
-    Logger->WriteLog("Collect Date: " + DateText::General(record.LimsCollectedDate) +
-                         ", Location: " + record.LimsLocation + ", Test: " + record.LimsTest +
-                         ", Result: " + DbValue::textOf(record.LimsResult) +
-                         ", Sample ID: " + DbValue::textOf(record.LimsSampleIdentifier) +
-                         ", Units: " + DbValue::textOf(record.LimsUnits) +
-                         ", Data Qualifier: " + DbValue::textOf(record.LimsResultFLAG),
-                     verbosity);
+    m_services.log("Collect Date: " + DateText::General(record.LimsCollectedDate) +
+                       ", Location: " + record.LimsLocation + ", Test: " + record.LimsTest +
+                       ", Result: " + DbValue::textOf(record.LimsResult) +
+                       ", Sample ID: " + DbValue::textOf(record.LimsSampleIdentifier) +
+                       ", Units: " + DbValue::textOf(record.LimsUnits) +
+                       ", Data Qualifier: " + DbValue::textOf(record.LimsResultFLAG),
+                   verbosity);
 }
 
 } // namespace limsbridge

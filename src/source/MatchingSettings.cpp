@@ -1,7 +1,6 @@
 #include "source/MatchingSettings.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "source/LabSourceReader.h"
 #include "source/UnitConverter.h"
 
@@ -15,9 +14,9 @@ void RegisterMatchingDefaults(ConfigStore& config) {
     config.DefineTree("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "FALSE");
 }
 
-QString SourceConnectionString(const ConfigStore& settings, bool mask) {
+QString SourceConnectionString(const Services& services, const ConfigStore& settings, bool mask) {
     try {
-        LabSourceReader source(settings);
+        LabSourceReader source(services, settings);
         return source.GenerateSourceConnString(mask);
     } catch (const std::exception&) {
         return QString();

@@ -7,6 +7,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class Services;
 
 //! Registers the unit-conversion keys and the two matching switches of the target side.
 void RegisterMatchingDefaults(ConfigStore& config);
@@ -17,6 +18,6 @@ bool IgnoreCaseEnabled(const ConfigStore& settings);
 
 //! The source connection string of the settings, with "###" in
 //! place of the password when mask is true; empty text when it cannot be built.
-QString SourceConnectionString(const ConfigStore& settings, bool mask);
+QString SourceConnectionString(const Services& services, const ConfigStore& settings, bool mask);
 
 } // namespace limsbridge

@@ -1,7 +1,6 @@
 #include "source/ResultMatchFinder.h"
 
-#include "core/Globals.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "platform/DbValue.h"
 #include "source/LabResult.h"
 #include "source/VariableMatcher.h"
@@ -11,27 +10,27 @@ namespace limsbridge {
 
 namespace {
 constexpr int kTraceLevel = 9;
-
-bool tracing() {
-    return Logger && Logger->Verbosity() >= kTraceLevel;
-}
 } // namespace
 
 // One finder serves one source record, which rarely matches more than a
 // handful of variables: a small table is enough.
 ResultMatchFinder::ResultMatchFinder() : m_seenKeys(16, 16, 16) {}
 
+bool ResultMatchFinder::tracing() const {
+    return m_matcher && m_matcher->services().logger().Verbosity() >= kTraceLevel;
+}
+
 void ResultMatchFinder::trace(const QString& line) const {
-    Logger->WriteLog(line, kTraceLevel);
+    m_matcher->services().log(line, kTraceLevel);
 }
 
 bool ResultMatchFinder::MatchExists(const VariableMatcher& aCommonTypeVar,
                                     const std::shared_ptr<LabResult>& aCommonTypeLimsMatchRec,
                                     const QString& aFacilID) {
+    m_matcher = &aCommonTypeVar;
     if (tracing())
         trace("Begin MatchExists");
     m_record = aCommonTypeLimsMatchRec;
-    m_matcher = &aCommonTypeVar;
     m_facility = aFacilID;
 
     const LabResult& record = *aCommonTypeLimsMatchRec;

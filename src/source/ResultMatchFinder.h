@@ -37,6 +37,7 @@ public:
 private:
     void SetMatches(const QString& matchList);
     QString RemoveDuplicateMatches(const QString& matchList);
+    bool tracing() const;
     void trace(const QString& line) const;
 
     std::shared_ptr<LabResult> m_record;

@@ -1,7 +1,6 @@
 #include "source/UnitConverter.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextConversions.h"
 #include "core/TextLogger.h"
 
@@ -59,11 +58,6 @@ QString numberText(double value) {
     return plain;
 }
 
-void log(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
-}
-
 } // namespace
 
 void UnitConverter::DefineTree(ConfigStore& config) {
@@ -81,7 +75,13 @@ void UnitConverter::DefineTree(ConfigStore& config) {
 
 UnitConverter::UnitConverter() = default;
 
-void UnitConverter::Init(const ConfigStore& config) {
+void UnitConverter::log(const QString& text, int level) const {
+    if (m_log)
+        m_log->WriteLog(text, level);
+}
+
+void UnitConverter::Init(const ConfigStore& config, TextLogger& log) {
+    m_log = &log;
     m_isActive = false;
     m_conversions.RemoveAll();
     try {

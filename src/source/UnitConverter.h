@@ -14,6 +14,7 @@
 namespace limsbridge {
 
 class ConfigStore;
+class TextLogger;
 
 class UnitConverter {
 public:
@@ -29,7 +30,7 @@ public:
 
     //! Builds the table from the given configuration; a converter switched
     //! off there stays inactive and passes every value through.
-    void Init(const ConfigStore& config);
+    void Init(const ConfigStore& config, TextLogger& log);
 
     //! The value converted from sourceUnit to targetUnit; unchanged when the
     //! converter is inactive, a unit is empty, the units are equal or the
@@ -39,6 +40,7 @@ public:
     bool isActive() const { return m_isActive; }
 
 private:
+    void log(const QString& text, int level) const;
     using FactorTable = HashTable<double>;
 
     static QString NormalizeUnit(const QString& unit);
@@ -48,6 +50,8 @@ private:
     static bool ApplyTemperatureCode(double code, double value, double& result);
 
     bool m_isActive = false;
+    //! The log of the run that read the conversions.
+    TextLogger* m_log = nullptr;
     //! Normalised target unit -> (normalised source unit -> factor).
     HashTable<std::shared_ptr<FactorTable>> m_conversions;
 };

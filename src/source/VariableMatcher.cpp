@@ -1,10 +1,7 @@
 #include "source/VariableMatcher.h"
 
-#include "core/ActivityLog.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "plantdb/VariableTypeCode.h"
@@ -48,17 +45,16 @@ qint32 integer32Of(const QVariant& value) {
 
 } // namespace
 
-VariableMatcher::VariableMatcher(const ConfigStore& settings)
-    : m_settings(settings), m_ignoreCase(IgnoreCaseEnabled(settings)) {}
+VariableMatcher::VariableMatcher(const Services& services, const ConfigStore& settings)
+    : m_services(services), m_settings(settings), m_ignoreCase(IgnoreCaseEnabled(settings)) {}
 
 VariableMatcher::~VariableMatcher() = default;
 
 std::unique_ptr<DbConnection> VariableMatcher::OpenMatcherConnection(const QString& facility) const {
     try {
-        ConnectionManager manager;
+        ConnectionManager manager(m_services.logger());
         if (!ConfigureConnectionManager(manager, m_settings)) {
-            if (MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox("Unable to init Vell OXMO Connection Manager", 48);
+            m_services.ask("Unable to init Vell OXMO Connection Manager", 48);
             return nullptr;
         }
         auto connection = std::make_unique<DbConnection>();
@@ -190,9 +186,9 @@ void VariableMatcher::ExpandVaridToRecord(const QString& facility, qint32 variab
         }
         m_variables.Add(key, record);
     } catch (const RaisedError& error) {
-        LogActivity("Error in Sub ExpandVaridToRecord(VarId = " + QString::number(variableId) + "): Error " +
-                        QString::number(error.number()) + "  " + error.description(),
-                    0);
+        m_services.logActivity("Error in Sub ExpandVaridToRecord(VarId = " + QString::number(variableId) +
+                                   "): Error " + QString::number(error.number()) + "  " + error.description(),
+                               0);
     }
 }
 
@@ -333,14 +329,14 @@ QString VariableMatcher::GetVarFromLocTestL(const QString& facility, const QStri
                                             const QString& aLIMS_TestL, const QString& aSeparator) const {
     const QString location = fold(aLIMS_Loc);
     const QString test = fold(aLIMS_TestL);
-    const bool tracing = Logger && Logger->Verbosity() >= 9;
+    const bool tracing = m_services.logger().Verbosity() >= 9;
     if (m_indexedLookups && !tracing && aSeparator == kSeparator)
         return indexedLookup(facility, location, test, nullptr);
     return walk(facility, [&](const VariableRecord& record) {
         const QString recordLocation = fold(record.gLimsLocation());
         const QString recordTest = fold(record.gLimsTest());
         if (tracing)
-            Logger->WriteLog("TargetLIMSLOC=" + recordLocation + "  TargetLimsTest=" + recordTest, 9);
+            m_services.log("TargetLIMSLOC=" + recordLocation + "  TargetLimsTest=" + recordTest, 9);
         return location == recordLocation && ListContains(recordTest, test, aSeparator);
     });
 }
@@ -375,10 +371,8 @@ QString VariableMatcher::GetVarFromLocTest(const QString& facility, const QStrin
             return location == fold(r.gLimsLocation()) && test == fold(r.gLimsTest());
         });
     } catch (const RaisedError& error) {
-        if (Logger)
-            Logger->WriteLog("Error in GetVarFromLocTest:" + QString::number(error.number()) + " - " +
-                                 error.description(),
-                             0);
+        m_services.log(
+            "Error in GetVarFromLocTest:" + QString::number(error.number()) + " - " + error.description(), 0);
         return QString();
     }
 }

@@ -24,13 +24,15 @@
 namespace limsbridge {
 
 class ConfigStore;
+class Services;
 class VariableGatherer;
 class DbConnection;
 
 class VariableMatcher {
 public:
     //! Reads with the settings, which must outlive it.
-    explicit VariableMatcher(const ConfigStore& settings);
+    VariableMatcher(const Services& services, const ConfigStore& settings);
+    const Services& services() const { return m_services; }
     ~VariableMatcher();
 
     //! Reads every gathered variable and the logbook cross-references; the
@@ -68,6 +70,7 @@ public:
     static constexpr int kMaxSymbols = 15;
 
 private:
+    const Services& m_services;
     const ConfigStore& m_settings;
     // One variable in table key order, with its comparison texts prepared.
     struct Entry {

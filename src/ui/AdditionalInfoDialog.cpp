@@ -1,9 +1,8 @@
 #include "ui/AdditionalInfoDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/HashTable.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "ui/AdditionalInfoPickers.h"
 #include "ui/DialogButtonRow.h"
 #include "ui/HelpButton.h"
@@ -37,14 +36,14 @@ QString mapKey(int row, const char* field) {
     return "TARGET\\AINFO\\MAP" + QString::number(row + 1) + "\\" + QLatin1String(field);
 }
 
-void message(const QString& prompt, int buttons, const QString& title = QString()) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons, title);
+void message(const Services& services, const QString& prompt, int buttons, const QString& title = QString()) {
+    services.ask(prompt, buttons, title);
 }
 
 } // namespace
 
-AdditionalInfoDialog::AdditionalInfoDialog(QWidget* parent) : QDialog(parent) {
+AdditionalInfoDialog::AdditionalInfoDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigAInfo");
     setWindowTitle("Advanced Configuration : Additional Info");
     auto* layout = new QVBoxLayout(this);
@@ -54,9 +53,9 @@ AdditionalInfoDialog::AdditionalInfoDialog(QWidget* parent) : QDialog(parent) {
                                              if (ApplySettings())
                                                  accept();
                                              else
-                                                 message("Unable to apply settings", 48);
+                                                 message(m_services, "Unable to apply settings", 48);
                                          } else if (key == "help") {
-                                             ShowHelpOrSay("12598");
+                                             ShowHelpOrSay(m_services, "12598");
                                          } else if (key == "close") {
                                              reject();
                                          }
@@ -108,12 +107,12 @@ void AdditionalInfoDialog::showCellMenu(const QPoint& position) {
 
 void AdditionalInfoDialog::PickForCell(int row, int column) {
     if (column == SourceId) {
-        SourceFieldPicker picker(this);
+        SourceFieldPicker picker(m_services, this);
         picker.exec();
         if (!picker.boolCancel)
             m_grid->item(row, SourceId)->setText(picker.ReturnValue.toUpper());
     } else if (column == TargetId) {
-        PlantColumnPicker picker(this);
+        PlantColumnPicker picker(m_services, this);
         picker.varGatherer = varGatherer;
         picker.FillTargetList();
         picker.exec();
@@ -124,17 +123,18 @@ void AdditionalInfoDialog::PickForCell(int row, int column) {
 
 void AdditionalInfoDialog::loadControls() {
     if (!LoadSettings())
-        message("Failed to refresh UI from CONFIG", 0);
+        message(m_services, "Failed to refresh UI from CONFIG", 0);
 }
 
 bool AdditionalInfoDialog::LoadSettings() {
     try {
-        LoadSettingBindings(this, kSwitches);
+        LoadSettingBindings(m_services.config(), this, kSwitches);
         for (int row = 0; row < kRows; ++row) {
             m_grid->item(row, Enabled)
-                ->setCheckState(Config->item(mapKey(row, "ENABLED")) == "TRUE" ? Qt::Checked : Qt::Unchecked);
-            m_grid->item(row, SourceId)->setText(Config->item(mapKey(row, "SOURCEID")));
-            m_grid->item(row, TargetId)->setText(Config->item(mapKey(row, "TARGETID")));
+                ->setCheckState(m_services.config().item(mapKey(row, "ENABLED")) == "TRUE" ? Qt::Checked
+                                                                                           : Qt::Unchecked);
+            m_grid->item(row, SourceId)->setText(m_services.config().item(mapKey(row, "SOURCEID")));
+            m_grid->item(row, TargetId)->setText(m_services.config().item(mapKey(row, "TARGETID")));
         }
         return true;
     } catch (const std::exception&) {
@@ -148,7 +148,8 @@ bool AdditionalInfoDialog::CheckEmptyFields() {
             continue;
         if (m_grid->item(row, SourceId)->text().trimmed().isEmpty() ||
             m_grid->item(row, TargetId)->text().trimmed().isEmpty()) {
-            message("You may not have an empty field in your enabled map" + kCrLf + "ROW " +
+            message(m_services,
+                    "You may not have an empty field in your enabled map" + kCrLf + "ROW " +
                         QString::number(row + 1) + kCrLf + "Fill in the empty fields and try Apply again",
                     48, "VALIDATION ERROR : Empty Fields detected");
             return false;
@@ -164,7 +165,8 @@ bool AdditionalInfoDialog::CheckDuplicateTargets() {
             continue;
         const QString target = m_grid->item(row, TargetId)->text();
         if (seen.Exists(target)) {
-            message("You may not have more than 1 source fields mapped to a single target field." + kCrLf +
+            message(m_services,
+                    "You may not have more than 1 source fields mapped to a single target field." + kCrLf +
                         target + kCrLf + "Remove the duplicate entry and try Apply again",
                     48, "VALIDATION ERROR : Duplicate Entries detected");
             return false;
@@ -185,7 +187,7 @@ bool AdditionalInfoDialog::ApplySettings() {
         values.emplace_back(mapKey(row, "SOURCEID"), m_grid->item(row, SourceId)->text());
         values.emplace_back(mapKey(row, "TARGETID"), m_grid->item(row, TargetId)->text());
     }
-    return StoreSettings(values);
+    return StoreSettings(m_services.config(), values);
 }
 
 } // namespace limsbridge

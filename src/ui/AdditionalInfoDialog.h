@@ -10,12 +10,14 @@ class QTableWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class VariableGatherer;
 
 class AdditionalInfoDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AdditionalInfoDialog(QWidget* parent = nullptr);
+    explicit AdditionalInfoDialog(const Services& services, QWidget* parent = nullptr);
 
     static constexpr int kRows = 512;
     //! The grid's columns (0-based here; the map's fields 1, 2, 3).
@@ -33,6 +35,7 @@ public:
     void PickForCell(int row, int column);
 
 private:
+    const Services& m_services;
     void showCellMenu(const QPoint& position);
 
     QTableWidget* m_grid = nullptr;

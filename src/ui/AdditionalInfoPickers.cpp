@@ -33,7 +33,8 @@ bool chosenIdentifier(const QTreeView* list, QString& identifier) {
 
 } // namespace
 
-SourceFieldPicker::SourceFieldPicker(QWidget* parent) : QDialog(parent) {
+SourceFieldPicker::SourceFieldPicker(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigAInfoSRC");
     setWindowTitle("Advanced Configuration : Additional Info : Pick Source Field");
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +46,7 @@ SourceFieldPicker::SourceFieldPicker(QWidget* parent) : QDialog(parent) {
                                          } else if (key == "cancel") {
                                              reject();
                                          } else if (key == "help") {
-                                             ShowHelpOrSay("13680");
+                                             ShowHelpOrSay(m_services, "13680");
                                          }
                                      }));
     m_rows = new TextRowsModel({"Field Identifier", "Description"}, this);
@@ -84,7 +85,8 @@ void SourceFieldPicker::done(int result) {
     QDialog::done(result);
 }
 
-PlantColumnPicker::PlantColumnPicker(QWidget* parent) : QDialog(parent) {
+PlantColumnPicker::PlantColumnPicker(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigAInfoOXMO");
     setWindowTitle("Advanced Configuration : Additional Info : Pick OXMO Facility Additional Info Field");
     auto* layout = new QVBoxLayout(this);
@@ -95,7 +97,7 @@ PlantColumnPicker::PlantColumnPicker(QWidget* parent) : QDialog(parent) {
                                          else if (key == "cancel")
                                              reject();
                                          else if (key == "help")
-                                             ShowHelpOrSay("12599");
+                                             ShowHelpOrSay(m_services, "12599");
                                      }));
     m_rows = new TextRowsModel({"Field Identifier", "Field Name", "Field Type", "OXMO Facility"}, this);
     m_list = MakeTextRowsView(this, m_rows);

@@ -12,13 +12,15 @@ class QTreeView;
 
 namespace limsbridge {
 
+class Services;
+
 class TextRowsModel;
 class VariableGatherer;
 
 class SourceFieldPicker : public QDialog {
     Q_OBJECT
 public:
-    explicit SourceFieldPicker(QWidget* parent = nullptr);
+    explicit SourceFieldPicker(const Services& services, QWidget* parent = nullptr);
 
     void FillSourceList();
 
@@ -28,6 +30,7 @@ public:
     void done(int result) override;
 
 private:
+    const Services& m_services;
     TextRowsModel* m_rows = nullptr;
     QTreeView* m_list = nullptr;
     QLineEdit* m_fieldId = nullptr;
@@ -36,7 +39,7 @@ private:
 class PlantColumnPicker : public QDialog {
     Q_OBJECT
 public:
-    explicit PlantColumnPicker(QWidget* parent = nullptr);
+    explicit PlantColumnPicker(const Services& services, QWidget* parent = nullptr);
 
     //! Fills the list from varGatherer (nothing without one).
     void FillTargetList();
@@ -48,6 +51,7 @@ public:
     void done(int result) override;
 
 private:
+    const Services& m_services;
     TextRowsModel* m_rows = nullptr;
     QTreeView* m_list = nullptr;
 };

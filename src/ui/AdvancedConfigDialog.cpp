@@ -1,9 +1,8 @@
 #include "ui/AdvancedConfigDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/CloudSignIn.h"
 #include "csvcloud/PasswordScrambler.h"
@@ -42,9 +41,8 @@ namespace limsbridge {
 
 namespace {
 
-void message(const QString& prompt, int buttons) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons);
+void message(const Services& services, const QString& prompt, int buttons) {
+    services.ask(prompt, buttons);
 }
 
 bool isSwitchRule(AdvancedRule rule) {
@@ -142,17 +140,22 @@ void alignFormLabels(QWidget* page) {
 
 } // namespace
 
-CloudOperationList& AdvancedConfigDialog::cloudOperations() {
-    static CloudOperationList operations;
-    return operations;
-}
+AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, QWidget* parent)
+    : AdvancedConfigDialog(services, std::make_unique<CloudOperationList>(services), nullptr, parent) {}
 
-AdvancedConfigDialog::AdvancedConfigDialog(QWidget* parent) : QDialog(parent) {
+AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, CloudOperationList& operations,
+                                           QWidget* parent)
+    : AdvancedConfigDialog(services, nullptr, &operations, parent) {}
+
+AdvancedConfigDialog::AdvancedConfigDialog(const Services& services, std::unique_ptr<CloudOperationList> own,
+                                           CloudOperationList* shared, QWidget* parent)
+    : QDialog(parent), m_services(services), m_ownOperations(std::move(own)),
+      m_cloudOperations(shared ? *shared : *m_ownOperations) {
     setObjectName("CommonConfigAdvanced");
     setWindowTitle("Advanced Configuration");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConfigDialogToolBar(
-        this, [this] { return ApplySettings(); }, "12045"));
+        m_services, this, [this] { return ApplySettings(); }, "12045"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
     // Every tab's title in view: the dialog is at least as wide as they are.
@@ -331,7 +334,7 @@ void AdvancedConfigDialog::throttleChosen(bool enabled) {
 
 void AdvancedConfigDialog::loadControls() {
     if (!LoadSettings())
-        message("Failed to refresh UI from CONFIG", 0);
+        message(m_services, "Failed to refresh UI from CONFIG", 0);
 }
 
 bool AdvancedConfigDialog::LoadSettings() {
@@ -339,7 +342,7 @@ bool AdvancedConfigDialog::LoadSettings() {
         for (const AdvancedControl& control : AdvancedControls()) {
             if (!control.control)
                 continue;
-            const QString stored = Config->item(QString::fromLatin1(control.key));
+            const QString stored = m_services.config().item(QString::fromLatin1(control.key));
             switch (control.rule) {
             case AdvancedRule::WholeNumber:
             case AdvancedRule::ShortNumber:
@@ -379,7 +382,7 @@ bool AdvancedConfigDialog::LoadSettings() {
 
 bool AdvancedConfigDialog::protectionValues(const AdvancedControl& control, SettingValuesToStore& values) {
     const QString key = QString::fromLatin1(control.key);
-    const bool wasOn = Config->item(key) == QLatin1String("YES");
+    const bool wasOn = m_services.config().item(key) == QLatin1String("YES");
     auto* protection = findChild<QCheckBox*>(control.control);
     const bool checked = protection->isChecked();
     // A cancelled password dialog leaves the protection as it was, and the
@@ -389,13 +392,13 @@ bool AdvancedConfigDialog::protectionValues(const AdvancedControl& control, Sett
         return false;
     };
     if (checked && !wasOn) {
-        ChangeConfigPasswordDialog dialog(this);
+        ChangeConfigPasswordDialog dialog(m_services, this);
         dialog.exec();
         if (dialog.CancelPressed)
             return cancelled();
         values.emplace_back("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD", dialog.newPassword());
     } else if (!checked && wasOn) {
-        ConfigPasswordDialog dialog(this);
+        ConfigPasswordDialog dialog(m_services, this);
         dialog.exec();
         if (dialog.CancelPressed)
             return cancelled();
@@ -407,12 +410,12 @@ bool AdvancedConfigDialog::protectionValues(const AdvancedControl& control, Sett
 bool AdvancedConfigDialog::ApplySettings() {
     if (findChild<QCheckBox*>("chkAutoUpload")->isChecked() &&
         !findChild<QCheckBox*>("chkOutputCSV")->isChecked()) {
-        message("If Auto Uploading CSV file, Output to CSV must be checked!", 0);
+        message(m_services, "If Auto Uploading CSV file, Output to CSV must be checked!", 0);
         return false;
     }
     if (findChild<QCheckBox*>("chkInputCSV")->isChecked() &&
         !findChild<QCheckBox*>("chkOutputCSV")->isChecked()) {
-        message("If importing Variables from CSV file, Output to CSV must be checked!", 0);
+        message(m_services, "If importing Variables from CSV file, Output to CSV must be checked!", 0);
         return false;
     }
     // Every value is worked out first; only then is anything written, so an
@@ -435,12 +438,12 @@ bool AdvancedConfigDialog::ApplySettings() {
                 continue;
             }
             if (!control.control) {
-                value = Config->item(key);
+                value = m_services.config().item(key);
                 cloudOperations().ResolveOperationId(textOf("cboULOPlant"), value);
             } else if (isNumberRule(control.rule)) {
-                const auto number = AppliedNumber(control, textOf(control.control));
+                const auto number = AppliedNumber(m_services, control, textOf(control.control));
                 if (!number) {
-                    setTextOf(control.control, Config->item(key));
+                    setTextOf(control.control, m_services.config().item(key));
                     continue;
                 }
                 value = *number;
@@ -464,25 +467,25 @@ bool AdvancedConfigDialog::ApplySettings() {
         if (protection)
             protectionValues(*protection, values);
         if (pollWait) {
-            if (const auto wait = AppliedPollWait(textOf(pollWait->control))) {
+            if (const auto wait = AppliedPollWait(m_services, textOf(pollWait->control))) {
                 values.emplace_back(QString::fromLatin1(pollWait->key), *wait);
                 numbersShown.emplace_back(pollWait, *wait);
             } else {
-                setTextOf(pollWait->control, Config->item(QString::fromLatin1(pollWait->key)));
+                setTextOf(pollWait->control, m_services.config().item(QString::fromLatin1(pollWait->key)));
             }
         }
     } catch (const std::exception&) {
         return false;
     }
-    if (!StoreSettings(values))
+    if (!StoreSettings(m_services.config(), values))
         return false;
     for (const auto& [control, shown] : numbersShown)
         setTextOf(control->control, shown);
     for (const AdvancedControl& control : AdvancedControls()) {
         if (!control.refresh)
             continue;
-        const QString stored = Config->item(QString::fromLatin1(control.key));
-        control.refresh(control.rule == AdvancedRule::Scrambled ? clearPassword : stored);
+        const QString stored = m_services.config().item(QString::fromLatin1(control.key));
+        control.refresh(m_services.csv(), control.rule == AdvancedRule::Scrambled ? clearPassword : stored);
     }
     return true;
 }
@@ -516,15 +519,16 @@ void AdvancedConfigDialog::browseInputFile() {
 
 void AdvancedConfigDialog::testCloudConnection() {
     if (!ApplySettings()) {
-        message("Unable to apply settings", 48);
+        message(m_services, "Unable to apply settings", 48);
         return;
     }
     QString token;
     try {
-        SignInToCloud(token, true);
+        SignInToCloud({m_services, m_services.csv()}, token, true);
     } catch (const RaisedError& error) {
         // An address the sign-in cannot use (one without "-") is said, not fatal.
-        message("Unable to connect!\r\nError " + QString::number(error.number()) + " - " +
+        message(m_services,
+                "Unable to connect!\r\nError " + QString::number(error.number()) + " - " +
                     error.description(),
                 48);
     }
@@ -535,7 +539,7 @@ void AdvancedConfigDialog::testCloudConnection() {
 void AdvancedConfigDialog::loadOperations() {
     auto* operations = findChild<QComboBox*>("cboULOPlant");
     operations->setEnabled(false);
-    cloudOperations().Load(textOf("txtULOUser"), [operations] {
+    cloudOperations().Load(textOf("txtULOUser"), [this, operations] {
         operations->clear();
         operations->addItems(cloudOperations().operationNames());
     });
@@ -543,33 +547,32 @@ void AdvancedConfigDialog::loadOperations() {
 }
 
 void AdvancedConfigDialog::openUnitConversion() {
-    UnitConversionDialog dialog(this);
+    UnitConversionDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void AdvancedConfigDialog::openAdditionalInfo() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config)) {
-        message("Unable to init Vell OXMO Connection Manager", 48);
+    ConnectionManager manager(m_services.logger());
+    if (!ConfigureConnectionManager(manager, m_services.config())) {
+        message(m_services, "Unable to init Vell OXMO Connection Manager", 48);
         return;
     }
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     QString errorText;
-    if (!OpenTargetConnection(root, errorText, true, this)) {
-        if (MsgBoxHandler)
-            MsgBoxHandler->QorMsgBox("Error :\r\n" + errorText, 48, "Failed to connect to Vell OXMO");
+    if (!OpenTargetConnection(m_services, root, errorText, true, this)) {
+        m_services.ask("Error :\r\n" + errorText, 48, "Failed to connect to Vell OXMO");
         return;
     }
     // Collector 0: every facility, with its additional-info columns.
-    VariableGatherer gatherer(*Config);
+    VariableGatherer gatherer(m_services, m_services.config());
     if (!gatherer.ReadZuriVARU(0, root)) {
-        message("Failed to read Vell OXMO list of available additional info fields.", 48);
+        message(m_services, "Failed to read Vell OXMO list of available additional info fields.", 48);
         return;
     }
     root.Close();
-    AdditionalInfoDialog dialog(this);
+    AdditionalInfoDialog dialog(m_services, this);
     dialog.varGatherer = &gatherer;
     dialog.loadControls();
     dialog.exec();

@@ -5,6 +5,10 @@
 // then writes them all, or none.
 #pragma once
 
+#include "csvcloud/CloudOperations.h"
+
+#include <memory>
+
 #include "ui/AdvancedSettingRules.h"
 #include "ui/SettingBindings.h"
 
@@ -12,23 +16,35 @@
 
 namespace limsbridge {
 
+class Services;
+
 class CloudOperationList;
 
 class AdvancedConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AdvancedConfigDialog(QWidget* parent = nullptr);
+    //! With a list of cloud operations of its own.
+    explicit AdvancedConfigDialog(const Services& services, QWidget* parent = nullptr);
+    //! With the list the window keeps for the session.
+    AdvancedConfigDialog(const Services& services, CloudOperationList& operations, QWidget* parent = nullptr);
 
     void loadControls();
     bool LoadSettings();
     bool ApplySettings();
 
-    //! The operations the last Load found. They belong to the program's run,
-    //! not to one opening of the dialog: a save after the dialog was closed
-    //! and opened again still turns the chosen name into its id.
-    static CloudOperationList& cloudOperations();
+    //! The operations the last Load found. The window keeps them for its
+    //! session, not for one opening of the dialog: a save after the dialog was
+    //! closed and opened again still turns the chosen name into its id.
+    CloudOperationList& cloudOperations() { return m_cloudOperations; }
 
 private:
+    AdvancedConfigDialog(const Services& services, std::unique_ptr<CloudOperationList> own,
+                         CloudOperationList* shared, QWidget* parent);
+
+    const Services& m_services;
+    std::unique_ptr<CloudOperationList> m_ownOperations;
+    //! Before a Load read them, the stored id stays.
+    CloudOperationList& m_cloudOperations;
     QWidget* buildLoggingPage();
     QWidget* buildProtectionPage();
     QWidget* buildPerformancePage();

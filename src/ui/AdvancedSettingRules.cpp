@@ -1,7 +1,6 @@
 #include "ui/AdvancedSettingRules.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "platform/RaisedError.h"
 
@@ -37,28 +36,27 @@ constexpr std::array<AdvancedControl, 33> kControls = {{
     {"OPTIONS\\PERFORMANCE\\POLL_WAIT", "txtPollWait", R::PollWait, 500},
     {"OPTIONS\\PERFORMANCE\\MSG_BEFORE", "optMsgBeforeEnabled", R::TrueFalseUpper},
     {"OPTIONS\\PERFORMANCE\\MSG_AFTER", "optMsgAfterEnabled", R::TrueFalseUpper},
-    {"CSV\\CSV_OUTPUT", "chkOutputCSV", R::YesNoExact, 0, 0, 0, 0, [](const QString& v) { Csv.CsvOutputEnabled = yes(v); }},
-    {"CSV\\CSV_OUT_PATH", "txtOutputCSVPath", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvOutPath = v; }},
-    {"CSV\\CSV_OUT_FILENAME", "txtOutputCSVFilename", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvOutFileName = v; }},
-    {"CSV\\CSV_OUT_OVERWRITE", "optOutputFileExist", R::OverwriteItem, 0, 0, 0, 0, [](const QString& v) { Csv.CsvOutOverwrite = yes(v); }},
-    {"CSV\\CSV_OUT_SCADA_STAT", "chkOutScadaStat", R::YesNoExact, 0, 0, 0, 0, [](const QString& v) { Csv.CsvOutScadaStat = yes(v); }},
-    {"CSV\\CSV_INPUT", "chkInputCSV", R::YesNoExact, 0, 0, 0, 0, [](const QString& v) { Csv.CsvInputEnabled = yes(v); }},
-    {"CSV\\CSV_IN_PATH", "txtInputCSVPath", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvInPath = v; }},
-    {"CSV\\CSV_IN_FILENAME", "txtInputCSVFilename", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvInFileName = v; }},
-    {"CSV\\CSV_EXPORT", "chkAutoUpload", R::YesNoExact, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExportEnabled = yes(v); }},
-    {"CSV\\CSV_EXP_URL", "txtULOURL", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpUrl = v; }},
-    {"CSV\\CSV_EXP_USER", "txtULOUser", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpUser = v; }},
-    {"CSV\\CSV_EXP_PWD", "txtULOPwd", R::Scrambled, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpPassword = v; }},
-    {"CSV\\CSV_EXP_PROXY", "txtULOProxy", R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpProxy = v; }},
-    {"CSV\\CSV_EXP_PLANT", "cboULOPlant", R::ComboText, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpPlant = v; }},
-    {"CSV\\CSV_EXP_PLANT_ID", nullptr, R::Text, 0, 0, 0, 0, [](const QString& v) { Csv.CsvExpPlantId = v; }},
+    {"CSV\\CSV_OUTPUT", "chkOutputCSV", R::YesNoExact, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvOutputEnabled = yes(v); }},
+    {"CSV\\CSV_OUT_PATH", "txtOutputCSVPath", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvOutPath = v; }},
+    {"CSV\\CSV_OUT_FILENAME", "txtOutputCSVFilename", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvOutFileName = v; }},
+    {"CSV\\CSV_OUT_OVERWRITE", "optOutputFileExist", R::OverwriteItem, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvOutOverwrite = yes(v); }},
+    {"CSV\\CSV_OUT_SCADA_STAT", "chkOutScadaStat", R::YesNoExact, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvOutScadaStat = yes(v); }},
+    {"CSV\\CSV_INPUT", "chkInputCSV", R::YesNoExact, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvInputEnabled = yes(v); }},
+    {"CSV\\CSV_IN_PATH", "txtInputCSVPath", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvInPath = v; }},
+    {"CSV\\CSV_IN_FILENAME", "txtInputCSVFilename", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvInFileName = v; }},
+    {"CSV\\CSV_EXPORT", "chkAutoUpload", R::YesNoExact, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExportEnabled = yes(v); }},
+    {"CSV\\CSV_EXP_URL", "txtULOURL", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpUrl = v; }},
+    {"CSV\\CSV_EXP_USER", "txtULOUser", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpUser = v; }},
+    {"CSV\\CSV_EXP_PWD", "txtULOPwd", R::Scrambled, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpPassword = v; }},
+    {"CSV\\CSV_EXP_PROXY", "txtULOProxy", R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpProxy = v; }},
+    {"CSV\\CSV_EXP_PLANT", "cboULOPlant", R::ComboText, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpPlant = v; }},
+    {"CSV\\CSV_EXP_PLANT_ID", nullptr, R::Text, 0, 0, 0, 0, [](CsvSettings& csv, const QString& v) { csv.CsvExpPlantId = v; }},
     {"OPTIONS\\DONT_OVERWRITE_OXMO", "chkOverwriteOXMO", R::YesNoExact},
 }};
 // clang-format on
 
-void validationMessage(const QString& prompt) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, 48, "Validation failed");
+void validationMessage(const Services& services, const QString& prompt) {
+    services.ask(prompt, 48, "Validation failed");
 }
 
 qint16 wholeNumber(double value) {
@@ -99,11 +97,12 @@ bool LoadedSwitch(AdvancedRule rule, const QString& stored) {
     }
 }
 
-std::optional<QString> AppliedNumber(const AdvancedControl& control, const QString& text) {
+std::optional<QString> AppliedNumber(const Services& services, const AdvancedControl& control,
+                                     const QString& text) {
     const auto number = TextConversions::ToDouble(text);
     if (!number) {
-        validationMessage("Invalid value provided for '" + QLatin1String(control.key) +
-                          "'. Will use previous value.");
+        validationMessage(services, "Invalid value provided for '" + QLatin1String(control.key) +
+                                        "'. Will use previous value.");
         return std::nullopt;
     }
     if (control.rule == AdvancedRule::ShortNumber)
@@ -114,23 +113,27 @@ std::optional<QString> AppliedNumber(const AdvancedControl& control, const QStri
     return QString::number(qint32(std::nearbyint(bounded)));
 }
 
-std::optional<QString> AppliedPollWait(const QString& text) {
+std::optional<QString> AppliedPollWait(const Services& services, const QString& text) {
     const auto number = TextConversions::ToDouble(text);
     if (!number) {
         validationMessage(
+            services,
             "Invalid value provided for Artificial Wait between Source Polling. Will use previous value.");
         return std::nullopt;
     }
     if (text.contains('.'))
-        validationMessage("Artificial Wait between Source Polling field can only accept whole numbers. " +
-                          text + " will be rounded to nearest whole number");
+        validationMessage(services,
+                          "Artificial Wait between Source Polling field can only accept whole numbers. " +
+                              text + " will be rounded to nearest whole number");
     qint16 wait = wholeNumber(*number);
     if (wait < 1) {
-        validationMessage("Invalid value provided for Artificial Wait between Source Polling. Will use "
+        validationMessage(services,
+                          "Invalid value provided for Artificial Wait between Source Polling. Will use "
                           "minimum value of 1.");
         wait = 1;
     } else if (wait > 9999) {
-        validationMessage("Invalid value provided for Artificial Wait between Source Polling. Will use "
+        validationMessage(services,
+                          "Invalid value provided for Artificial Wait between Source Polling. Will use "
                           "maximum value of 9999.");
         wait = 9999;
     }

@@ -12,6 +12,9 @@
 
 namespace limsbridge {
 
+class Services;
+struct CsvSettings;
+
 enum class AdvancedRule {
     Text,           //!< loaded as stored, stored as is
     TrimmedText,    //!< loaded as stored, stored trimmed
@@ -40,7 +43,7 @@ struct AdvancedControl {
     int loadMaximum = 0;
     //! Refreshes the module-level CSV value from the value applied (the clear
     //! text for the password).
-    void (*refresh)(const QString& value) = nullptr;
+    void (*refresh)(CsvSettings& csv, const QString& value) = nullptr;
 };
 
 //! Every control of the dialog, in the order they are loaded and applied.
@@ -53,11 +56,12 @@ bool LoadedSwitch(AdvancedRule rule, const QString& stored);
 
 //! A number field's text as stored: nullopt when it is no number (the caller
 //! restores the stored value); raises the 16-bit overflow.
-std::optional<QString> AppliedNumber(const AdvancedControl& control, const QString& text);
+std::optional<QString> AppliedNumber(const Services& services, const AdvancedControl& control,
+                                     const QString& text);
 
 //! The poll wait as stored, with the messages it shows on the way: nullopt
 //! when the text is no number.
-std::optional<QString> AppliedPollWait(const QString& text);
+std::optional<QString> AppliedPollWait(const Services& services, const QString& text);
 
 //! The address the "Set to Default" button puts in the URL field.
 inline constexpr const char* kDefaultCloudUrl = "https://api-eu.example.com";

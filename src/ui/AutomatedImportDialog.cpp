@@ -2,8 +2,7 @@
 
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
 #include "core/TextConversions.h"
 #include "ui/ConfigDialogToolBar.h"
@@ -89,13 +88,12 @@ const ScheduleOption kSchedule[] = {
     {"SCHEDULE\\MINUTELY", "optMinutely"},
 };
 
-QString item(const char* key) {
-    return Config->item(kPrefix + key);
+QString item(const ConfigStore& config, const char* key) {
+    return config.item(kPrefix + key);
 }
 
-void message(const QString& prompt, int buttons, const QString& title = QString()) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons, title);
+void message(const Services& services, const QString& prompt, int buttons, const QString& title = QString()) {
+    services.ask(prompt, buttons, title);
 }
 
 // A number rounded to a whole one (halves to even) that fits 32 bits.
@@ -150,12 +148,13 @@ std::optional<QString> loaded(const NumberBox& box, const QString& stored) {
 
 } // namespace
 
-AutomatedImportDialog::AutomatedImportDialog(QWidget* parent) : QDialog(parent) {
+AutomatedImportDialog::AutomatedImportDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigNTSvc");
     setWindowTitle("Automated Import Configuration");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConfigDialogToolBar(
-        this, [this] { return ApplySettings(); }, "12044",
+        m_services, this, [this] { return ApplySettings(); }, "12044",
         {{"check", "Apply Settings", "Applies settings (but does not save into configuration XML)"},
          {"save", "Save Settings", "Applies Settings and Saves them into Configuration XML"},
          {"help", "Help", "Displays Help Article"},
@@ -240,7 +239,7 @@ QRadioButton* AutomatedImportDialog::option(const char* name) const {
 
 void AutomatedImportDialog::loadControls() {
     if (!LoadSettings())
-        message("Failed to refresh UI from CONFIG", 0);
+        message(m_services, "Failed to refresh UI from CONFIG", 0);
 }
 
 bool AutomatedImportDialog::LoadSettings() {
@@ -249,7 +248,7 @@ bool AutomatedImportDialog::LoadSettings() {
             for (const NumberBox& row : kNumberBoxes) {
                 if (row.shownAsStored != shownAsStored)
                     continue;
-                const auto text = loaded(row, item(row.key));
+                const auto text = loaded(row, item(m_services.config(), row.key));
                 if (!text)
                     return false;
                 box(row.name)->setText(*text);
@@ -258,23 +257,25 @@ bool AutomatedImportDialog::LoadSettings() {
         };
         if (!loadBoxes(true))
             return false;
-        m_loadedLastRunText = item(kLastRunKey);
+        m_loadedLastRunText = item(m_services.config(), kLastRunKey);
         m_loadedLastRun = QDateTime();
         // A time in a daylight-saving gap of this computer's zone is no valid
         // local moment, but its date and time are what the picker shows.
-        const QDateTime lastRun = DateText::Parse(m_loadedLastRunText);
-        if (!lastRun.date().isValid() || !lastRun.time().isValid())
+        const QDateTime lastRun = DateText::ParseFields(m_loadedLastRunText);
+        if (!lastRun.isValid())
             return false;
-        m_start->setDateTime(QDateTime(lastRun.date(), lastRun.time(), Qt::UTC));
+        m_start->setDateTime(lastRun);
         m_loadedLastRun = m_start->dateTime();
-        const ScheduleOption& chosen = item(kSchedule[0].key) == QLatin1String("YES")   ? kSchedule[0]
-                                       : item(kSchedule[1].key) == QLatin1String("YES") ? kSchedule[1]
-                                                                                        : kSchedule[2];
+        const ScheduleOption& chosen =
+            item(m_services.config(), kSchedule[0].key) == QLatin1String("YES")   ? kSchedule[0]
+            : item(m_services.config(), kSchedule[1].key) == QLatin1String("YES") ? kSchedule[1]
+                                                                                  : kSchedule[2];
         option(chosen.option)->setChecked(true);
         if (!loadBoxes(false))
             return false;
         for (const Switch& row : kSwitches)
-            option(item(row.key) == QLatin1String("YES") ? row.yesOption : row.noOption)->setChecked(true);
+            option(item(m_services.config(), row.key) == QLatin1String("YES") ? row.yesOption : row.noOption)
+                ->setChecked(true);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -305,16 +306,17 @@ bool AutomatedImportDialog::ApplySettings() {
         for (const Switch& row : kSwitches)
             writes.emplace_back(kPrefix + row.key, option(row.yesOption)->isChecked() ? "YES" : "NO");
         for (const auto& [key, value] : writes)
-            if (!Config->ItemExists(key))
+            if (!m_services.config().ItemExists(key))
                 return false;
 
         for (const NumberBox* row : rejected) {
-            message("Invalid value provided for '" + kPrefix + row->key + "'. Will use previous value.", 48,
+            message(m_services,
+                    "Invalid value provided for '" + kPrefix + row->key + "'. Will use previous value.", 48,
                     "Validation failed");
-            box(row->name)->setText(item(row->key));
+            box(row->name)->setText(item(m_services.config(), row->key));
         }
         for (const auto& [key, value] : writes)
-            Config->setItem(key, value);
+            m_services.config().setItem(key, value);
         return true;
     } catch (const std::exception&) {
         return false;

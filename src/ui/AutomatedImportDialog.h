@@ -15,10 +15,12 @@ class QRadioButton;
 
 namespace limsbridge {
 
+class Services;
+
 class AutomatedImportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AutomatedImportDialog(QWidget* parent = nullptr);
+    explicit AutomatedImportDialog(const Services& services, QWidget* parent = nullptr);
 
     //! Loads the controls; a failure is shown and the controls keep what they hold.
     void loadControls();
@@ -30,6 +32,7 @@ public:
     bool ApplySettings();
 
 private:
+    const Services& m_services;
     QLineEdit* box(const char* name) const;
     QRadioButton* option(const char* name) const;
 

@@ -1,7 +1,6 @@
 #include "ui/ChangeConfigPasswordDialog.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "ui/ConfigProtectionPassword.h"
 #include "ui/DialogButtonRow.h"
 
@@ -12,7 +11,8 @@
 
 namespace limsbridge {
 
-ChangeConfigPasswordDialog::ChangeConfigPasswordDialog(QWidget* parent) : QDialog(parent) {
+ChangeConfigPasswordDialog::ChangeConfigPasswordDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonChangeConfigPassword");
     setWindowTitle("Change Configuration Protection Password");
     auto* layout = new QVBoxLayout(this);
@@ -26,7 +26,7 @@ ChangeConfigPasswordDialog::ChangeConfigPasswordDialog(QWidget* parent) : QDialo
         edit->setEchoMode(QLineEdit::Password);
     layout->addWidget(new QLabel("NOTE: Default current password is '58203'", this));
     AddOkCancelHelpButtons(
-        this, layout, [this] { okPressed(); }, "12055");
+        m_services, this, layout, [this] { okPressed(); }, "12055");
 }
 
 QString ChangeConfigPasswordDialog::newPassword() const {
@@ -35,7 +35,7 @@ QString ChangeConfigPasswordDialog::newPassword() const {
 
 void ChangeConfigPasswordDialog::okPressed() {
     QString refusal;
-    if (!IsConfigProtectionPassword(m_current->text()))
+    if (!IsConfigProtectionPassword(m_services.config(), m_current->text()))
         refusal = "Provided Current Password is invalid";
     else if (m_new1->text() != m_new2->text())
         refusal = "New passwords do not match.";
@@ -45,8 +45,7 @@ void ChangeConfigPasswordDialog::okPressed() {
         accept();
         return;
     }
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(refusal, 48, "Unable to change password");
+    m_services.ask(refusal, 48, "Unable to change password");
 }
 
 void ChangeConfigPasswordDialog::done(int result) {

@@ -8,10 +8,12 @@ class QLineEdit;
 
 namespace limsbridge {
 
+class Services;
+
 class ChangeConfigPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ChangeConfigPasswordDialog(QWidget* parent = nullptr);
+    explicit ChangeConfigPasswordDialog(const Services& services, QWidget* parent = nullptr);
 
     //! True unless OK passed every check: Cancel, Escape and the frame's close box cancel.
     bool CancelPressed = false;
@@ -21,6 +23,7 @@ public:
     void done(int result) override;
 
 private:
+    const Services& m_services;
     void okPressed();
 
     QLineEdit* m_current = nullptr;

@@ -1,13 +1,10 @@
 #include "ui/CollectorDialog.h"
 
 #include "VersionInfo.h"
-#include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
-#include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
@@ -37,19 +34,20 @@ const QString kUnassigned = QStringLiteral("{{{    Not yet assigned    }}}");
 
 } // namespace
 
-CollectorDialog::CollectorDialog(QWidget* parent)
-    : QDialog(parent), m_startProgram([](const QString& program, const QStringList& arguments) {
+CollectorDialog::CollectorDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services),
+      m_startProgram([](const QString& program, const QStringList& arguments) {
           return QProcess::startDetached(program, arguments);
       }) {
     setObjectName("CommonConfigCollector");
     setWindowTitle("Collector Configuration");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConfigDialogToolBar(
-        this,
+        m_services, this,
         [this] {
             if (!ApplyCollector())
                 return false;
-            LogActivity("This Collector is now designated as : " + m_collectors->currentText(), 0);
+            m_services.logActivity("This Collector is now designated as : " + m_collectors->currentText(), 0);
             return true;
         },
         "12042"));
@@ -93,13 +91,12 @@ void CollectorDialog::loadControls() {
         m_collectors->setCurrentIndex(0);
         m_listRead = FillCollectorList();
         SelectConfiguredCollector();
-        if (Config->ItemExists(kProgramKey) && !Config->item(kProgramKey).isEmpty()) {
+        if (m_services.config().ItemExists(kProgramKey) && !m_services.config().item(kProgramKey).isEmpty()) {
             m_launchFrame->show();
             resize(width(), 180);
         }
     } catch (const std::exception&) {
-        if (MsgBoxHandler)
-            MsgBoxHandler->QorMsgBox("Failed to refresh UI from CONFIG", 0);
+        m_services.ask("Failed to refresh UI from CONFIG", 0);
     }
     if (!m_listRead)
         showListUnavailable();
@@ -108,7 +105,7 @@ void CollectorDialog::loadControls() {
 // A list that could not be read is not an empty one: offering only "not yet
 // assigned" would let a check or save wipe the stored designation.
 void CollectorDialog::showListUnavailable() {
-    const QString stored = Config->item(kCollectorKey);
+    const QString stored = m_services.config().item(kCollectorKey);
     const auto id = TextConversions::CInt(stored);
     m_collectors->clear();
     m_versions = QStringList{QString()};
@@ -124,7 +121,7 @@ void CollectorDialog::showListUnavailable() {
 }
 
 bool CollectorDialog::FillCollectorList() {
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(m_services, m_services.config());
     if (!root)
         return false;
     DbRecordset rows("select interface_id, name, lu_version from g2_server where lu_id=" +
@@ -138,7 +135,7 @@ bool CollectorDialog::FillCollectorList() {
 }
 
 void CollectorDialog::SelectConfiguredCollector() {
-    const auto configured = TextConversions::CInt(Config->item(kCollectorKey));
+    const auto configured = TextConversions::CInt(m_services.config().item(kCollectorKey));
     if (!configured)
         return;
     const int index = m_collectors->findData(int(*configured));
@@ -150,9 +147,9 @@ bool CollectorDialog::ApplyCollector() {
     if (!m_listRead)
         return false;
     const int index = m_collectors->currentIndex();
-    Config->setItem(kCollectorKey, QString::number(m_collectors->currentData().toInt()));
+    m_services.config().setItem(kCollectorKey, QString::number(m_collectors->currentData().toInt()));
     if (index > 0)
-        CheckCollectorVersion(m_versions.value(index));
+        CheckCollectorVersion(m_services, m_versions.value(index));
     return true;
 }
 
@@ -165,22 +162,22 @@ QString CollectorDialog::CollectorProgramPath(const QString& collectorId) {
     return App::Path() + "/collector/k" + collectorId + ".exe";
 }
 
-bool CollectorDialog::ProgramExists(const QString& path) {
+bool CollectorDialog::ProgramExists(const QString& path) const {
     const QFileInfo file(path);
-    if (!file.exists() && Logger && !file.dir().exists())
-        Logger->WriteLog("Collector folder not found: " + file.absolutePath(), 1);
+    if (!file.exists() && !file.dir().exists())
+        m_services.log("Collector folder not found: " + file.absolutePath(), 1);
     return file.isFile();
 }
 
 void CollectorDialog::LaunchCollector() {
-    LogActivity("Starting Collector", 1);
-    const QString id = Config->item(kProgramKey);
+    m_services.logActivity("Starting Collector", 1);
+    const QString id = m_services.config().item(kProgramKey);
     // The id becomes part of a path: anything but a plain name could reach
     // a program outside the collector folder.
     const QString path = CollectorProgramPath(IsPlainProgramName(id) ? id : QString());
     if (IsPlainProgramName(id) && ProgramExists(path) && m_startProgram(path, {"VISIBLE"}))
         return;
-    LogActivity("Unable to launch " + path + ", program not available", 0);
+    m_services.logActivity("Unable to launch " + path + ", program not available", 0);
 }
 
 } // namespace limsbridge

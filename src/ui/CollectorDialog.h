@@ -14,10 +14,12 @@ class QLabel;
 
 namespace limsbridge {
 
+class Services;
+
 class CollectorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CollectorDialog(QWidget* parent = nullptr);
+    explicit CollectorDialog(const Services& services, QWidget* parent = nullptr);
 
     void loadControls();
     //! Adds one entry per collector of this product, ordered by name; false
@@ -32,7 +34,7 @@ public:
     static QString CollectorProgramPath(const QString& collectorId);
     //! True for an id that can name a file of the collector folder and no other.
     static bool IsPlainProgramName(const QString& collectorId);
-    static bool ProgramExists(const QString& path);
+    bool ProgramExists(const QString& path) const;
     void LaunchCollector();
 
     //! How the program is started (detached, without a shell, by default).
@@ -41,6 +43,7 @@ public:
     }
 
 private:
+    const Services& m_services;
     //! Shows the stored designation alone, and why the list is missing.
     void showListUnavailable();
 

@@ -1,7 +1,6 @@
 #include "ui/ConfigPasswordDialog.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "ui/ConfigProtectionPassword.h"
 #include "ui/DialogButtonRow.h"
 
@@ -11,7 +10,8 @@
 
 namespace limsbridge {
 
-ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent) : QDialog(parent) {
+ConfigPasswordDialog::ConfigPasswordDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonAskForConfigPassword");
     setWindowTitle("Configuration is password protected");
     auto* layout = new QVBoxLayout(this);
@@ -22,16 +22,15 @@ ConfigPasswordDialog::ConfigPasswordDialog(QWidget* parent) : QDialog(parent) {
     note->setWordWrap(true);
     layout->addWidget(note);
     AddOkCancelHelpButtons(
-        this, layout, [this] { okPressed(); }, "12056");
+        m_services, this, layout, [this] { okPressed(); }, "12056");
 }
 
 void ConfigPasswordDialog::okPressed() {
-    if (IsConfigProtectionPassword(m_current->text())) {
+    if (IsConfigProtectionPassword(m_services.config(), m_current->text())) {
         accept();
         return;
     }
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox("Provided Current Password is invalid", 48, "Invalid Password");
+    m_services.ask("Provided Current Password is invalid", 48, "Invalid Password");
 }
 
 void ConfigPasswordDialog::done(int result) {

@@ -8,10 +8,12 @@ class QLineEdit;
 
 namespace limsbridge {
 
+class Services;
+
 class ConfigPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ConfigPasswordDialog(QWidget* parent = nullptr);
+    explicit ConfigPasswordDialog(const Services& services, QWidget* parent = nullptr);
 
     //! True unless the right password was given: Cancel, Escape and the
     //! frame's close box all cancel, so closing never counts as the password.
@@ -20,6 +22,7 @@ public:
     void done(int result) override;
 
 private:
+    const Services& m_services;
     void okPressed();
 
     QLineEdit* m_current = nullptr;

@@ -1,12 +1,11 @@
 #include "ui/ConfigProtectionPassword.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 
 namespace limsbridge {
 
-bool IsConfigProtectionPassword(const QString& typed) {
-    return Config && typed == Config->item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD");
+bool IsConfigProtectionPassword(const ConfigStore& config, const QString& typed) {
+    return typed == config.item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD");
 }
 
 } // namespace limsbridge

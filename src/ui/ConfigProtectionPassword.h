@@ -6,7 +6,9 @@
 
 namespace limsbridge {
 
+class ConfigStore;
+
 //! True when typed is the configuration's protection password.
-bool IsConfigProtectionPassword(const QString& typed);
+bool IsConfigProtectionPassword(const ConfigStore& config, const QString& typed);
 
 } // namespace limsbridge

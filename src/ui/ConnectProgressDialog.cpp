@@ -10,7 +10,8 @@
 
 namespace limsbridge {
 
-ConnectProgressDialog::ConnectProgressDialog(QWidget* parent) : QDialog(parent) {
+ConnectProgressDialog::ConnectProgressDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonUIConnectProgress");
     setWindowTitle(QStringLiteral("Vell OXMO"));
     m_caption = new QLabel(QStringLiteral("Connecting to Vell OXMO..."), this);
@@ -30,7 +31,7 @@ bool ConnectProgressDialog::ConnectNow() {
         m_resErrorMessage = QStringLiteral("91 - Object variable or With block variable not set");
         return false;
     }
-    return ConnectWithListLines(*m_inCnn, m_resErrorMessage);
+    return ConnectWithListLines(m_services, *m_inCnn, m_resErrorMessage);
 }
 
 void ConnectProgressDialog::showEvent(QShowEvent* event) {
@@ -60,12 +61,12 @@ void ConnectProgressDialog::onActivated() {
     hide();
 }
 
-ConnectProgressWindow::ConnectProgressWindow() = default;
+ConnectProgressWindow::ConnectProgressWindow(const Services& services) : m_services(services) {}
 ConnectProgressWindow::~ConnectProgressWindow() = default;
 
 void ConnectProgressWindow::showModeless() {
     if (!m_modeless)
-        m_modeless = std::make_unique<ConnectProgressDialog>();
+        m_modeless = std::make_unique<ConnectProgressDialog>(m_services);
     m_modeless->show();
     m_modeless->raise();
 }
@@ -76,7 +77,7 @@ void ConnectProgressWindow::hideWindow() {
 }
 
 bool ConnectProgressWindow::connectModally(DbConnection& connection, QString& errorText, QObject* owner) {
-    ConnectProgressDialog window(qobject_cast<QWidget*>(owner));
+    ConnectProgressDialog window(m_services, qobject_cast<QWidget*>(owner));
     window.setInCnn(&connection);
     window.setShowOnActivate(true);
     window.exec();

@@ -12,12 +12,14 @@ class QLabel;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 
 class ConnectProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ConnectProgressDialog(QWidget* parent = nullptr);
+    explicit ConnectProgressDialog(const Services& services, QWidget* parent = nullptr);
     ~ConnectProgressDialog() override;
 
     //! The connection ConnectNow opens; not owned.
@@ -39,6 +41,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    const Services& m_services;
     void onActivated();
 
     QLabel* m_caption = nullptr;
@@ -50,10 +53,10 @@ private:
     QString m_resErrorMessage;
 };
 
-//! The window as interactive mode installs it with setConnectProgress.
+//! The window as interactive mode puts it into the services.
 class ConnectProgressWindow : public ConnectProgress {
 public:
-    ConnectProgressWindow();
+    explicit ConnectProgressWindow(const Services& services);
     ~ConnectProgressWindow() override;
 
     void showModeless() override;
@@ -61,6 +64,7 @@ public:
     bool connectModally(DbConnection& connection, QString& errorText, QObject* owner) override;
 
 private:
+    const Services& m_services;
     std::unique_ptr<ConnectProgressDialog> m_modeless;
 };
 

@@ -3,8 +3,7 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/RaisedError.h"
 #include "service/ServiceControl.h"
@@ -40,13 +39,14 @@ QString comparable(const QString& key, const QString& stored) {
 
 } // namespace
 
-CsvSettingsNotice::CsvSettingsNotice() {
-    if (!Config || !Config->ChangeWasMade() || !QFileInfo(Config->path()).isFile())
+CsvSettingsNotice::CsvSettingsNotice(const Services& services) : m_services(services) {
+    const ConfigStore& config = services.config();
+    if (!config.ChangeWasMade() || !QFileInfo(config.path()).isFile())
         return;
     // The file read as the service reads it when it starts, into a store of
     // its own, so that the one the window uses keeps its unsaved changes.
     ConfigStore saved;
-    saved.setPath(Config->path());
+    saved.setPath(config.path());
     RegisterCoreKeys(saved, Clock::now());
     if (!saved.ReadConfig())
         return;
@@ -57,27 +57,29 @@ CsvSettingsNotice::CsvSettingsNotice() {
 }
 
 bool CsvSettingsNotice::csvSettingChanged() const {
+    const ConfigStore& config = m_services.config();
     for (const auto& [key, value] : m_saved) {
-        if (Config->ItemExists(key) && comparable(key, Config->item(key)) != value)
+        if (config.ItemExists(key) && comparable(key, config.item(key)) != value)
             return true;
     }
     return false;
 }
 
 void CsvSettingsNotice::offerServiceRestart() const {
-    if (m_saved.empty() || !Config || !MsgBoxHandler || !csvSettingChanged())
+    if (m_saved.empty() || !csvSettingChanged())
         return;
-    const QString serviceName = Config->item("OPTIONS\\INSTANCE_SERVICE_NAME").trimmed();
-    if (ServiceControl().ServiceStatus(QString(), serviceName) != QLatin1String("Running"))
+    const QString serviceName = m_services.config().item("OPTIONS\\INSTANCE_SERVICE_NAME").trimmed();
+    if (ServiceControl(m_services.waitingWork()).ServiceStatus(QString(), serviceName) !=
+        QLatin1String("Running"))
         return;
     const QString prompt = "The automated import service is running and keeps the CSV settings it loaded "
                            "when it started. It uses the changed settings after a restart.\r\n\r\n"
                            "Restart the service now?";
-    if (MsgBoxHandler->QorMsgBox(prompt, kYesNoQuestion, "CSV settings") != kYes)
+    if (m_services.ask(prompt, kYesNoQuestion, "CSV settings") != kYes)
         return;
     // Restarted as the status window starts and stops it: a refusal of the
     // service manager is said with its reason.
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     QString why;
     if (watcher.Init(nullptr) && watcher.InitServiceControl(serviceName, nullptr, why))
         watcher.restartService();

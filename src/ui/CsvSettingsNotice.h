@@ -10,11 +10,13 @@
 
 namespace limsbridge {
 
+class Services;
+
 class CsvSettingsNotice {
 public:
     //! Notes the CSV settings the configuration file holds before a save:
     //! none when no change waits to be saved or the file cannot be read.
-    CsvSettingsNotice();
+    explicit CsvSettingsNotice(const Services& services);
 
     //! After the file was saved: when a CSV setting differs from the one noted
     //! and the service is running, asks whether to restart it; Yes restarts it.
@@ -24,6 +26,7 @@ private:
     bool csvSettingChanged() const;
 
     //! Each CSV key with the value the file held, in the form compared.
+    const Services& m_services;
     std::map<QString, QString> m_saved;
 };
 

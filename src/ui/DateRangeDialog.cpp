@@ -46,7 +46,8 @@ QDateTime wholeSeconds(const QDateTime& value) {
 
 } // namespace
 
-DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent) {
+DateRangeDialog::DateRangeDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonUIDatePicker");
     setWindowTitle("Select Date Range to Import");
     auto* layout = new QVBoxLayout(this);
@@ -87,7 +88,7 @@ DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent) {
         m_wasCancelled = true;
         reject();
     });
-    connect(help, &QAction::triggered, this, [] { ShowHelpOrSay("12058"); });
+    connect(help, &QAction::triggered, this, [this] { ShowHelpOrSay(m_services, "12058"); });
     connect(m_shortcuts, &QComboBox::activated, this,
             [this](int index) { fillFromShortcut(index, shortcutBase()); });
     for (QDateTimeEdit* picker : {m_start, m_end})

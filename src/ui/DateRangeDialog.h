@@ -13,10 +13,12 @@ class QVBoxLayout;
 
 namespace limsbridge {
 
+class Services;
+
 class DateRangeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DateRangeDialog(QWidget* parent = nullptr);
+    explicit DateRangeDialog(const Services& services, QWidget* parent = nullptr);
 
     //! Fills the pickers from "YESTERDAY AND TODAY" at the current time.
     virtual void loadControls();
@@ -47,6 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const Services& m_services;
     QVBoxLayout* m_body = nullptr;
     QComboBox* m_shortcuts = nullptr;
     QDateTimeEdit* m_start = nullptr;

@@ -6,7 +6,7 @@
 namespace limsbridge {
 
 DateRangeAnswer DateRangeDialogs::AskDateRange() {
-    DateRangeDialog dialog(m_owner);
+    DateRangeDialog dialog(m_services, m_owner);
     dialog.loadControls();
     dialog.exec();
     return DateRangeAnswer{dialog.WasCancelled(), dialog.startValue(), dialog.endValue()};
@@ -14,7 +14,7 @@ DateRangeAnswer DateRangeDialogs::AskDateRange() {
 
 DateRangeAnswer DateRangeDialogs::AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
                                                   double interfaceOffset, ServerClock& serverClock) {
-    UtcDateRangeDialog dialog(m_owner);
+    UtcDateRangeDialog dialog(m_services, m_owner);
     dialog.Init(collectorTimeZoneId, collectorOffset, interfaceOffset, &serverClock);
     dialog.loadControls();
     dialog.exec();

@@ -8,15 +8,18 @@ class QWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class DateRangeDialogs : public DateRangeQuestion {
 public:
-    explicit DateRangeDialogs(QWidget* owner) : m_owner(owner) {}
+    DateRangeDialogs(const Services& services, QWidget* owner) : m_services(services), m_owner(owner) {}
 
     DateRangeAnswer AskDateRange() override;
     DateRangeAnswer AskDateRangeUtc(qint32 collectorTimeZoneId, double collectorOffset,
                                     double interfaceOffset, ServerClock& serverClock) override;
 
 private:
+    const Services& m_services;
     QWidget* m_owner;
 };
 

@@ -1,9 +1,6 @@
 #include "ui/DefinitionFileDialog.h"
 
-#include "core/ActivityLog.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "plantdb/DefinitionUpload.h"
 #include "platform/RaisedError.h"
 
@@ -39,24 +36,22 @@ void DefinitionFileDialog::setBusy(bool busy) {
         QApplication::restoreOverrideCursor();
 }
 
-void UploadDefinitionFromMenu(QWidget* owner) {
+void UploadDefinitionFromMenu(const Services& services, QWidget* owner) {
     DefinitionFileDialog question(owner);
     bool uploaded = false;
     try {
-        DefinitionUpload upload(question);
+        DefinitionUpload upload(services, question);
         uploaded = upload.UploadCurrentDefinition();
     } catch (const RaisedError& error) {
         // Connection settings that are no numbers raise before anything is stored.
-        if (Logger)
-            Logger->WriteLog("UploadCurrentDefinition Error: " + QString::number(error.number()) + " - " +
-                                 error.description(),
-                             0);
+        services.log("UploadCurrentDefinition Error: " + QString::number(error.number()) + " - " +
+                         error.description(),
+                     0);
     }
     question.setBusy(false);
     if (!uploaded) {
-        if (MsgBoxHandler)
-            MsgBoxHandler->QorMsgBox(QStringLiteral("Failed to upload"), 0);
-        LogActivity(QStringLiteral("Upload Failed."), 0);
+        services.ask(QStringLiteral("Failed to upload"), 0);
+        services.logActivity(QStringLiteral("Upload Failed."), 0);
     }
 }
 

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class DefinitionFileDialog : public DefinitionFileQuestion {
 public:
     explicit DefinitionFileDialog(QWidget* owner) : m_owner(owner) {}
@@ -24,6 +26,6 @@ private:
 
 //! The main window's "Upload definition file to Vell OXMO": the upload, and
 //! on failure the "Failed to upload" box and the activity line "Upload Failed.".
-void UploadDefinitionFromMenu(QWidget* owner);
+void UploadDefinitionFromMenu(const Services& services, QWidget* owner);
 
 } // namespace limsbridge

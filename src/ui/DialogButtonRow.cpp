@@ -35,8 +35,8 @@ QGroupBox* MakeOptionPair(QWidget* owner, const QString& frame, const char* on, 
     return group;
 }
 
-void AddOkCancelHelpButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> onOk,
-                            const QString& helpTopic) {
+void AddOkCancelHelpButtons(const Services& services, QDialog* dialog, QVBoxLayout* layout,
+                            std::function<void()> onOk, const QString& helpTopic) {
     auto* row = new QHBoxLayout;
     auto button = [dialog, row](const char* name, const char* caption, const char* icon) {
         auto* pushButton = new QPushButton(UiIcon(icon), caption, dialog);
@@ -51,7 +51,7 @@ void AddOkCancelHelpButtons(QDialog* dialog, QVBoxLayout* layout, std::function<
     QObject::connect(button("btnCancel", "Cancel", "cancel"), &QPushButton::clicked, dialog,
                      &QDialog::reject);
     QObject::connect(button("btnHelpMe", "Help", "help"), &QPushButton::clicked, dialog,
-                     [helpTopic] { ShowHelpOrSay(helpTopic); });
+                     [&services, helpTopic] { ShowHelpOrSay(services, helpTopic); });
     layout->addLayout(row);
 }
 

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace limsbridge {
 
+class Services;
+
 //! A line edit named name inside a frame titled frame, added to layout.
 QLineEdit* AddFramedLineEdit(QWidget* owner, QVBoxLayout* layout, const char* name, const QString& frame);
 
@@ -25,7 +27,7 @@ QGroupBox* MakeOptionPair(QWidget* owner, const QString& frame, const char* on, 
 
 //! Adds the buttons btnOK, btnCancel and btnHelpMe; OK calls onOk, which
 //! decides whether the dialog is accepted.
-void AddOkCancelHelpButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> onOk,
-                            const QString& helpTopic);
+void AddOkCancelHelpButtons(const Services& services, QDialog* dialog, QVBoxLayout* layout,
+                            std::function<void()> onOk, const QString& helpTopic);
 
 } // namespace limsbridge

@@ -1,8 +1,7 @@
 #include "ui/HelpButton.h"
 
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 
 namespace limsbridge {
 
@@ -10,9 +9,9 @@ namespace {
 constexpr int kExclamation = 48;
 } // namespace
 
-void ShowHelpOrSay(const QString& topic) {
-    if (!ShowHelpTopic(topic) && MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(QStringLiteral("Unable to display help"), kExclamation);
+void ShowHelpOrSay(const Services& services, const QString& topic) {
+    if (!ShowHelpTopic(services, topic))
+        services.ask(QStringLiteral("Unable to display help"), kExclamation);
 }
 
 } // namespace limsbridge

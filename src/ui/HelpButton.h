@@ -6,7 +6,9 @@
 
 namespace limsbridge {
 
+class Services;
+
 //! Opens the topic's page; on failure shows "Unable to display help" (48).
-void ShowHelpOrSay(const QString& topic);
+void ShowHelpOrSay(const Services& services, const QString& topic);
 
 } // namespace limsbridge

@@ -2,10 +2,9 @@
 
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
-#include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "core/ValueConversions.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
@@ -29,9 +28,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void message(const QString& prompt, int buttons) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons);
+void message(const Services& services, const QString& prompt, int buttons) {
+    services.ask(prompt, buttons);
 }
 
 struct BusyCursor {
@@ -64,7 +62,8 @@ std::unique_ptr<DbConnection> openRoot(ConnectionManager& manager) {
 
 } // namespace
 
-LastRunDialog::LastRunDialog(QWidget* parent) : QDialog(parent) {
+LastRunDialog::LastRunDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonLastRunViewer");
     setWindowTitle("Last Run Dates");
     auto* layout = new QVBoxLayout(this);
@@ -89,11 +88,11 @@ LastRunDialog::LastRunDialog(QWidget* parent) : QDialog(parent) {
 
     connect(save, &QAction::triggered, this, [this] {
         if (SaveLastRuns())
-            message("Saved successfully", 64);
+            message(m_services, "Saved successfully", 64);
         else
-            message("Unable to save last run dates", 48);
+            message(m_services, "Unable to save last run dates", 48);
     });
-    connect(help, &QAction::triggered, this, [] { ShowHelpOrSay("12213"); });
+    connect(help, &QAction::triggered, this, [this] { ShowHelpOrSay(m_services, "12213"); });
     connect(close, &QAction::triggered, this, &QDialog::reject);
     resize(820, 360);
 }
@@ -106,12 +105,13 @@ void LastRunDialog::LoadLastRuns() {
     BusyCursor busy;
     m_grid->setRowCount(0);
     try {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager, *Config))
+        ConnectionManager manager(m_services.logger());
+        if (!ConfigureConnectionManager(manager, m_services.config()))
             return;
         std::unique_ptr<DbConnection> root = openRoot(manager);
-        m_lastRuns.setInterfaceID(ValueConversions::toLong(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
-        VariableGatherer gatherer(*Config);
+        m_lastRuns.setInterfaceID(
+            ValueConversions::toLong(m_services.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID")));
+        VariableGatherer gatherer(m_services, m_services.config());
         if (!gatherer.ReadZuriVARU(m_lastRuns.InterfaceID(), *root))
             return;
         m_grid->setRowCount(gatherer.TotalFacility());
@@ -142,12 +142,14 @@ void LastRunDialog::LoadLastRuns() {
         m_grid->resizeColumnsToContents();
     } catch (const RaisedError& error) {
         m_grid->setRowCount(0);
-        message("Unable to read last run dates from Vell OXMO" + kCrLf + QString::number(error.number()) +
+        message(m_services,
+                "Unable to read last run dates from Vell OXMO" + kCrLf + QString::number(error.number()) +
                     " - " + error.description(),
                 48);
     } catch (const std::exception& error) {
         m_grid->setRowCount(0);
-        message("Unable to read last run dates from Vell OXMO" + kCrLf + "0 - " +
+        message(m_services,
+                "Unable to read last run dates from Vell OXMO" + kCrLf + "0 - " +
                     QString::fromUtf8(error.what()),
                 48);
     }
@@ -157,8 +159,8 @@ bool LastRunDialog::SaveLastRuns() {
     if (m_grid->rowCount() == 0)
         return false;
     try {
-        ConnectionManager manager;
-        if (!ConfigureConnectionManager(manager, *Config))
+        ConnectionManager manager(m_services.logger());
+        if (!ConfigureConnectionManager(manager, m_services.config()))
             return false;
         std::unique_ptr<DbConnection> root = openRoot(manager);
         bool saved = true;

@@ -11,6 +11,8 @@ class QTableWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class LastRunDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
         ColumnCount
     };
 
-    explicit LastRunDialog(QWidget* parent = nullptr);
+    explicit LastRunDialog(const Services& services, QWidget* parent = nullptr);
 
     void loadControls();
     void LoadLastRuns();
@@ -38,6 +40,7 @@ public:
     QTableWidget* grid() const { return m_grid; }
 
 private:
+    const Services& m_services;
     QTableWidget* m_grid = nullptr;
     LastRunRecord m_lastRuns;
 };

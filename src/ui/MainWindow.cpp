@@ -1,8 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "csvcloud/CsvImportWorkflows.h"
 #include "import/DateRangeQuestion.h"
@@ -98,8 +98,9 @@ MainWindowImports DefaultMainWindowImports() {
     return imports;
 }
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_imports(DefaultMainWindowImports()),
+MainWindow::MainWindow(Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_cloudOperations(services),
+      m_imports(DefaultMainWindowImports()),
       m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     m_activityLog = new QListWidget(this);
     m_activityLog->setObjectName("lstActivityLog");
@@ -109,7 +110,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_lines = new ActivityLineDelegate(m_activityLog);
     setCentralWidget(m_activityLog);
     // While the cloud service or the service manager is asked, the window keeps painting.
-    InstallOffWindowThreadWaiting();
+    m_services.setWaitingWork([this](const std::function<void()>& work) { m_offWindow.run(work); });
     statusBar()->setObjectName("StatusBar1");
     // The clicked line, whole: wrapped over as many rows as it takes.
     m_clickedLine = new WrappedLineLabel(this);
@@ -134,21 +135,23 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    if (activitySink() == this)
-        setActivitySink(nullptr);
-    if (m_protection && configPasswordPrompt() == m_protection.get())
-        setConfigPasswordPrompt(nullptr);
+    m_services.setWaitingWork({});
+    if (m_services.activitySink() == this)
+        m_services.setActivitySink(nullptr);
+    if (m_protection && m_services.passwordPrompt() == m_protection.get())
+        m_services.setPasswordPrompt(nullptr);
 }
 
 void MainWindow::prepareWindow() {
-    m_dateDialogs = std::make_unique<DateRangeDialogs>(this);
-    m_picker = std::make_unique<VariablePickerDialogs>(this);
-    m_protection = std::make_unique<ProtectionDialogs>(this);
-    setConfigPasswordPrompt(m_protection.get());
-    setActivitySink(this);
+    m_dateDialogs = std::make_unique<DateRangeDialogs>(m_services, this);
+    m_picker = std::make_unique<VariablePickerDialogs>(m_services, this);
+    m_protection = std::make_unique<ProtectionDialogs>(m_services, this);
+    m_services.setPasswordPrompt(m_protection.get());
+    m_services.setActivitySink(this);
     clear();
-    LogActivity("Configuration loaded from " + Config->path(), 0);
-    const auto interfaceId = TextConversions::ToDouble(Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
+    m_services.logActivity("Configuration loaded from " + m_services.config().path(), 0);
+    const auto interfaceId =
+        TextConversions::ToDouble(m_services.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID"));
     if (!interfaceId || *interfaceId == 0) {
         appendLine("WARNING : No designation has been made for this collector instance. Use "
                    "'Configuration\\Collector Configuration' to set it.");
@@ -158,7 +161,7 @@ void MainWindow::prepareWindow() {
 }
 
 void MainWindow::ApplyCsvInputMode() {
-    const bool csvInput = Csv.CsvInputEnabled;
+    const bool csvInput = m_services.csv().CsvInputEnabled;
     action("tbselectvar")->setEnabled(!csvInput);
     for (const char* name : kCsvOffEntries)
         action(name)->setEnabled(!csvInput);
@@ -221,19 +224,19 @@ void MainWindow::buildMenus() {
 
     QMenu* utilities = menuBar()->addMenu("&Utilities");
     addEntry(utilities, "Upload definition file to Vell OXMO", "mnuUpload",
-             [this] { UploadDefinitionFromMenu(this); });
+             [this] { UploadDefinitionFromMenu(m_services, this); });
 
     QMenu* support = menuBar()->addMenu("&Support");
     addEntry(support, "&Release Notes", "mnuReleaseNotes", [this] { OpenSupportPage(false); });
     addEntry(support, "Getting &Support", "mnuUpdates", [this] { OpenSupportPage(true); });
 
     QMenu* help = menuBar()->addMenu("&Help");
-    addEntry(help, "&Contents", "mnuHelpContents", [] { ShowHelpOrSay("12036"); });
+    addEntry(help, "&Contents", "mnuHelpContents", [this] { ShowHelpOrSay(m_services, "12036"); });
     QMenu* chapters = help->addMenu("Cha&pters");
     auto addChapter = [this](QMenu* menu, const HelpChapter& chapter) {
         const QString topic = QString::fromLatin1(chapter.topic);
         addEntry(menu, QString::fromUtf8(chapter.caption), "mnuHelp" + topic,
-                 [topic] { ShowHelpOrSay(topic); });
+                 [this, topic] { ShowHelpOrSay(m_services, topic); });
     };
     for (size_t i = 0; i < kChapters.size(); ++i) {
         if (i == kChapters.size() - 1) {
@@ -261,15 +264,17 @@ void MainWindow::buildToolBar() {
     const Button buttons[] = {
         {"Import All", "wizard", "Imports Data For a Specified Date Range",
          [this] {
-             runImport(Csv.CsvInputEnabled ? m_imports.ImportAllFromCsv : m_imports.ImportAll, false);
+             runImport(m_services.csv().CsvInputEnabled ? m_imports.ImportAllFromCsv : m_imports.ImportAll,
+                       false);
          }},
         {"Import For Vars", "selectvar", "Imports Data For a Set of Variables",
          [this] {
-             if (!Csv.CsvInputEnabled)
+             if (!m_services.csv().CsvInputEnabled)
                  runImport(m_imports.ImportSelected, false);
          }},
         {"Activity Log View", "setup", "", [this] { OpenActivityView(); }},
-        {"Help", "help", "Displays Interface Documentation and Help", [] { ShowHelpOrSay("12036"); }},
+        {"Help", "help", "Displays Interface Documentation and Help",
+         [this] { ShowHelpOrSay(m_services, "12036"); }},
         {"About ...", "voxmo", "Displays Information about this interface version", [this] { ShowAbout(); }},
         {"Exit", "exit", "Exists Application", [this] { close(); }},
     };
@@ -291,7 +296,8 @@ void MainWindow::runImport(const std::function<void(RunContext&)>& import, bool 
     // The workflows let pending events run, so a second import started from a
     // menu would run inside the first one; it is refused instead.
     if (m_importRunning) {
-        LogActivity("An import is already running: wait for it to end before starting another one.", 0);
+        m_services.logActivity(
+            "An import is already running: wait for it to end before starting another one.", 0);
         return;
     }
     if (!import)
@@ -309,7 +315,7 @@ void MainWindow::runImport(const std::function<void(RunContext&)>& import, bool 
     // status bar say that nothing is stored.
     if (testMode) {
         m_runMode->setText("Test run");
-        LogActivity(TestRunLine(), 0);
+        m_services.logActivity(TestRunLine(), 0);
     }
     // The window's dialogs answer the run's questions; a window not yet
     // prepared has none, and its run is headless.
@@ -318,7 +324,7 @@ void MainWindow::runImport(const std::function<void(RunContext&)>& import, bool 
     questions.picker = m_picker.get();
     questions.superUserLogin = m_protection.get();
     questions.progress = m_progressDisplay ? m_progressDisplay : this;
-    RunContext run(*Config, RunContext::Options{testMode, false, m_imports.csvOutput}, questions);
+    RunContext run(m_services, RunContext::Options{testMode, false, m_imports.csvOutput}, questions);
     import(run);
 }
 
@@ -326,7 +332,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_importRunning) {
         // The run ends after its current write; the window closes when it has.
         if (!m_closeRequested)
-            LogActivity("Closing: the import stops after its current write.", 0);
+            m_services.logActivity("Closing: the import stops after its current write.", 0);
         m_closeRequested = true;
         RequestStop();
         event->ignore();
@@ -341,8 +347,8 @@ QString MainWindow::progressText() const {
     return m_progress->text();
 }
 
-QString MainWindow::TestRunLine() {
-    return Csv.CsvOutputEnabled
+QString MainWindow::TestRunLine() const {
+    return m_services.csv().CsvOutputEnabled
                ? QStringLiteral(
                      "TEST RUN: results are read, matched and written to the CSV file as in a real "
                      "import, but the file is not uploaded and Vell OXMO is NEVER modified.")

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "core/ActivityLog.h"
+#include "csvcloud/CloudOperations.h"
 #include "import/ImportProgress.h"
 #include "import/RunContext.h"
+#include "ui/OffWindowThread.h"
 
 #include <QMainWindow>
 
@@ -21,6 +23,8 @@ class QMenu;
 class QUrl;
 
 namespace limsbridge {
+
+class Services;
 
 class ActivityLineDelegate;
 class DateRangeDialogs;
@@ -43,7 +47,7 @@ MainWindowImports DefaultMainWindowImports();
 class MainWindow : public QMainWindow, public ActivitySink, public ImportProgress {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     //! Fills the activity list with its first lines and installs the window's
@@ -77,6 +81,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Services& m_services;
+    //! The cloud operations the advanced configuration's Load read last, kept
+    //! for the window's session.
+    CloudOperationList m_cloudOperations;
+    OffWindowThread m_offWindow;
     void buildMenus();
     void buildToolBar();
     QAction* addEntry(QMenu* menu, const QString& caption, const QString& name,
@@ -105,7 +114,7 @@ private:
     //! Shows a clicked activity line in the status bar.
     void showClickedLine(const QString& line);
     //! The first line of a test import.
-    static QString TestRunLine();
+    QString TestRunLine() const;
 
     QListWidget* m_activityLog = nullptr;
     ActivityLineDelegate* m_lines = nullptr;

@@ -4,11 +4,9 @@
 #include "ui/MainWindow.h"
 
 #include "VersionInfo.h"
-#include "core/ActivityLog.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
-#include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
@@ -43,48 +41,44 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kReleaseNotesHelpTopic = QStringLiteral("13622");
 const QString kSupportHelpTopic = QStringLiteral("13623");
 
-int messageBox(const QString& prompt, int buttons, const QString& title = QString()) {
-    return MsgBoxHandler ? MsgBoxHandler->QorMsgBox(prompt, buttons, title) : 1;
-}
-
 } // namespace
 
 void MainWindow::runHandler(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const RaisedError& error) {
-        LogActivity("Error " + QString::number(error.number()) + " - " + error.description(), 0);
-        messageBox("Error " + QString::number(error.number()) + " - " + error.description(), 48);
+        m_services.logActivity("Error " + QString::number(error.number()) + " - " + error.description(), 0);
+        m_services.ask("Error " + QString::number(error.number()) + " - " + error.description(), 48);
     } catch (const std::exception& error) {
-        LogActivity(QString("Error - ") + error.what(), 0);
-        messageBox(QString("Error - ") + error.what(), 48);
+        m_services.logActivity(QString("Error - ") + error.what(), 0);
+        m_services.ask(QString("Error - ") + error.what(), 48);
     }
 }
 
 void MainWindow::TestConnectionToTarget() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config)) {
-        messageBox("Unable to init Vell OXMO Connection Manager", 48);
+    ConnectionManager manager(m_services.logger());
+    if (!ConfigureConnectionManager(manager, m_services.config())) {
+        m_services.ask("Unable to init Vell OXMO Connection Manager", 48);
         return;
     }
     DbConnection connection;
     manager.ConfigCnn4QORROOT(connection);
     QString errorText;
-    if (!OpenTargetConnection(connection, errorText, false, nullptr)) {
-        messageBox("Error :" + kCrLf + errorText, 48, "Failed to connect to Vell OXMO");
+    if (!OpenTargetConnection(m_services, connection, errorText, false, nullptr)) {
+        m_services.ask("Error :" + kCrLf + errorText, 48, "Failed to connect to Vell OXMO");
         return;
     }
     connection.Close();
 }
 
 void MainWindow::SaveAllConfiguration() {
-    SaveConfigurationWithMessage();
+    SaveConfigurationWithMessage(m_services);
 }
 
 void MainWindow::OpenSupportPage(bool updates) {
-    const QString page = HelpTopicPage(updates ? kSupportHelpTopic : kReleaseNotesHelpTopic);
+    const QString page = HelpTopicPage(m_services, updates ? kSupportHelpTopic : kReleaseNotesHelpTopic);
     if (!QFileInfo(page).isFile() || !m_openUrl(QUrl::fromLocalFile(page)))
-        messageBox("Unable to display help", 48);
+        m_services.ask("Unable to display help", 48);
 }
 
 void MainWindow::ShowAbout() {
@@ -111,56 +105,56 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::OpenConnectionDialog() {
-    PlantConnectionDialog dialog(this);
+    PlantConnectionDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenSourceConfigDialog() {
-    SourceConfigDialog dialog(this);
+    SourceConfigDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenAdvancedDialog() {
-    AdvancedConfigDialog dialog(this);
+    AdvancedConfigDialog dialog(m_services, m_cloudOperations, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenSourceReadTest() {
     // The read test shows the additional info of the map as it is configured now.
-    SourceReadTestDialog dialog(this);
+    SourceReadTestDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenCollectorDialog() {
-    CollectorDialog dialog(this);
+    CollectorDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenLastRunViewer() {
-    LastRunDialog viewer(this);
+    LastRunDialog viewer(m_services, this);
     viewer.loadControls();
     viewer.exec();
 }
 
 void MainWindow::OpenServiceConfigDialog() {
-    AutomatedImportDialog dialog(this);
+    AutomatedImportDialog dialog(m_services, this);
     dialog.loadControls();
     dialog.exec();
 }
 
 void MainWindow::OpenServiceControl() {
-    ServiceControlDialog dialog(this);
+    ServiceControlDialog dialog(m_services, this);
     dialog.startWatching();
     dialog.exec();
 }
 
 void MainWindow::OpenActivityView() {
-    auto* window = new ServiceActivityWindow(this);
+    auto* window = new ServiceActivityWindow(m_services, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     window->startWatching();

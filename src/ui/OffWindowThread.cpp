@@ -1,7 +1,5 @@
 #include "ui/OffWindowThread.h"
 
-#include "platform/WaitingWork.h"
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -11,21 +9,13 @@
 
 namespace limsbridge {
 
-namespace {
-
-// A timer that fires while the window thread waits may itself start work that
-// waits; that work runs at once instead of waiting inside the other wait.
-int g_waiting = 0;
-
-} // namespace
-
-void RunOffWindowThread(const std::function<void()>& work) {
+void OffWindowThread::run(const std::function<void()>& work) {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || QThread::currentThread() != application->thread() || g_waiting > 0) {
+    if (!application || QThread::currentThread() != application->thread() || m_waiting > 0) {
         work();
         return;
     }
-    ++g_waiting;
+    ++m_waiting;
     // An exception of the work reaches the caller, as it would on this thread.
     std::exception_ptr failure;
     QEventLoop waiting;
@@ -42,13 +32,9 @@ void RunOffWindowThread(const std::function<void()>& work) {
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     QApplication::restoreOverrideCursor();
-    --g_waiting;
+    --m_waiting;
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void InstallOffWindowThreadWaiting() {
-    SetWaitingWorkRunner(RunOffWindowThread);
 }
 
 } // namespace limsbridge

@@ -1,9 +1,8 @@
 #include "ui/PlantConnectionDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
@@ -30,9 +29,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kOracle = 0;
 
-void message(const QString& prompt, int buttons, const QString& title = QString()) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons, title);
+void message(const Services& services, const QString& prompt, int buttons, const QString& title = QString()) {
+    services.ask(prompt, buttons, title);
 }
 
 // A time-out as the connection test reads it: a whole number, or nothing.
@@ -58,12 +56,13 @@ QString loadedTimeout(const QString& stored, const char* fallback) {
 
 } // namespace
 
-PlantConnectionDialog::PlantConnectionDialog(QWidget* parent) : QDialog(parent) {
+PlantConnectionDialog::PlantConnectionDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigZuriVARU");
     setWindowTitle("Connection To Vell OXMO");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConfigDialogToolBar(
-        this, [this] { return ApplySettings(); }, "12037"));
+        m_services, this, [this] { return ApplySettings(); }, "12037"));
 
     auto field = [this](const char* name) {
         auto* edit = new QLineEdit(this);
@@ -109,19 +108,21 @@ void PlantConnectionDialog::loadControls() {
     try {
         LoadSettings();
     } catch (const std::exception&) {
-        message("Failed to refresh UI from CONFIG", 0);
+        message(m_services, "Failed to refresh UI from CONFIG", 0);
     }
 }
 
 void PlantConnectionDialog::LoadSettings() {
-    const auto type = TextConversions::ToDouble(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
+    const auto type =
+        TextConversions::ToDouble(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE"));
     m_dbType->setCurrentIndex(type && *type == 1 ? kOracle : 1);
-    m_provider->setText(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER"));
-    m_dataSource->setText(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE"));
-    m_customization->setText(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"));
-    m_connectionTimeout->setText(loadedTimeout(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT"), "15"));
+    m_provider->setText(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER"));
+    m_dataSource->setText(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_DATASOURCE"));
+    m_customization->setText(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS"));
+    m_connectionTimeout->setText(
+        loadedTimeout(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT"), "15"));
     m_commandTimeout->setText(
-        loadedTimeout(Config->item("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT"), "30"));
+        loadedTimeout(m_services.config().item("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT"), "30"));
 }
 
 bool PlantConnectionDialog::TestConnection() {
@@ -129,18 +130,18 @@ bool PlantConnectionDialog::TestConnection() {
     const auto commandTimeout = wholeNumber(m_commandTimeout->text());
     if (!connectionTimeout || !commandTimeout)
         return false;
-    ConnectionManager manager;
+    ConnectionManager manager(m_services.logger());
     const qint16 type = m_dbType->currentIndex() == kOracle ? 1 : 2;
     if (!manager.Init(type, m_provider->text(), m_dataSource->text(), m_customization->text(), false,
                       *connectionTimeout, *commandTimeout)) {
-        message("Connection Init Failed", 48, "Connection test failed");
+        message(m_services, "Connection Init Failed", 48, "Connection test failed");
         return false;
     }
     DbConnection connection;
     manager.ConfigCnn4QORROOT(connection);
     QString errorText;
-    if (!OpenTargetConnection(connection, errorText, true, this)) {
-        message("Connection Error :" + kCrLf + errorText, 48, "Connection test failed");
+    if (!OpenTargetConnection(m_services, connection, errorText, true, this)) {
+        message(m_services, "Connection Error :" + kCrLf + errorText, 48, "Connection test failed");
         return false;
     }
     connection.Close();
@@ -150,7 +151,7 @@ bool PlantConnectionDialog::TestConnection() {
 bool PlantConnectionDialog::TestConnectionWithMessage() {
     if (!TestConnection())
         return false;
-    message("Connection to Vell OXMO was successful.", 64, "Connection successful");
+    message(m_services, "Connection to Vell OXMO was successful.", 64, "Connection successful");
     return true;
 }
 
@@ -172,7 +173,7 @@ bool PlantConnectionDialog::ApplySettings() {
         {"ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", *commandTimeout},
     }};
     for (const auto& [key, value] : values)
-        Config->setItem(key, value);
+        m_services.config().setItem(key, value);
     return true;
 }
 

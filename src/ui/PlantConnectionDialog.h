@@ -13,10 +13,12 @@ class QLineEdit;
 
 namespace limsbridge {
 
+class Services;
+
 class PlantConnectionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PlantConnectionDialog(QWidget* parent = nullptr);
+    explicit PlantConnectionDialog(const Services& services, QWidget* parent = nullptr);
 
     //! Loads the controls from the configuration.
     void loadControls();
@@ -30,6 +32,7 @@ public:
     bool TestConnectionWithMessage();
 
 private:
+    const Services& m_services;
     QComboBox* m_dbType = nullptr;
     QLineEdit* m_provider = nullptr;
     QLineEdit* m_dataSource = nullptr;

@@ -6,13 +6,13 @@
 namespace limsbridge {
 
 bool ProtectionDialogs::askConfigPassword() {
-    ConfigPasswordDialog dialog(m_owner);
+    ConfigPasswordDialog dialog(m_services, m_owner);
     dialog.exec();
     return !dialog.CancelPressed;
 }
 
 bool ProtectionDialogs::askCredentials(DbConnection& rootConnection, QString& userName) {
-    SuperUserLoginDialog dialog(m_owner);
+    SuperUserLoginDialog dialog(m_services, m_owner);
     dialog.Con = &rootConnection;
     dialog.exec();
     if (dialog.CancelPressed)

@@ -10,14 +10,17 @@ class QWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class ProtectionDialogs : public ConfigPasswordPrompt, public SuperUserLogin {
 public:
-    explicit ProtectionDialogs(QWidget* owner) : m_owner(owner) {}
+    ProtectionDialogs(const Services& services, QWidget* owner) : m_services(services), m_owner(owner) {}
 
     bool askConfigPassword() override;
     bool askCredentials(DbConnection& rootConnection, QString& userName) override;
 
 private:
+    const Services& m_services;
     QWidget* m_owner;
 };
 

@@ -1,8 +1,7 @@
 #include "ui/ServiceActivityWindow.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
@@ -26,15 +25,15 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kServiceNameKey = QStringLiteral("OPTIONS\\INSTANCE_SERVICE_NAME");
 
-void failure(const QString& what, const QString& why) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(what + " for the following reason : " + kCrLf + why, 0);
+void failure(const Services& services, const QString& what, const QString& why) {
+    services.ask(what + " for the following reason : " + kCrLf + why, 0);
 }
 
 } // namespace
 
-ServiceActivityWindow::ServiceActivityWindow(QWidget* parent)
-    : QMainWindow(parent), m_openFile([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+ServiceActivityWindow::ServiceActivityWindow(const Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services),
+      m_openFile([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName("CommonNTActivity");
     setWindowIcon(UiIcon("voxmo"));
     QToolBar* toolBar = MakeDialogToolBar(this,
@@ -62,37 +61,39 @@ ServiceActivityWindow::ServiceActivityWindow(QWidget* parent)
     bar->addWidget(m_serviceStatus, 1);
     setStatusBar(bar);
     connect(m_hiddenStatus, &ServiceStatusWidget::captionChanged, m_serviceStatus, &QLabel::setText);
-    m_watcher = std::make_unique<ServiceWatcher>();
+    m_watcher = std::make_unique<ServiceWatcher>(m_services);
     resize(640, 420);
 }
 
 ServiceActivityWindow::~ServiceActivityWindow() = default;
 
-qint32 ServiceActivityWindow::LogRefreshSeconds() {
-    return qint32(
-        std::nearbyint(SettingValues::Number(*Config, "OPTIONS\\REFRESH_LOG_SECONDS", {30, 0, 86400, 0})));
+qint32 ServiceActivityWindow::LogRefreshSeconds() const {
+    SettingReports reports(m_services);
+    return qint32(std::nearbyint(SettingValues::Number(m_services.config(), "OPTIONS\\REFRESH_LOG_SECONDS",
+                                                       {30, 0, 86400, 0}, reports)));
 }
 
-qint32 ServiceActivityWindow::LogTailBytes() {
-    return qint32(std::nearbyint(
-        SettingValues::Number(*Config, "OPTIONS\\REFRESH_LOGSIZE", {4096, 1, 16 * 1024 * 1024, 4096})));
+qint32 ServiceActivityWindow::LogTailBytes() const {
+    SettingReports reports(m_services);
+    return qint32(std::nearbyint(SettingValues::Number(m_services.config(), "OPTIONS\\REFRESH_LOGSIZE",
+                                                       {4096, 1, 16 * 1024 * 1024, 4096}, reports)));
 }
 
 void ServiceActivityWindow::startWatching() {
-    const QString serviceName = Config->item(kServiceNameKey);
+    const QString serviceName = m_services.config().item(kServiceNameKey);
     setWindowTitle("NT Service Activity View for '" + serviceName + "'");
-    m_watcher = std::make_unique<ServiceWatcher>();
+    m_watcher = std::make_unique<ServiceWatcher>(m_services);
     if (!m_watcher->Init(this))
         return;
     QString why;
     if (!m_watcher->InitServiceControl(serviceName, m_hiddenStatus, why)) {
-        failure("Failed to Initialize Service Control", why);
+        failure(m_services, "Failed to Initialize Service Control", why);
         return;
     }
     m_serviceName->setText(m_watcher->NTserviceNAME());
     m_serviceStatus->setText(m_hiddenStatus->text());
     if (!m_watcher->InitLogView(m_log, why)) {
-        failure("Failed to Initialize Log View", why);
+        failure(m_services, "Failed to Initialize Log View", why);
         return;
     }
     const qint32 seconds = LogRefreshSeconds();
@@ -111,7 +112,7 @@ void ServiceActivityWindow::onToolBar(const QString& key) {
         if (!path.isEmpty())
             m_openFile(QUrl::fromLocalFile(path));
     } else if (key == "help") {
-        ShowHelpOrSay("12049");
+        ShowHelpOrSay(m_services, "12049");
     } else if (key == "close") {
         close();
     }

@@ -13,6 +13,8 @@ class QUrl;
 
 namespace limsbridge {
 
+class Services;
+
 class ServiceWatcher;
 class ServiceLogTextView;
 class ServiceStatusWidget;
@@ -20,7 +22,7 @@ class ServiceStatusWidget;
 class ServiceActivityWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit ServiceActivityWindow(QWidget* parent = nullptr);
+    explicit ServiceActivityWindow(const Services& services, QWidget* parent = nullptr);
     ~ServiceActivityWindow() override;
 
     //! Sets the caption, binds the watcher to the configured service and its
@@ -32,8 +34,8 @@ public:
     //! and OPTIONS\REFRESH_LOGSIZE; a text that is no number gives 30 seconds
     //! and 4096 bytes, a value out of range its nearest bound. A period of 0
     //! (or less) means no automatic refresh.
-    static qint32 LogRefreshSeconds();
-    static qint32 LogTailBytes();
+    qint32 LogRefreshSeconds() const;
+    qint32 LogTailBytes() const;
 
     //! How "View Full Log" opens the log (the desktop's handler by default).
     void setFileOpener(std::function<bool(const QUrl&)> opener) { m_openFile = std::move(opener); }
@@ -41,6 +43,7 @@ public:
     ServiceWatcher* watcher() const { return m_watcher.get(); }
 
 private:
+    const Services& m_services;
     void onToolBar(const QString& key);
 
     ServiceLogTextView* m_log = nullptr;

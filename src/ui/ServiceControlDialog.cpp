@@ -1,8 +1,7 @@
 #include "ui/ServiceControlDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
 #include "service/ServiceWatcher.h"
 #include "ui/DialogToolBar.h"
@@ -23,7 +22,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
-ServiceControlDialog::ServiceControlDialog(QWidget* parent) : QDialog(parent) {
+ServiceControlDialog::ServiceControlDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonNTControl");
     setWindowTitle("NT Service Status and Control");
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +39,7 @@ ServiceControlDialog::ServiceControlDialog(QWidget* parent) : QDialog(parent) {
                                             else if (key == "stop")
                                                 m_watcher->StopNTservice();
                                             else if (key == "help")
-                                                ShowHelpOrSay("12047");
+                                                ShowHelpOrSay(m_services, "12047");
                                             else if (key == "close")
                                                 done(QDialog::Rejected);
                                         }));
@@ -63,25 +63,26 @@ ServiceControlDialog::ServiceControlDialog(QWidget* parent) : QDialog(parent) {
     m_serviceName->setObjectName("Panel1");
     statusBar->addWidget(m_serviceName, 1);
     layout->addWidget(statusBar);
-    m_watcher = std::make_unique<ServiceWatcher>();
+    m_watcher = std::make_unique<ServiceWatcher>(m_services);
     resize(380, 200);
 }
 
 ServiceControlDialog::~ServiceControlDialog() = default;
 
-qint32 ServiceControlDialog::StatusRefreshSeconds() {
-    return qint32(
-        std::nearbyint(SettingValues::Number(*Config, "OPTIONS\\REFRESH_STATUS_SECONDS", {99, 1, 99, 1})));
+qint32 ServiceControlDialog::StatusRefreshSeconds() const {
+    SettingReports reports(m_services);
+    return qint32(std::nearbyint(SettingValues::Number(m_services.config(), "OPTIONS\\REFRESH_STATUS_SECONDS",
+                                                       {99, 1, 99, 1}, reports)));
 }
 
 void ServiceControlDialog::startWatching() {
-    m_watcher = std::make_unique<ServiceWatcher>();
+    m_watcher = std::make_unique<ServiceWatcher>(m_services);
     if (m_watcher->Init(this)) {
         QString why;
-        if (!m_watcher->InitServiceControl(Config->item("OPTIONS\\INSTANCE_SERVICE_NAME"), m_status, why)) {
-            if (MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox(
-                    "Failed to Initialize Service Control for the following reason : " + kCrLf + why, 0);
+        if (!m_watcher->InitServiceControl(m_services.config().item("OPTIONS\\INSTANCE_SERVICE_NAME"),
+                                           m_status, why)) {
+            m_services.ask("Failed to Initialize Service Control for the following reason : " + kCrLf + why,
+                           0);
         } else {
             m_serviceName->setText(m_watcher->NTserviceNAME());
         }

@@ -1,7 +1,6 @@
 #include "ui/SettingBindings.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -39,9 +38,10 @@ bool isSwitch(BindingKind kind) {
 
 } // namespace
 
-void LoadSettingBindings(QWidget* dialog, std::span<const SettingBinding> bindings) {
+void LoadSettingBindings(const ConfigStore& config, QWidget* dialog,
+                         std::span<const SettingBinding> bindings) {
     for (const SettingBinding& binding : bindings) {
-        const QString stored = Config->item(QString::fromLatin1(binding.key));
+        const QString stored = config.item(QString::fromLatin1(binding.key));
         QWidget* widget = control(dialog, binding.control);
         if (isSwitch(binding.kind)) {
             const QString on = QString::fromLatin1(binding.onValue);
@@ -73,15 +73,13 @@ void CollectSettingBindings(QWidget* dialog, std::span<const SettingBinding> bin
     }
 }
 
-bool StoreSettings(const SettingValuesToStore& values) {
-    if (!Config)
-        return false;
+bool StoreSettings(ConfigStore& config, const SettingValuesToStore& values) {
     for (const auto& [key, value] : values) {
-        if (!Config->ItemExists(key))
+        if (!config.ItemExists(key))
             return false;
     }
     for (const auto& [key, value] : values)
-        Config->setItem(key, value);
+        config.setItem(key, value);
     return true;
 }
 

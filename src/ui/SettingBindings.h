@@ -16,6 +16,8 @@ class QWidget;
 
 namespace limsbridge {
 
+class ConfigStore;
+
 enum class BindingKind {
     //! A line edit or multi-line text: loaded as stored.
     Text,
@@ -46,12 +48,13 @@ struct SettingBinding {
 using SettingValuesToStore = std::vector<std::pair<QString, QString>>;
 
 //! Copies every key into its control.
-void LoadSettingBindings(QWidget* dialog, std::span<const SettingBinding> bindings);
+void LoadSettingBindings(const ConfigStore& config, QWidget* dialog,
+                         std::span<const SettingBinding> bindings);
 //! Appends the stored form of every control to values; writes nothing.
 void CollectSettingBindings(QWidget* dialog, std::span<const SettingBinding> bindings,
                             SettingValuesToStore& values);
 //! Writes the values into the configuration store, all of them, in order.
 //! Every key is checked first, so an unknown key changes nothing.
-bool StoreSettings(const SettingValuesToStore& values);
+bool StoreSettings(ConfigStore& config, const SettingValuesToStore& values);
 
 } // namespace limsbridge

@@ -1,9 +1,7 @@
 #include "ui/SourceConfigDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
-#include "core/TextLogger.h"
+#include "core/Services.h"
 #include "platform/DbConnection.h"
 #include "platform/DbError.h"
 #include "platform/RaisedError.h"
@@ -69,14 +67,8 @@ constexpr std::array<SettingBinding, 4> kSwitches = {{
     {"K52907\\TABLEOWNER", "tableOwner", BindingKind::TrimmedText},
 }};
 
-void message(const QString& prompt, int buttons, const QString& title = QString()) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, buttons, title);
-}
-
-void writeLog(const QString& text, int level) {
-    if (Logger)
-        Logger->WriteLog(text, level);
+void message(const Services& services, const QString& prompt, int buttons, const QString& title = QString()) {
+    services.ask(prompt, buttons, title);
 }
 
 SqlDialect dialectOfIndex(int index) {
@@ -92,12 +84,13 @@ QLineEdit* framedEdit(QWidget* owner, QFormLayout* form, const char* name, const
 
 } // namespace
 
-SourceConfigDialog::SourceConfigDialog(QWidget* parent) : QDialog(parent) {
+SourceConfigDialog::SourceConfigDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CustomConfig");
     setWindowTitle("Source Configuration");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConfigDialogToolBar(
-        this, [this] { return ApplySettings(); }, "12327"));
+        m_services, this, [this] { return ApplySettings(); }, "12327"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
     tabs->addTab(buildConnectionPage(), "Connection");
@@ -153,9 +146,9 @@ QWidget* SourceConfigDialog::buildConnectionPage() {
     });
     connect(testConnection, &QPushButton::clicked, this, [this] {
         if (!TestSourceConnection())
-            writeLog("Unable to connect to LIMS source from Custom Configuration ", 0);
+            m_services.log("Unable to connect to LIMS source from Custom Configuration ", 0);
     });
-    connect(viewString, &QPushButton::clicked, this, [this] { ShowConnectionString(this); });
+    connect(viewString, &QPushButton::clicked, this, [this] { ShowConnectionString(m_services, this); });
     return page;
 }
 
@@ -211,21 +204,21 @@ QWidget* SourceConfigDialog::buildQueryPage() {
 
 void SourceConfigDialog::loadControls() {
     if (!LoadSettings())
-        message("Failed to refresh UI from CONFIG", 0);
+        message(m_services, "Failed to refresh UI from CONFIG", 0);
 }
 
 bool SourceConfigDialog::LoadSettings() {
     try {
-        LoadSettingBindings(this, kSwitches);
-        const QString query = Config->item("K52907\\SOURCE_QUERY");
+        LoadSettingBindings(m_services.config(), this, kSwitches);
+        const QString query = m_services.config().item("K52907\\SOURCE_QUERY");
         m_query->setPlainText(query.isEmpty() ? DefaultSourceQuery() : query);
         m_templates->clear();
         m_templates->addItem("User Defined");
-        const int count = Config->item("K52907\\TEMPLATE_COUNT").toInt();
+        const int count = m_services.config().item("K52907\\TEMPLATE_COUNT").toInt();
         for (int n = 1; n <= count; ++n)
-            m_templates->addItem(Config->item("K52907\\TEMPLATE" + QString::number(n) + "_NAME"));
+            m_templates->addItem(m_services.config().item("K52907\\TEMPLATE" + QString::number(n) + "_NAME"));
         bool numeric = false;
-        const int chosen = Config->item("K52907\\TEMPLATE").toInt(&numeric);
+        const int chosen = m_services.config().item("K52907\\TEMPLATE").toInt(&numeric);
         if (numeric && chosen >= 0 && chosen < m_templates->count())
             m_templates->setCurrentIndex(chosen);
         return LoadConnectionFields(QString());
@@ -238,13 +231,13 @@ bool SourceConfigDialog::LoadConnectionFields(const QString& prefix) {
     try {
         const QString base = "K52907\\" + prefix;
         bool numeric = false;
-        const int type = Config->item(base + "DB_CONN_DBMS_TYPE").toInt(&numeric);
+        const int type = m_services.config().item(base + "DB_CONN_DBMS_TYPE").toInt(&numeric);
         if (numeric && type >= 1 && type <= m_dbType->count()) {
             m_dbType->setCurrentIndex(type - 1);
             dbTypeChosen(type - 1);
         }
         for (const ConnectionField& field : kConnectionFields)
-            findChild<QLineEdit*>(field.control)->setText(Config->item(base + field.name));
+            findChild<QLineEdit*>(field.control)->setText(m_services.config().item(base + field.name));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -274,7 +267,7 @@ bool SourceConfigDialog::ApplySettings() {
     values.emplace_back("K52907\\DB_CONN_DBMS_TYPE", QString::number(m_dbType->currentIndex() + 1));
     CollectSettingBindings(this, kSwitches, values);
     values.emplace_back("K52907\\SOURCE_QUERY", QueryAsSaved(m_query->toPlainText()));
-    return StoreSettings(values);
+    return StoreSettings(m_services.config(), values);
 }
 
 QString SourceConfigDialog::BuildTestConnectionString() const {
@@ -298,7 +291,7 @@ bool SourceConfigDialog::TestSourceConnection() {
         openTestConnection();
     } catch (const RaisedError& error) {
         const QString description = m_testConnection->firstErrorOr(error).Description;
-        writeLog("Connection failed with error : " + description, 9);
+        m_services.log("Connection failed with error : " + description, 9);
         // The panel says how the attempt ended rather than that it is still going on.
         m_statusBar->showMessage("Connection failed with error : " + description);
         return false;
@@ -317,7 +310,7 @@ void SourceConfigDialog::TestQuery() {
         m_results->show();
         m_hideResults->show();
         m_verdict->show();
-        DateRangeDialog picker(this);
+        DateRangeDialog picker(m_services, this);
         picker.loadControls();
         picker.exec();
         const int index = m_dbType->currentIndex();
@@ -326,12 +319,12 @@ void SourceConfigDialog::TestQuery() {
             QueryAsSaved(m_query->toPlainText()), SourceQueryText::DateLiteral(kind, picker.startValue()),
             SourceQueryText::DateLiteral(kind, picker.endValue()));
         QString verdict = m_verdict->text();
-        RunQueryIntoGrid(*m_testConnection, query, m_results, verdict);
+        RunQueryIntoGrid(m_services, *m_testConnection, query, m_results, verdict);
         m_verdict->setText(verdict);
         QApplication::processEvents();
     } catch (const RaisedError& error) {
         const QString text = QString::number(error.number()) + " " + error.description();
-        message("Error: " + text, 0);
+        message(m_services, "Error: " + text, 0);
         m_verdict->setText("Error in query: " + text);
     }
 }
@@ -342,7 +335,7 @@ void SourceConfigDialog::HideTestResults() {
     m_hideResults->hide();
 }
 
-void ShowConnectionString(QWidget* owner) {
+void ShowConnectionString(const Services& services, QWidget* owner) {
     try {
         const QString prompt =
             "By default, the connection string will be shown with a masked password." + kCrLf +
@@ -351,12 +344,9 @@ void ShowConnectionString(QWidget* owner) {
             "Choose NO if you would like to keep the password masked." + kCrLf;
         constexpr int kNo = 7;
         constexpr int kYes = 6;
-        int answer = kNo;
-        if (MsgBoxHandler) {
-            MsgBoxHandler->setAnswer(kNo);
-            answer = MsgBoxHandler->QorMsgBox(prompt, 292, "Expose password in connection string?");
-        }
-        LabSourceReader source(*Config);
+        services.messages().setAnswer(kNo);
+        const int answer = services.ask(prompt, 292, "Expose password in connection string?");
+        LabSourceReader source(services, services.config());
         const QString text = source.GenerateSourceConnString(answer != kYes);
         QInputDialog box(owner);
         box.setObjectName("ConnectionStringBox");

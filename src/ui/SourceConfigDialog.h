@@ -17,12 +17,14 @@ class QLineEdit;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 
 class SourceConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SourceConfigDialog(QWidget* parent = nullptr);
+    explicit SourceConfigDialog(const Services& services, QWidget* parent = nullptr);
     ~SourceConfigDialog() override;
 
     //! Loads the controls; "Failed to refresh UI from CONFIG" when that fails.
@@ -42,6 +44,7 @@ public:
     static QString QueryAsSaved(const QString& text);
 
 private:
+    const Services& m_services;
     QWidget* buildConnectionPage();
     QWidget* buildMatchingPage();
     QWidget* buildQueryPage();
@@ -60,6 +63,6 @@ private:
 };
 
 //! Shows the stored source connection string, asking first whether its password may be shown.
-void ShowConnectionString(QWidget* owner);
+void ShowConnectionString(const Services& services, QWidget* owner);
 
 } // namespace limsbridge

@@ -1,8 +1,7 @@
 #include "ui/SourceQueryTest.h"
 
 #include "core/DateText.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "platform/DbRecordset.h"
 
 #include <QDateTime>
@@ -54,7 +53,8 @@ QString BuildTestConnectionString(const QString& dbmsText, const QString& provid
     return text;
 }
 
-void RunQueryIntoGrid(DbConnection& connection, const QString& query, QTableWidget* grid, QString& verdict) {
+void RunQueryIntoGrid(const Services& services, DbConnection& connection, const QString& query,
+                      QTableWidget* grid, QString& verdict) {
     DbRecordset results(query, connection);
     const QStringList names = results.FieldNames();
     QStringList upperNames;
@@ -66,8 +66,7 @@ void RunQueryIntoGrid(DbConnection& connection, const QString& query, QTableWidg
     while (!results.Eof()) {
         verdict = verdictFor(upperNames);
         if (rows == kQueryTestRowLimit) {
-            if (MsgBoxHandler)
-                MsgBoxHandler->QorMsgBox("More than 500 rows returned, only the first 500 displayed", 0);
+            services.ask("More than 500 rows returned, only the first 500 displayed", 0);
             break;
         }
         grid->setRowCount(rows + 1);

@@ -9,6 +9,8 @@ class QTableWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 
 //! The test connection string for the text of the chosen database type
@@ -23,6 +25,7 @@ inline constexpr int kQueryTestRowLimit = 500;
 //! Runs query on connection and fills grid: a header of column names and one
 //! row per result row, at most kQueryTestRowLimit (then a message says so).
 //! verdict is set only when a row came back. Raises the database's error.
-void RunQueryIntoGrid(DbConnection& connection, const QString& query, QTableWidget* grid, QString& verdict);
+void RunQueryIntoGrid(const Services& services, DbConnection& connection, const QString& query,
+                      QTableWidget* grid, QString& verdict);
 
 } // namespace limsbridge

@@ -1,9 +1,8 @@
 #include "ui/SourceReadTestDialog.h"
 
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/HashTable.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "source/LabResult.h"
 #include "source/LabSourceReader.h"
@@ -68,7 +67,8 @@ QString positionText(int number, int count) {
 
 } // namespace
 
-SourceReadTestDialog::SourceReadTestDialog(QWidget* parent) : QDialog(parent) {
+SourceReadTestDialog::SourceReadTestDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonTestSource");
     setWindowTitle("Source Read Test");
     auto* layout = new QVBoxLayout(this);
@@ -123,12 +123,12 @@ SourceReadTestDialog::SourceReadTestDialog(QWidget* parent) : QDialog(parent) {
 SourceReadTestDialog::~SourceReadTestDialog() = default;
 
 void SourceReadTestDialog::loadControls() {
-    m_map.LoadMap(*Config);
+    m_map.LoadMap(m_services.config(), m_services.logger());
     m_additionalInfo->setVisible(m_map.Count_Map() != 0);
 }
 
 void SourceReadTestDialog::QuerySource() {
-    m_source = std::make_unique<LabSourceReader>(*Config);
+    m_source = std::make_unique<LabSourceReader>(m_services, m_services.config());
     m_source->setAdditionalInfoMap(&m_map);
     m_source->PrepareForNextFacility("test");
     m_source->setStartDate(m_start->dateTime());
@@ -136,8 +136,8 @@ void SourceReadTestDialog::QuerySource() {
     m_recordNumber = 1;
     bool failed = false;
     m_source->ReadLIMSdata(failed);
-    if (failed && MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox("Execution error occured", 48);
+    if (failed)
+        m_services.ask("Execution error occured", 48);
     m_position->setVisible(!failed);
     ShowCurrentRecord();
 }

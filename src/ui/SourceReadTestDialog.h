@@ -16,13 +16,15 @@ class QListWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class LabSourceReader;
 template <typename T> class HashTable;
 
 class SourceReadTestDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SourceReadTestDialog(QWidget* parent = nullptr);
+    explicit SourceReadTestDialog(const Services& services, QWidget* parent = nullptr);
     ~SourceReadTestDialog() override;
 
     void loadControls();
@@ -34,6 +36,7 @@ public:
     int recordNumber() const { return m_recordNumber; }
 
 private:
+    const Services& m_services;
     void ShowCurrentRecord();
     static void ShowRecordField(QLineEdit* box, const QVariant& value);
     void ShowAdditionalInfo(const std::shared_ptr<HashTable<QString>>& fields);

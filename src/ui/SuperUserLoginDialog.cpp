@@ -1,7 +1,6 @@
 #include "ui/SuperUserLoginDialog.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
 #include "ui/DialogButtonRow.h"
@@ -18,14 +17,14 @@ namespace {
 constexpr int kExclamation = 48;
 const QString kDenied = QStringLiteral("Access Denied - Invalid Username or Password");
 
-void message(const QString& prompt) {
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox(prompt, kExclamation);
+void message(const Services& services, const QString& prompt) {
+    services.ask(prompt, kExclamation);
 }
 
 } // namespace
 
-SuperUserLoginDialog::SuperUserLoginDialog(QWidget* parent) : QDialog(parent) {
+SuperUserLoginDialog::SuperUserLoginDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonUISuperUserLogin");
     setWindowTitle("Must Provide Vell OXMO Super User Credentials");
     auto* layout = new QVBoxLayout(this);
@@ -33,7 +32,7 @@ SuperUserLoginDialog::SuperUserLoginDialog(QWidget* parent) : QDialog(parent) {
     m_password = AddFramedLineEdit(this, layout, "password", "Vell OXMO Password");
     m_password->setEchoMode(QLineEdit::Password);
     AddOkCancelHelpButtons(
-        this, layout,
+        m_services, this, layout,
         [this] {
             if (ValidateSuperUser())
                 accept();
@@ -68,7 +67,7 @@ std::optional<QString> SuperUserLoginDialog::DecodeStoredPassword(const QString&
 
 bool SuperUserLoginDialog::ValidateSuperUser() {
     if (m_userName->text().isEmpty() || m_password->text().isEmpty()) {
-        message(kDenied);
+        message(m_services, kDenied);
         return false;
     }
     try {
@@ -80,18 +79,18 @@ bool SuperUserLoginDialog::ValidateSuperUser() {
         users.OpenWithValues("select * from \"USER\" WHERE USERNAME=?", *Con,
                              {m_userName->text().trimmed().toUpper()});
         if (users.Eof()) {
-            message(kDenied);
+            message(m_services, kDenied);
             return false;
         }
         const auto stored = DecodeStoredPassword(users.Field("Password").toString());
         if (!stored)
             return false;
         if (m_password->text().trimmed().toUpper() != stored->trimmed().toUpper()) {
-            message(kDenied);
+            message(m_services, kDenied);
             return false;
         }
         if (users.Field("usertype").toString() != QLatin1String("Super")) {
-            message("Access Denied - You need to have Super User priviledges");
+            message(m_services, "Access Denied - You need to have Super User priviledges");
             return false;
         }
         return true;

@@ -12,12 +12,14 @@ class QLineEdit;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 
 class SuperUserLoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SuperUserLoginDialog(QWidget* parent = nullptr);
+    explicit SuperUserLoginDialog(const Services& services, QWidget* parent = nullptr);
 
     //! The open root-schema connection the user is looked up on, set by the opener.
     DbConnection* Con = nullptr;
@@ -36,6 +38,7 @@ public:
     void done(int result) override;
 
 private:
+    const Services& m_services;
     QLineEdit* m_userName = nullptr;
     QLineEdit* m_password = nullptr;
 };

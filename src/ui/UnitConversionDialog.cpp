@@ -1,8 +1,7 @@
 #include "ui/UnitConversionDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/TextConversions.h"
 #include "ui/HelpButton.h"
 #include "ui/KeyToolBar.h"
@@ -64,7 +63,8 @@ QString factorProblem(int row, const QString& factor) {
 
 } // namespace
 
-UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
+UnitConversionDialog::UnitConversionDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
     setObjectName("CommonConfigUnits");
     setWindowTitle("Advanced Configuration : Unit Conversion");
     auto* layout = new QVBoxLayout(this);
@@ -75,10 +75,10 @@ UnitConversionDialog::UnitConversionDialog(QWidget* parent) : QDialog(parent) {
                                              // its edits, for the user to correct or close.
                                              if (ApplySettings())
                                                  reject();
-                                             else if (MsgBoxHandler)
-                                                 MsgBoxHandler->QorMsgBox("Unable to apply settings", 48);
+                                             else
+                                                 m_services.ask("Unable to apply settings", 48);
                                          } else if (key == "help") {
-                                             ShowHelpOrSay("12132");
+                                             ShowHelpOrSay(m_services, "12132");
                                          } else if (key == "close") {
                                              reject();
                                          }
@@ -123,20 +123,20 @@ QString UnitConversionDialog::kind(int row) const {
 }
 
 void UnitConversionDialog::loadControls() {
-    if (!LoadSettings() && MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox("Failed to refresh UI from CONFIG", 0);
+    if (!LoadSettings())
+        m_services.ask("Failed to refresh UI from CONFIG", 0);
 }
 
 bool UnitConversionDialog::LoadSettings() {
     try {
         bool allNumbers = true;
-        LoadSettingBindings(this, kSwitch);
+        LoadSettingBindings(m_services.config(), this, kSwitch);
         for (int row = 0; row < kRows; ++row) {
             m_grid->item(row, Enabled)
-                ->setCheckState(Config->item(entryKey(row, "ENABLED")) == "TRUE" ? Qt::Checked
-                                                                                 : Qt::Unchecked);
-            m_grid->item(row, FromUnit)->setText(Config->item(entryKey(row, "FROMUNIT")));
-            const QString factor = Config->item(entryKey(row, "FACTOR"));
+                ->setCheckState(m_services.config().item(entryKey(row, "ENABLED")) == "TRUE" ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+            m_grid->item(row, FromUnit)->setText(m_services.config().item(entryKey(row, "FROMUNIT")));
+            const QString factor = m_services.config().item(entryKey(row, "FACTOR"));
             if (factor == "-1" || factor == "-2") {
                 setKind(row, factor == "-1" ? kFahrenheitToCelsius : kCelsiusToFahrenheit);
                 m_grid->item(row, Factor)->setText("1");
@@ -148,7 +148,7 @@ bool UnitConversionDialog::LoadSettings() {
                 allNumbers = allNumbers && number.has_value();
                 m_grid->item(row, Factor)->setText(number ? QString::number(*number, 'g', 15) : factor);
             }
-            m_grid->item(row, ToUnit)->setText(Config->item(entryKey(row, "TOUNIT")));
+            m_grid->item(row, ToUnit)->setText(m_services.config().item(entryKey(row, "TOUNIT")));
         }
         return allNumbers;
     } catch (const std::exception&) {
@@ -185,19 +185,18 @@ bool UnitConversionDialog::ApplySettings() {
         reportProblems(problems);
         return false;
     }
-    return StoreSettings(values);
+    return StoreSettings(m_services.config(), values);
 }
 
 void UnitConversionDialog::reportProblems(const QStringList& problems) const {
     QStringList lines = problems.mid(0, kRowsListed);
     if (problems.size() > kRowsListed)
         lines << "... and " + QString::number(problems.size() - kRowsListed) + " more row(s).";
-    if (MsgBoxHandler)
-        MsgBoxHandler->QorMsgBox("A multiplication needs a number as its factor. Nothing was applied:\r\n" +
-                                     lines.join("\r\n") +
-                                     "\r\nCorrect the factor, or choose another conversion, and apply again; "
-                                     "Close discards the changes.",
-                                 48, "Validation failed");
+    m_services.ask("A multiplication needs a number as its factor. Nothing was applied:\r\n" +
+                       lines.join("\r\n") +
+                       "\r\nCorrect the factor, or choose another conversion, and apply again; "
+                       "Close discards the changes.",
+                   48, "Validation failed");
 }
 
 } // namespace limsbridge

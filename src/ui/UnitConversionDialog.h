@@ -10,10 +10,12 @@ class QTableWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class UnitConversionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit UnitConversionDialog(QWidget* parent = nullptr);
+    explicit UnitConversionDialog(const Services& services, QWidget* parent = nullptr);
 
     void loadControls();
     bool LoadSettings();
@@ -26,6 +28,7 @@ public:
     enum Column { Enabled = 0, FromUnit = 1, Kind = 2, Factor = 3, ToUnit = 4 };
 
 private:
+    const Services& m_services;
     void setKind(int row, const QString& kind);
     QString kind(int row) const;
     void reportProblems(const QStringList& problems) const;

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TimeUtilities.h"
 #include "core/WallClock.h"
 #include "import/DateRangeShortcuts.h"
@@ -22,7 +22,8 @@
 
 namespace limsbridge {
 
-UtcDateRangeDialog::UtcDateRangeDialog(QWidget* parent) : DateRangeDialog(parent) {
+UtcDateRangeDialog::UtcDateRangeDialog(const Services& services, QWidget* parent)
+    : DateRangeDialog(services, parent), m_services(services) {
     setObjectName("CommonUIDatePickerUTC");
     auto* zoneFrame = new QGroupBox("Display Time With Regard To:", this);
     auto* zoneLayout = new QVBoxLayout(zoneFrame);
@@ -68,7 +69,7 @@ QString UtcDateRangeDialog::collectorZoneName() const {
     // The name is decoration: any failure leaves it empty after the
     // connection messages.
     try {
-        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
+        std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(m_services, m_services.config());
         if (!root)
             return QString();
         m_serverClock->sync(*root);

@@ -11,13 +11,15 @@ class QLabel;
 
 namespace limsbridge {
 
+class Services;
+
 class UtcDateRangeDialog : public DateRangeDialog {
     Q_OBJECT
 public:
     //! The entries of the zone list.
     enum Zone { Utc = 0, Collector = 1, Interface = 2 };
 
-    explicit UtcDateRangeDialog(QWidget* parent = nullptr);
+    explicit UtcDateRangeDialog(const Services& services, QWidget* parent = nullptr);
 
     //! The collector's zone id and the two offsets from UTC (minutes east),
     //! and the run's server clock, which the dialog measures (without one, a
@@ -45,6 +47,7 @@ protected:
     void confirm() override;
 
 private:
+    const Services& m_services;
     QString collectorZoneName() const;
     void zoneChanged();
 

@@ -1,8 +1,8 @@
 #include "ui/VariablePickerDialog.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
+#include "core/Services.h"
 #include "plantdb/RunDates.h"
 #include "platform/DbConnection.h"
 #include "ui/HelpButton.h"
@@ -30,8 +30,8 @@ const QColor kPlaceholderGrey(192, 192, 192);
 
 } // namespace
 
-VariablePickerDialog::VariablePickerDialog(QWidget* parent)
-    : QDialog(parent), m_directions(ColumnCount, SortDirection::None) {
+VariablePickerDialog::VariablePickerDialog(const Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_directions(ColumnCount, SortDirection::None) {
     setObjectName("CommonPickVariable");
     setWindowTitle("Pick Vell OXMO Variables to Import Into");
     auto* layout = new QVBoxLayout(this);
@@ -64,7 +64,7 @@ VariablePickerDialog::VariablePickerDialog(QWidget* parent)
         } else if (key == "removeall") {
             SelectNoRows();
         } else if (key == "help") {
-            ShowHelpOrSay("12059");
+            ShowHelpOrSay(m_services, "12059");
         } else if (key == "cancel") {
             m_wasCancelled = true;
             reject();
@@ -285,8 +285,8 @@ void VariablePickerDialog::resort() {
 
 std::unique_ptr<VariableGatherer> VariablePickerDialog::ResultVarGatherer() const {
     const ConfigStore& settings =
-        m_gatherer ? m_gatherer->settings() : static_cast<const ConfigStore&>(*Config);
-    auto result = std::make_unique<VariableGatherer>(settings);
+        m_gatherer ? m_gatherer->settings() : static_cast<const ConfigStore&>(m_services.config());
+    auto result = std::make_unique<VariableGatherer>(m_services, settings);
     if (!m_gatherer)
         return result;
     result->FacilID2FacilNameHash = m_facilityNames;

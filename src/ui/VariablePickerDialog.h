@@ -24,6 +24,8 @@ class QTimer;
 
 namespace limsbridge {
 
+class Services;
+
 class DbConnection;
 class RunDates;
 
@@ -33,7 +35,7 @@ public:
     using enum VariablePickerModel::Column;
     enum class SortDirection { None, Ascending, Descending };
 
-    explicit VariablePickerDialog(QWidget* parent = nullptr);
+    explicit VariablePickerDialog(const Services& services, QWidget* parent = nullptr);
     //! Waits for the reading of the details to end (it stops after the
     //! facility it is reading).
     ~VariablePickerDialog() override;
@@ -71,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const Services& m_services;
     //! One facility whose details a reading thread reads.
     struct FacilityJob {
         QString facility;

@@ -5,8 +5,7 @@
 // while the server answers the other's statements.
 #include "ui/VariablePickerDialog.h"
 
-#include "core/Globals.h"
-#include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableDetails.h"
 #include "platform/DbConnection.h"
@@ -52,10 +51,10 @@ VariablePickerModel::FacilityDetails readFacility(DbConnection& connection, cons
 void VariablePickerDialog::startReadingDetails(std::vector<FacilityJob> jobs) {
     // The settings are the same for every facility: when they cannot
     // configure a manager, say so once and leave every row with its keys.
-    ConnectionManager manager;
+    ConnectionManager manager(m_services.logger());
     bool configured = false;
     try {
-        configured = ConfigureConnectionManager(manager, *Config);
+        configured = ConfigureConnectionManager(manager, m_services.config());
         if (configured)
             for (FacilityJob& job : jobs) {
                 job.connection = std::make_unique<DbConnection>();
@@ -65,8 +64,7 @@ void VariablePickerDialog::startReadingDetails(std::vector<FacilityJob> jobs) {
         configured = false;
     }
     if (!configured) {
-        if (MsgBoxHandler)
-            MsgBoxHandler->QorMsgBox("Unable to init Vell OXMO Connection Manager", 48);
+        m_services.ask("Unable to init Vell OXMO Connection Manager", 48);
         jobs.clear();
     }
     m_loading = true;

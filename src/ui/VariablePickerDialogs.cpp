@@ -7,7 +7,7 @@ namespace limsbridge {
 
 std::unique_ptr<VariableGatherer> VariablePickerDialogs::PickVariables(VariableGatherer& all,
                                                                        bool& wasCancelled) {
-    VariablePickerDialog picker(m_owner);
+    VariablePickerDialog picker(m_services, m_owner);
     picker.PreLoadVariables(all);
     picker.exec();
     wasCancelled = picker.WasCancelled();

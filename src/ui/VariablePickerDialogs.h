@@ -8,13 +8,16 @@ class QWidget;
 
 namespace limsbridge {
 
+class Services;
+
 class VariablePickerDialogs : public VariablePickerQuestion {
 public:
-    explicit VariablePickerDialogs(QWidget* owner) : m_owner(owner) {}
+    VariablePickerDialogs(const Services& services, QWidget* owner) : m_services(services), m_owner(owner) {}
 
     std::unique_ptr<VariableGatherer> PickVariables(VariableGatherer& all, bool& wasCancelled) override;
 
 private:
+    const Services& m_services;
     QWidget* m_owner;
 };
 

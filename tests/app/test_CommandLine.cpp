@@ -1,8 +1,8 @@
 // The questions a user asks the program on the command line: --help and
 // --version answer without a display and without touching the home.
 #include "VersionInfo.h"
-#include "app/Main.h"
 #include "app/ProgramProcess.h"
+#include "app/ProgramText.h"
 
 #include <QDir>
 #include <QFile>

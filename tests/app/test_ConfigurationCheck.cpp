@@ -6,7 +6,7 @@
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "source/LimsFixture.h"
 #include "source/SourceSettings.h"
 #include "support/TestApplication.h"
@@ -66,10 +66,8 @@ protected:
         ASSERT_TRUE(config.SaveConfig());
         for (const QString& secret : {config.path(), m_env->home() + "/tzpo.pzt"})
             ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
-        Csv = CsvSettings();
     }
     void TearDown() override {
-        Csv = CsvSettings();
         m_lims.reset();
         m_env.reset();
         App::setPath(QString());
@@ -79,7 +77,9 @@ protected:
     //! The check's lines; passed receives its verdict.
     QStringList check(bool& passed) {
         QStringList lines;
-        passed = ConfigurationCheck([&lines](const QString& line) { lines << line; }, QString()).run();
+        passed = ConfigurationCheck(
+                     m_env->services(), [&lines](const QString& line) { lines << line; }, QString())
+                     .run();
         return lines;
     }
 
@@ -183,10 +183,10 @@ TEST_F(ConfigurationCheckTest, EachBrokenConfigurationFailsExactlyItsCheckAndSay
          {}},
         {"CSV folder that cannot be written",
          [&] {
-             Csv.CsvOutputEnabled = true;
-             Csv.CsvOutPath = m_env->home() + "/missing";
+             m_env->services().csv().CsvOutputEnabled = true;
+             m_env->services().csv().CsvOutPath = m_env->home() + "/missing";
          },
-         [&] { Csv = CsvSettings(); },
+         [&] { m_env->services().csv() = CsvSettings(); },
          {"FAIL CSV output folder: '" + m_env->home() + "/missing' is not a folder."},
          "ReadWritePaths=",
          {}},

@@ -6,7 +6,6 @@
 #include "app/ProgramProcess.h"
 #include "app/ServicePlantTest.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "source/LimsFixture.h"
 #include "support/HeldRow.h"
 #include "support/plantdb/PlantDbEnvironment.h"

@@ -232,6 +232,33 @@ TEST(ServiceProcess, LogThatCannotBeOpenedIsToldOnceOnStandardError) {
         << stderrText.toStdString();
 }
 
+// A lock file that cannot be made keeps no second process off the home, but
+// is no reason to stop: the service starts, and the journal and the log say
+// so as a warning.
+TEST(ServiceProcess, ALockFileThatCannotBeMadeIsAWarningAndTheServiceRuns) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A folder where the lock file belongs; a read-only home would not stop
+    // a service that runs as root.
+    const QString lockPath = home.path() + "/limsbridge_ntservice.lock";
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+
+    auto service = startService(home.path());
+    ASSERT_TRUE(serviceIsUp(home.path())) << service->readAllStandardError().toStdString();
+    EXPECT_FALSE(service->waitForFinished(500)) << "the service ended";
+    terminate(*service);
+    EXPECT_EQ(service->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service->exitCode(), 0);
+
+    const QString warning = "cannot create the lock file " + lockPath +
+                            ": a folder stands in its place; nothing keeps a second process off this home.";
+    const QString stderrText = QString::fromLocal8Bit(service->readAllStandardError());
+    EXPECT_EQ(stderrText.count("<4>LIMS Bridge: " + warning + "\n"), 1) << stderrText.toStdString();
+    // No refusal: the import that follows fails only for want of a plant database.
+    EXPECT_FALSE(stderrText.contains("<3>LIMS Bridge: ")) << stderrText.toStdString();
+    EXPECT_EQ(allLogText(home.path()).count(" : " + warning + "\n"), 1);
+}
+
 // A service that cannot read its configuration does not start: the journal
 // gets the reason as an error, and the service manager never hears that it
 // is ready.

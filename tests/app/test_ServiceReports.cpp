@@ -5,8 +5,8 @@
 #include "app/ProgramProcess.h"
 #include "app/ServicePlantTest.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "source/LimsFixture.h"
@@ -75,13 +75,13 @@ protected:
     }
 
     //! What the program's own connection attempt says of the plant database as configured now.
-    static QString connectionError() {
-        ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+    QString connectionError() {
+        ConnectionManager manager(m_env->logger());
+        EXPECT_TRUE(ConfigureConnectionManager(manager, m_env->config()));
         DbConnection connection;
         manager.ConfigCnn4QORROOT(connection);
         QString errorText;
-        EXPECT_FALSE(OpenTargetConnection(connection, errorText, false, nullptr));
+        EXPECT_FALSE(OpenTargetConnection(m_env->services(), connection, errorText, false, nullptr));
         return errorText.simplified();
     }
 

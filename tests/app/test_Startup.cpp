@@ -1,9 +1,10 @@
 // The startup sequence, run in this process against a fresh home folder.
-#include "app/Main.h"
+#include "app/Program.h"
+#include "app/ProgramText.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/SecretKeys.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ protected:
         App::setPath(m_home.path());
     }
     void TearDown() override {
-        ShutdownProcessObjects();
+        m_program.shutdown();
         App::setPath(QString());
     }
 
@@ -65,10 +66,15 @@ protected:
     QStringList runService(const QString& commandLine = "NTSERVICE") {
         // Two starts within one second would share a log file name.
         QDir(home() + "/log").removeRecursively();
-        m_started = Main(commandLine);
-        return logLines(Logger->currentFile());
+        m_started = m_program.start(commandLine);
+        return logLines(logger().currentFile());
     }
     bool started() const { return m_started; }
+    // The services of the last start.
+    TextLogger& logger() { return m_program.services()->logger(); }
+    ConfigStore& config() { return m_program.services()->config(); }
+
+    Program m_program;
 
 private:
     QTemporaryDir m_home;
@@ -126,13 +132,13 @@ TEST_F(Startup, FirstStartWritesEveryKeyAndTheBanner) {
                     .match(valueOf("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN"))
                     .hasMatch());
 
-    const QString logName = QFileInfo(Logger->currentFile()).fileName();
+    const QString logName = QFileInfo(logger().currentFile()).fileName();
     EXPECT_TRUE(QRegularExpression("^\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_ntservice\\.log$")
                     .match(logName)
                     .hasMatch())
         << logName.toStdString();
-    EXPECT_EQ(QFileInfo(Logger->currentFile()).absolutePath(), home() + "/log");
-    EXPECT_EQ(readFile(home() + "/limsbridge.log_handle"), Logger->currentFile() + "\n");
+    EXPECT_EQ(QFileInfo(logger().currentFile()).absolutePath(), home() + "/log");
+    EXPECT_EQ(readFile(home() + "/limsbridge.log_handle"), logger().currentFile() + "\n");
 
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], "LIMS Interface");
@@ -166,10 +172,10 @@ TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack) {
                                 .arg(row.verbosity, row.keep));
         const QStringList lines = runService();
         ASSERT_TRUE(started());
-        EXPECT_EQ(Config->item("OPTIONS\\LOG_VERBOSITY"), row.storedVerbosity) << row.verbosity;
-        EXPECT_EQ(Config->item("OPTIONS\\KEEP_LOGS_FOR"), row.storedKeep) << row.keep;
-        EXPECT_EQ(Logger->Verbosity(), QString(row.storedVerbosity).toInt());
-        EXPECT_TRUE(Config->ChangeWasMade());
+        EXPECT_EQ(config().item("OPTIONS\\LOG_VERBOSITY"), row.storedVerbosity) << row.verbosity;
+        EXPECT_EQ(config().item("OPTIONS\\KEEP_LOGS_FOR"), row.storedKeep) << row.keep;
+        EXPECT_EQ(logger().Verbosity(), QString(row.storedVerbosity).toInt());
+        EXPECT_TRUE(config().ChangeWasMade());
         const QString retention = QString("Logs in '%1' will be removed after they are older than %2 days.")
                                       .arg((home() + "/log").toUpper(), row.storedKeep);
         EXPECT_TRUE(lines.contains(retention)) << retention.toStdString();
@@ -177,7 +183,7 @@ TEST_F(Startup, VerbosityAndRetentionAreClampedAndWrittenBack) {
             return l.startsWith(
                 QString("[Log Verbosity is set to %1, Log Date is ").arg(row.storedVerbosity));
         }));
-        ShutdownProcessObjects();
+        m_program.shutdown();
     }
 }
 
@@ -194,7 +200,7 @@ TEST_F(Startup, DiagnosticLinesAndDumpOnlyFromVerbosityTwo) {
         EXPECT_EQ(lines.contains("Configuration Settings :"), expected);
         EXPECT_EQ(lines.contains("OPTIONS\\LOG_VERBOSITY : 2"), expected);
         EXPECT_EQ(lines[0], "LIMS Interface");
-        ShutdownProcessObjects();
+        m_program.shutdown();
     }
 }
 
@@ -208,10 +214,11 @@ TEST_F(Startup, EncryptionSwitchIgnoresCaseButCsvSwitchesDoNot) {
         << "</CSV></data></qorconfigurationxml>";
     file.close();
     runService();
-    EXPECT_TRUE(Config->EncryptData());
-    EXPECT_FALSE(Csv.CsvOutputEnabled);
-    EXPECT_TRUE(Csv.CsvInputEnabled);
-    EXPECT_EQ(Csv.CsvOutPath, "/tmp/out");
+    EXPECT_TRUE(config().EncryptData());
+    const CsvSettings& csv = m_program.services()->csv();
+    EXPECT_FALSE(csv.CsvOutputEnabled);
+    EXPECT_TRUE(csv.CsvInputEnabled);
+    EXPECT_EQ(csv.CsvOutPath, "/tmp/out");
 }
 
 TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile) {
@@ -232,7 +239,7 @@ TEST_F(Startup, UnreadableConfigurationEndsWithoutTouchingTheFile) {
         EXPECT_TRUE(lines.contains("BUTTONS= 48"));
         EXPECT_TRUE(lines.contains("TITLE= Unable to start LIMS Bridge"));
         EXPECT_EQ(readFile(home() + "/limsbridge.xml"), QString::fromUtf8(content));
-        ShutdownProcessObjects();
+        m_program.shutdown();
     }
 }
 
@@ -246,7 +253,7 @@ TEST_F(Startup, ConfigurationDumpShowsNoSecret) {
                 "<CSV_EXP_PROXY>http://op:Proxy-5520@proxy:3128</CSV_EXP_PROXY></CSV><OPTIONS>");
     const QStringList lines = runService();
     ASSERT_TRUE(started());
-    const QString text = readFile(Logger->currentFile());
+    const QString text = readFile(logger().currentFile());
     for (const char* secret : {"Protect-7781", "Source-4412", "Cloud-9903", "Proxy-5520", "kljbvchx"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(secret))) << secret;
     for (const char* line :
@@ -261,7 +268,7 @@ TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords) {
     runService();
     ASSERT_TRUE(started());
     QStringList secret;
-    for (const QString& key : Config->keys()) {
+    for (const QString& key : config().keys()) {
         if (IsSecretKey(key))
             secret << key;
     }
@@ -272,7 +279,7 @@ TEST_F(Startup, SecretsOfTheWholeKeyCatalogueAreExactlyThePasswords) {
                      "K52907\\TEMPLATE1\\DB_CONN_PASSWORD", "K52907\\TEMPLATE2\\DB_CONN_PASSWORD",
                      "K52907\\TEMPLATE3\\DB_CONN_PASSWORD", "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"}))
         << secret.join(", ").toStdString();
-    EXPECT_GT(Config->keys().size(), 1000);
+    EXPECT_GT(config().keys().size(), 1000);
 }
 
 TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask) {
@@ -281,11 +288,11 @@ TEST_F(Startup, NewFilesAreClosedToOtherUsersWhateverTheUmask) {
     ASSERT_TRUE(started());
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
     EXPECT_EQ(modeOf(home() + "/log"), 0750);
-    EXPECT_EQ(modeOf(Logger->currentFile()), 0640);
+    EXPECT_EQ(modeOf(logger().currentFile()), 0640);
     // The service's handle names its log; nobody else may point it elsewhere.
     EXPECT_EQ(modeOf(home() + "/limsbridge.log_handle"), 0640);
-    Config->setItem("CSV\\CSV_EXP_USER", "someone");
-    ASSERT_TRUE(Config->SaveConfig());
+    config().setItem("CSV\\CSV_EXP_USER", "someone");
+    ASSERT_TRUE(config().SaveConfig());
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0600);
 }
 
@@ -306,16 +313,16 @@ TEST_F(Startup, InASharedHomeTheGroupKeepsItsFilesAndWhatOthersCouldReadIsClosed
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     }
     ScopedUmask mask(022);
-    ASSERT_TRUE(Main("NTSERVICE"));
+    ASSERT_TRUE(m_program.start("NTSERVICE"));
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0660);
     EXPECT_EQ(modeOf(home() + "/tzpo.pzt"), 0660);
     EXPECT_EQ(modeOf(home() + "/log"), 02770);
     EXPECT_EQ(modeOf(oldLog), 0640);
-    EXPECT_EQ(modeOf(Logger->currentFile()), 0640);
+    EXPECT_EQ(modeOf(logger().currentFile()), 0640);
     EXPECT_EQ(modeOf(home() + "/limsbridge.log_handle"), 0640);
     EXPECT_EQ(modeOf(home() + "/limsbridge_ntservice.lock") & 07, 0);
-    Config->setItem("CSV\\CSV_EXP_USER", "someone");
-    ASSERT_TRUE(Config->SaveConfig());
+    config().setItem("CSV\\CSV_EXP_USER", "someone");
+    ASSERT_TRUE(config().SaveConfig());
     EXPECT_EQ(modeOf(home() + "/limsbridge.xml"), 0660);
 }
 
@@ -353,9 +360,10 @@ TEST(StartupFileModes, ReadableSecretFilesAreNamedAtStart) {
                   0);
         place(home + "/tzpo.pzt", row.homePasswordMode);
         place(parent.path() + "/tzpo.pzt", row.parentPasswordMode);
-        const bool ran = Main("NTSERVICE");
-        const QStringList lines = logLines(Logger->currentFile());
-        ShutdownProcessObjects();
+        Program program;
+        const bool ran = program.start("NTSERVICE");
+        const QStringList lines = logLines(program.services()->logger().currentFile());
+        program.shutdown();
         App::setPath(QString());
         EXPECT_TRUE(ran);
 

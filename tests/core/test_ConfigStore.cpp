@@ -561,3 +561,47 @@ TEST_F(Configuration, AFileBeyondTheBoundsIsRefusedWithALineNamingTheBound) {
         EXPECT_EQ(config.item("OPTIONS\\LOG_VERBOSITY"), "4");
     }
 }
+
+// Encrypted data meets the bounds a plain file meets once it is decrypted:
+// a key nested past the depth bound is refused with the same line, counted
+// from where the data stands in the file, and the table keeps its values.
+TEST_F(Configuration, EncryptedDataBeyondTheBoundsIsRefusedWithTheSameLine) {
+    // The data element stands at depth 2; a key of n parts reaches 2 + n.
+    const auto keyOfParts = [](int parts) {
+        QStringList names;
+        for (int i = 0; i < parts; ++i)
+            names << "N" + QString::number(i);
+        return names.join("\\");
+    };
+    const struct {
+        const char* name;
+        int parts;
+        QStringList lines;
+    } rows[] = {
+        {"at the bound", 30, {}},
+        {"one past the bound",
+         31,
+         {"The configuration file nests elements more than 32 deep: " + m_path,
+          "ValidateXMLFormat failed in QORConfiguration.ReadConfig()."}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString deepKey = keyOfParts(row.parts);
+        ConfigStore writer;
+        setUp(writer);
+        writer.DefineTree(deepKey, "deep");
+        writer.setEncryptData(true);
+        ASSERT_TRUE(writer.SaveConfig());
+        ASSERT_FALSE(readBytes(m_path).contains("<N0>")) << "the keys are encrypted";
+
+        ConfigStore reader;
+        setUp(reader);
+        reader.DefineTree(deepKey, "default");
+        reader.setItem("OPTIONS\\LOG_VERBOSITY", "4");
+        const qsizetype before = logLines().size();
+        EXPECT_EQ(reader.ReadConfig(), row.lines.isEmpty());
+        EXPECT_EQ(logLines().mid(before), row.lines);
+        EXPECT_EQ(reader.item(deepKey), row.lines.isEmpty() ? "deep" : "default");
+        EXPECT_EQ(reader.item("OPTIONS\\LOG_VERBOSITY"), row.lines.isEmpty() ? "0" : "4");
+    }
+}

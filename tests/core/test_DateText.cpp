@@ -1,9 +1,18 @@
 // Dates written as text, as laboratory sources deliver them.
 #include "core/DateText.h"
 
+#include "core/TextLogger.h"
+#include "platform/SystemTimeZone.h"
+#include "support/ScopedChange.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace limsbridge;
+using namespace limsbridge::testing;
 
 namespace {
 
@@ -109,4 +118,61 @@ TEST(DateText, ValuesAsDriversHandThemOver) {
         EXPECT_EQ(DateText::Read(row.value), row.expected) << row.name;
         EXPECT_EQ(DateText::IsBlank(row.value), row.blank) << row.name;
     }
+}
+
+// A stored time that the computer's zone skips as daylight time begins is
+// read as the time the clock shows as long after the change, and the log
+// says so once; the hour a change back repeats keeps the reading it had.
+TEST(DateText, ATimeTheClockSkipsIsMovedPastTheChangeAndLogged) {
+    QTemporaryDir home;
+    TextLogger logger;
+    logger.setLogPath(home.path() + "/log");
+    logger.setEnabled(true);
+    logger.setBufferLength(1);
+    logger.setVerbosity(0);
+    RestoreAtExit systemZone([] { SystemTimeZone::setZone(QTimeZone()); });
+
+    struct Row {
+        const char* zone;
+        const char* text;
+        const char* expected;
+        const char* read; // the time the log line names; empty: nothing is logged
+    };
+    const Row rows[] = {
+        {"America/New_York", "03/10/2024 02:30", "2024-03-10 03:30:00", "3/10/2024 3:30:00 AM"},
+        {"America/New_York", "3/10/2024 2:00:00 AM", "2024-03-10 03:00:00", "3/10/2024 3:00:00 AM"},
+        {"America/New_York", "2024-03-10 02:59:59", "2024-03-10 03:59:59", "3/10/2024 3:59:59 AM"},
+        {"America/New_York", "03-10-2024 02:30:00", "2024-03-10 03:30:00", "3/10/2024 3:30:00 AM"},
+        {"Europe/Berlin", "2024-03-31T02:15", "2024-03-31 03:15:00", "3/31/2024 3:15:00 AM"},
+        {"Australia/Lord_Howe", "10/6/2024 2:10", "2024-10-06 02:40:00", "10/6/2024 2:40:00 AM"},
+        {"America/New_York", "03/10/2024 01:59:59", "2024-03-10 01:59:59", ""},
+        {"America/New_York", "03/10/2024 03:00", "2024-03-10 03:00:00", ""},
+        {"America/New_York", "11/03/2024 01:30", "2024-11-03 01:30:00", ""},
+        {"Europe/Berlin", "03/10/2024 02:30", "2024-03-10 02:30:00", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + row.text);
+        SystemTimeZone::setZone(QTimeZone(row.zone));
+        QFile::remove(logger.currentFile());
+        const QDateTime read = DateText::Parse(QString::fromLatin1(row.text), &logger);
+        ASSERT_TRUE(read.isValid());
+        EXPECT_EQ(read.toString("yyyy-MM-dd HH:mm:ss"), row.expected);
+        logger.closeLog();
+        QStringList lines;
+        QFile file(logger.currentFile());
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+                lines << line.mid(line.indexOf("The date"));
+        const QStringList expected =
+            *row.read ? QStringList{QString("The date '") + row.text + "' names a time that " + row.zone +
+                                    " skips as daylight time begins; it is read as " + row.read + "."}
+                      : QStringList{};
+        EXPECT_EQ(lines, expected);
+    }
+    // The fields as written, for a picker that shows what is stored: no move, no line.
+    SystemTimeZone::setZone(QTimeZone("America/New_York"));
+    QFile::remove(logger.currentFile());
+    EXPECT_EQ(DateText::ParseFields("03/10/2024 02:30").toString("yyyy-MM-dd HH:mm:ss"),
+              "2024-03-10 02:30:00");
+    EXPECT_FALSE(QFile::exists(logger.currentFile()));
 }

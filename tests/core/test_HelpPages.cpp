@@ -87,7 +87,7 @@ TEST(HelpPages, TopicIdsAreFoundInTheLinesThatOpenHelp) {
         {"if (!ShowHelpTopic(\"12037\"))", {"12037"}},
         {"ShowHelpTopic(QStringLiteral(\"2T2S2V\"));", {"2T2S2V"}},
         {"{\"help\", \"12044\"}, {\"close\", \"\"}", {"12044"}},
-        {"QorMsgBox(text, 16432, title, App::HelpFile(), \"12230\");", {"12230"}},
+        {"QorMsgBox(text, 16432, title, services.helpFolder(), \"12230\");", {"12230"}},
         {"const QString helpTopic = \"12213\";\nconst QString other = \"12214\";", {"12213"}},
         {"button(\"CANCEL\", \"help\")", {}},
         {"query(\"12345\")", {}},

@@ -1,7 +1,7 @@
 // The help location, the page of a topic and where ShowHelpTopic hands it.
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "core/HelpTopic.h"
+#include "core/Services.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -60,8 +60,9 @@ TEST(HelpTopic, PageOfATopicInTheHomesHelpFolder) {
     };
     for (const Case& c : cases) {
         App::setPath(c.home);
-        SetHelpFile();
-        EXPECT_EQ(HelpTopicPage("12037"), c.expected) << c.home;
+        Services services;
+        services.setHelpFolder(ProgramHelpFolder());
+        EXPECT_EQ(HelpTopicPage(services, "12037"), c.expected) << c.home;
     }
     App::setPath(QString());
 }
@@ -76,8 +77,9 @@ TEST(HelpTopic, ShowingWithADisplayOpensThePage) {
     {
         QGuiApplication application(argumentCount, arguments);
         App::setPath(home.path());
-        SetHelpFile();
-        shown = ShowHelpTopic("12037");
+        Services services;
+        services.setHelpFolder(ProgramHelpFolder());
+        shown = ShowHelpTopic(services, "12037");
         App::setPath(QString());
     }
     EXPECT_TRUE(shown);
@@ -110,10 +112,10 @@ TEST(HelpTopic, ShowingFailsWithoutAPageOrADisplayOrInServiceMode) {
         else
             application = std::make_unique<QCoreApplication>(argumentCount, arguments);
         App::setPath(home.path());
-        SetHelpFile();
-        ServiceMode = c.serviceMode;
-        EXPECT_FALSE(ShowHelpTopic(c.topic)) << c.what;
-        ServiceMode = false;
+        Services services;
+        services.setHelpFolder(ProgramHelpFolder());
+        services.setWindowsAllowed(!c.serviceMode);
+        EXPECT_FALSE(ShowHelpTopic(services, c.topic)) << c.what;
         App::setPath(QString());
     }
     EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();
@@ -156,12 +158,13 @@ TEST(HelpTopic, ShowingWithoutADisplayOpensNothing) {
     catcher.opened.clear();
 
     App::setPath("/nonexistent");
-    SetHelpFile();
-    EXPECT_FALSE(ShowHelpTopic("12037"));
-    EXPECT_FALSE(ShowHelpTopic(""));
+    Services services;
+    services.setHelpFolder(ProgramHelpFolder());
+    EXPECT_FALSE(ShowHelpTopic(services, "12037"));
+    EXPECT_FALSE(ShowHelpTopic(services, ""));
     {
         QCoreApplication headless(argumentCount, arguments);
-        EXPECT_FALSE(ShowHelpTopic("12037"));
+        EXPECT_FALSE(ShowHelpTopic(services, "12037"));
     }
     App::setPath(QString());
     EXPECT_TRUE(catcher.opened.isEmpty()) << catcher.opened.first().toString().toStdString();

@@ -2,6 +2,7 @@
 // priority, elsewhere the text stays as it was; events meant for the journal
 // only are written nowhere else; Qt's own messages get the priority of their type.
 #include "core/JournalLine.h"
+#include "core/Services.h"
 
 #include "support/StandardErrorCapture.h"
 
@@ -12,16 +13,7 @@
 using namespace limsbridge;
 using namespace limsbridge::testing;
 
-namespace {
-
-// Standard error goes to the journal while it exists, as in service mode.
-class JournalOutput {
-public:
-    JournalOutput() { JournalLine::SetStandardErrorToJournal(true); }
-    ~JournalOutput() { JournalLine::SetStandardErrorToJournal(false); }
-};
-
-} // namespace
+namespace {} // namespace
 
 TEST(JournalLine, TextForTheJournalAndForElsewhere) {
     const struct {
@@ -58,18 +50,22 @@ TEST(JournalLine, TextForTheJournalAndForElsewhere) {
 }
 
 TEST(JournalLine, WritesCarryThePrefixOnlyWhenStandardErrorIsTheJournal) {
-    ASSERT_FALSE(JournalLine::StandardErrorToJournal());
+    Services services;
+    ASSERT_FALSE(services.standardErrorToJournal());
     {
         StandardErrorCapture captured;
-        JournalLine::Write(JournalPriority::Error, "LIMS Bridge: the home is gone");
-        JournalLine::WriteToJournal(JournalPriority::Info, "Import finished: nothing to import into");
+        JournalLine::Write(JournalPriority::Error, "LIMS Bridge: the home is gone",
+                           services.standardErrorToJournal());
+        services.tellJournal(JournalPriority::Info, "Import finished: nothing to import into");
         EXPECT_EQ(captured.text(), "LIMS Bridge: the home is gone\n");
     }
     {
-        JournalOutput journal;
+        // Standard error goes to the journal, as in service mode.
+        services.setStandardErrorToJournal(true);
         StandardErrorCapture captured;
-        JournalLine::Write(JournalPriority::Error, "LIMS Bridge: the home is gone");
-        JournalLine::WriteToJournal(JournalPriority::Info, "Import finished: nothing to import into");
+        JournalLine::Write(JournalPriority::Error, "LIMS Bridge: the home is gone",
+                           services.standardErrorToJournal());
+        services.tellJournal(JournalPriority::Info, "Import finished: nothing to import into");
         EXPECT_EQ(captured.text(),
                   "<3>LIMS Bridge: the home is gone\n<6>Import finished: nothing to import into\n");
     }
@@ -78,14 +74,12 @@ TEST(JournalLine, WritesCarryThePrefixOnlyWhenStandardErrorIsTheJournal) {
 TEST(JournalLine, QtMessagesGetThePriorityOfTheirType) {
     qSetMessagePattern("%{message}");
     {
-        // Not for the journal: Qt's own handler stays.
+        // Not for the journal (nothing installed): Qt's own handler writes the text alone.
         StandardErrorCapture captured;
-        JournalLine::InstallQtMessagePriorities();
         qWarning("plain warning");
         EXPECT_EQ(captured.text(), "plain warning\n");
     }
     {
-        JournalOutput journal;
         StandardErrorCapture captured;
         JournalLine::InstallQtMessagePriorities();
         qWarning("QSqlDatabasePrivate::removeDatabase: connection 'x' is still in use");

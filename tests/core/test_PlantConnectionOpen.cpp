@@ -2,8 +2,8 @@
 // without the progress window, and the "number - description" of a failure.
 #include "core/ActivityLog.h"
 #include "core/ConnectProgress.h"
-#include "core/Globals.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "platform/RaisedError.h"
@@ -37,17 +37,21 @@ public:
         calls << "hide";
         visible = false;
     }
+    explicit RecordingWindow(const Services& services) : m_services(services) {}
     bool connectModally(DbConnection& connection, QString& errorText, QObject* owner) override {
         calls << "modal";
         lastOwner = owner;
         QString message;
-        const bool connected = ConnectWithListLines(connection, message);
+        const bool connected = ConnectWithListLines(m_services, connection, message);
         errorText = message;
         return connected;
     }
     QStringList calls;
     bool visible = false;
     QObject* lastOwner = nullptr;
+
+private:
+    const Services& m_services;
 };
 
 class TargetConnectionOpenTest : public ::testing::Test {
@@ -58,20 +62,12 @@ protected:
         QFile database(goodDatabase());
         ASSERT_TRUE(database.open(QIODevice::WriteOnly));
         database.close();
-        m_logger.setLogPath(m_dir.path() + "/log");
-        m_logger.setEnabled(true);
-        m_logger.setBufferLength(1);
-        m_logger.setVerbosity(0);
-        Logger = &m_logger;
-        ServiceMode = false;
-        setActivitySink(&m_sink);
-        setConnectProgress(nullptr);
-    }
-    void TearDown() override {
-        setActivitySink(nullptr);
-        setConnectProgress(nullptr);
-        Logger = nullptr;
-        ServiceMode = false;
+        TextLogger& logger = m_services.logger();
+        logger.setLogPath(m_dir.path() + "/log");
+        logger.setEnabled(true);
+        logger.setBufferLength(1);
+        logger.setVerbosity(0);
+        m_services.setActivitySink(&m_sink);
     }
 
     QString goodDatabase() const { return m_dir.path() + "/target.db"; }
@@ -93,7 +89,7 @@ protected:
         return "opened";
     }
     QStringList logLines() const {
-        QFile file(m_logger.currentFile());
+        QFile file(m_services.logger().currentFile());
         QStringList lines;
         if (file.open(QIODevice::ReadOnly))
             for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
@@ -102,21 +98,21 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TextLogger m_logger;
+    Services m_services;
     RecordingSink m_sink;
 };
 
 } // namespace
 
 TEST_F(TargetConnectionOpenTest, ServiceModeOpensSilently) {
-    ServiceMode = true;
-    RecordingWindow window;
-    setConnectProgress(&window);
+    m_services.setWindowsAllowed(false);
+    RecordingWindow window(m_services);
+    m_services.setConnectProgress(&window);
     for (const bool useDialog : {false, true}) {
         DbConnection connection;
         setGood(connection);
         QString errorText = "untouched";
-        EXPECT_TRUE(OpenTargetConnection(connection, errorText, useDialog, nullptr));
+        EXPECT_TRUE(OpenTargetConnection(m_services, connection, errorText, useDialog, nullptr));
         EXPECT_TRUE(connection.isOpen());
         EXPECT_EQ(errorText, "untouched");
     }
@@ -126,23 +122,23 @@ TEST_F(TargetConnectionOpenTest, ServiceModeOpensSilently) {
 }
 
 TEST_F(TargetConnectionOpenTest, ServiceModeFailureGivesNumberAndDescription) {
-    ServiceMode = true;
+    m_services.setWindowsAllowed(false);
     DbConnection connection;
     setFailing(connection);
     QString errorText;
-    EXPECT_FALSE(OpenTargetConnection(connection, errorText, false, nullptr));
+    EXPECT_FALSE(OpenTargetConnection(m_services, connection, errorText, false, nullptr));
     EXPECT_EQ(errorText, expectedError(connection.ConnectionString()));
     EXPECT_TRUE(errorText.startsWith("3706 - ")) << errorText.toStdString();
     EXPECT_TRUE(m_sink.lines.isEmpty());
 }
 
 TEST_F(TargetConnectionOpenTest, InteractiveWithProgressShowsHidesAndLogs) {
-    RecordingWindow window;
-    setConnectProgress(&window);
+    RecordingWindow window(m_services);
+    m_services.setConnectProgress(&window);
     DbConnection connection;
     setGood(connection);
     QString errorText;
-    ASSERT_TRUE(OpenTargetConnection(connection, errorText, false, nullptr));
+    ASSERT_TRUE(OpenTargetConnection(m_services, connection, errorText, false, nullptr));
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(window.calls, QStringList({"show", "hide"}));
     const QStringList expected = {"Connecting to Vell OXMO server '" + goodDatabase() + "' ...",
@@ -153,12 +149,12 @@ TEST_F(TargetConnectionOpenTest, InteractiveWithProgressShowsHidesAndLogs) {
 }
 
 TEST_F(TargetConnectionOpenTest, InteractiveWithProgressFailure) {
-    RecordingWindow window;
-    setConnectProgress(&window);
+    RecordingWindow window(m_services);
+    m_services.setConnectProgress(&window);
     DbConnection connection;
     setFailing(connection);
     QString errorText;
-    EXPECT_FALSE(OpenTargetConnection(connection, errorText, false, nullptr));
+    EXPECT_FALSE(OpenTargetConnection(m_services, connection, errorText, false, nullptr));
     EXPECT_EQ(errorText, expectedError(connection.ConnectionString()));
     EXPECT_EQ(window.calls, QStringList({"show", "hide"}));
     EXPECT_FALSE(window.visible);
@@ -172,18 +168,18 @@ TEST_F(TargetConnectionOpenTest, InteractiveWithoutWindowStillLogs) {
     DbConnection connection;
     setGood(connection);
     QString errorText;
-    EXPECT_TRUE(OpenConnectionWithProgress(connection, errorText));
+    EXPECT_TRUE(OpenConnectionWithProgress(m_services, connection, errorText));
     EXPECT_EQ(logLines().size(), 2);
 }
 
 TEST_F(TargetConnectionOpenTest, DialogGoesThroughTheWindowWithItsOwner) {
-    RecordingWindow window;
-    setConnectProgress(&window);
+    RecordingWindow window(m_services);
+    m_services.setConnectProgress(&window);
     QObject owner;
     DbConnection connection;
     setFailing(connection);
     QString errorText = "stale";
-    EXPECT_FALSE(OpenTargetConnection(connection, errorText, true, &owner));
+    EXPECT_FALSE(OpenTargetConnection(m_services, connection, errorText, true, &owner));
     EXPECT_EQ(window.calls, QStringList({"modal"}));
     EXPECT_EQ(window.lastOwner, &owner);
     EXPECT_EQ(errorText, expectedError(connection.ConnectionString()));
@@ -197,7 +193,7 @@ TEST_F(TargetConnectionOpenTest, DialogWithoutWindowConnectsDirectly) {
     DbConnection connection;
     setGood(connection);
     QString errorText = "stale";
-    EXPECT_TRUE(OpenConnectionViaDialog(connection, errorText, nullptr));
+    EXPECT_TRUE(OpenConnectionViaDialog(m_services, connection, errorText, nullptr));
     EXPECT_TRUE(connection.isOpen());
     EXPECT_TRUE(errorText.isEmpty());
     EXPECT_EQ(m_sink.lines, QStringList({"Connecting to Vell OXMO server '" + goodDatabase() + "' ...",

@@ -3,8 +3,8 @@
 #include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
 #include "core/SaveConfiguration.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 
 #include <QDateTime>
@@ -42,14 +42,7 @@ protected:
         m_config.setPath(m_dir.path() + "/limsbridge.xml");
         RegisterCoreKeys(m_config, QDateTime(QDate(2024, 3, 5), QTime(8, 0)));
         m_config.setChangeWasMade(false);
-        Logger = &m_logger;
-        Config = &m_config;
-        ServiceMode = true;
-    }
-    void TearDown() override {
-        setConfigPasswordPrompt(nullptr);
-        Logger = nullptr;
-        Config = nullptr;
+        m_services.setWindowsAllowed(false);
     }
 
     QString file() const { return m_config.path(); }
@@ -59,20 +52,21 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TextLogger m_logger;
-    ConfigStore m_config;
+    Services m_services;
+    TextLogger& m_logger = m_services.logger();
+    ConfigStore& m_config = m_services.config();
 };
 
 } // namespace
 
 TEST_F(SaveConfigurationTest, NothingChangedSavesNothing) {
-    EXPECT_TRUE(SaveConfigurationIfChanged());
+    EXPECT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_FALSE(QFile::exists(file()));
 }
 
 TEST_F(SaveConfigurationTest, SavingTwiceAfterOneChangeWritesOnce) {
     m_config.setItem("OPTIONS\\LOG_VERBOSITY", "5");
-    ASSERT_TRUE(SaveConfigurationIfChanged());
+    ASSERT_TRUE(SaveConfigurationIfChanged(m_services));
     ASSERT_TRUE(QFile::exists(file()));
     EXPECT_FALSE(m_config.ChangeWasMade());
     EXPECT_TRUE(logText().contains(" : Configuration saved to " + file() + "\r\n") ||
@@ -81,17 +75,17 @@ TEST_F(SaveConfigurationTest, SavingTwiceAfterOneChangeWritesOnce) {
 
     // The second call must not touch the file: removed, it stays removed.
     ASSERT_TRUE(QFile::remove(file()));
-    EXPECT_TRUE(SaveConfigurationIfChanged());
+    EXPECT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_EQ(logText().count("Configuration saved to "), 1);
 }
 
 TEST_F(SaveConfigurationTest, EncryptionFollowsTheSwitchInAnyCase) {
     m_config.setItem("OPTIONS\\ENCRYPT_PROTECT_CONFIG", "yes");
-    ASSERT_TRUE(SaveConfigurationIfChanged());
+    ASSERT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_TRUE(m_config.EncryptData());
     m_config.setItem("OPTIONS\\ENCRYPT_PROTECT_CONFIG", "NO");
-    ASSERT_TRUE(SaveConfigurationIfChanged());
+    ASSERT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_FALSE(m_config.EncryptData());
 }
 
@@ -99,28 +93,28 @@ TEST_F(SaveConfigurationTest, ProtectedConfigurationAsksForThePassword) {
     m_config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG", "YES");
 
     // No dialog to ask with: the protection holds.
-    EXPECT_FALSE(SaveConfigurationIfChanged());
+    EXPECT_FALSE(SaveConfigurationIfChanged(m_services));
     EXPECT_FALSE(QFile::exists(file()));
 
     AnsweringPrompt cancelled(false);
-    setConfigPasswordPrompt(&cancelled);
-    EXPECT_FALSE(SaveConfigurationIfChanged());
+    m_services.setPasswordPrompt(&cancelled);
+    EXPECT_FALSE(SaveConfigurationIfChanged(m_services));
     EXPECT_EQ(cancelled.asked, 1);
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_TRUE(m_config.ChangeWasMade());
 
     AnsweringPrompt confirmed(true);
-    setConfigPasswordPrompt(&confirmed);
-    EXPECT_TRUE(SaveConfigurationIfChanged());
+    m_services.setPasswordPrompt(&confirmed);
+    EXPECT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_EQ(confirmed.asked, 1);
     EXPECT_TRUE(QFile::exists(file()));
 }
 
 TEST_F(SaveConfigurationTest, OnlyTheExactWordProtects) {
     AnsweringPrompt cancelled(false);
-    setConfigPasswordPrompt(&cancelled);
+    m_services.setPasswordPrompt(&cancelled);
     m_config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG", "yes");
-    EXPECT_TRUE(SaveConfigurationIfChanged());
+    EXPECT_TRUE(SaveConfigurationIfChanged(m_services));
     EXPECT_EQ(cancelled.asked, 0);
     EXPECT_TRUE(QFile::exists(file()));
 }
@@ -128,6 +122,6 @@ TEST_F(SaveConfigurationTest, OnlyTheExactWordProtects) {
 TEST_F(SaveConfigurationTest, FailedWriteReturnsFalse) {
     m_config.setPath(m_dir.path() + "/no/such/folder/limsbridge.xml");
     m_config.setItem("OPTIONS\\LOG_VERBOSITY", "5");
-    EXPECT_FALSE(SaveConfigurationIfChanged());
+    EXPECT_FALSE(SaveConfigurationIfChanged(m_services));
     EXPECT_FALSE(logText().contains("Configuration saved to"));
 }

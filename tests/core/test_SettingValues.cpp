@@ -1,8 +1,8 @@
 // Numbers read from keys when they are used: a value that is no number or out
 // of range is replaced, and the log names the key, the value and the
 // replacement, so that a typing error neither stops the work nor hides.
-#include "core/Globals.h"
 #include "core/JournalLine.h"
+#include "core/Services.h"
 #include "core/SettingValues.h"
 #include "core/TextLogger.h"
 
@@ -25,12 +25,13 @@ struct Row {
 
 TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
     QTemporaryDir dir;
-    TextLogger logger;
+    Services services;
+    TextLogger& logger = services.logger();
+    SettingReports reports(services);
     logger.setLogPath(dir.path() + "/log");
     logger.setEnabled(true);
     logger.setBufferLength(1);
     logger.setVerbosity(0);
-    Logger = &logger;
 
     const NumberRule minutes{10, 0, 1440, 10};
     const QString key = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
@@ -39,6 +40,10 @@ TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
         {" 2.5 ", 2.5, ""},
         {"0", 0, ""},
         {"1440", 1440, ""},
+        {"1,000", 1000, ""},
+        {"1,5", 10, "holds '1,5', which is no number; using 10 instead."},
+        {"2,50", 10, "holds '2,50', which is no number; using 10 instead."},
+        {"1,", 10, "holds '1,', which is no number; using 10 instead."},
         {"ten", 10, "holds 'ten', which is no number; using 10 instead."},
         {"", 10, "holds '', which is no number; using 10 instead."},
         {"-3", 10, "holds '-3', outside 0 to 1440; using 10 instead."},
@@ -47,18 +52,17 @@ TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
     };
     QStringList expectedLines;
     for (const Row& row : rows) {
-        EXPECT_DOUBLE_EQ(SettingValues::Number(key, row.text, minutes), row.expected) << row.text;
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, row.text, minutes, reports), row.expected) << row.text;
         if (*row.line)
             expectedLines << "Setting " + key + " " + row.line;
     }
     // Read again at every write, a value that stays wrong is told once per run.
     for (int write = 0; write < 3; ++write)
-        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "1E+300", minutes), 1440);
-    SettingValues::ForgetTold();
-    SettingValues::Number(key, "1E+300", minutes);
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "1E+300", minutes, reports), 1440);
+    reports.forget();
+    SettingValues::Number(key, "1E+300", minutes, reports);
     expectedLines << "Setting " + key + " holds '1E+300', outside 0 to 1440; using 1440 instead.";
     logger.closeLog();
-    Logger = nullptr;
 
     QFile file(logger.currentFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -74,19 +78,19 @@ TEST(SettingValues, ReplacesWhatCannotBeUsedAndSaysSo) {
 TEST(SettingValues, AReplacementIsAWarningInTheJournal) {
     const NumberRule minutes{10, 0, 1440, 10};
     const QString key = "OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\MINUTELY_MINUTE";
-    SettingValues::ForgetTold();
+    Services services;
+    SettingReports reports(services);
     {
         limsbridge::testing::StandardErrorCapture captured;
-        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes), 10);
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes, reports), 10);
         EXPECT_EQ(captured.text(), "");
     }
-    SettingValues::ForgetTold();
-    JournalLine::SetStandardErrorToJournal(true);
+    reports.forget();
+    services.setStandardErrorToJournal(true);
     limsbridge::testing::StandardErrorCapture captured;
     for (int write = 0; write < 3; ++write)
-        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes), 10);
-    EXPECT_DOUBLE_EQ(SettingValues::Number(key, "-3", minutes), 10);
-    JournalLine::SetStandardErrorToJournal(false);
+        EXPECT_DOUBLE_EQ(SettingValues::Number(key, "ten", minutes, reports), 10);
+    EXPECT_DOUBLE_EQ(SettingValues::Number(key, "-3", minutes, reports), 10);
     EXPECT_EQ(captured.text(), "<4>Setting " + key + " holds 'ten', which is no number; using 10 instead.\n" +
                                    "<4>Setting " + key +
                                    " holds '-3', outside 0 to 1440; using 10 instead.\n");

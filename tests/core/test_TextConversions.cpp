@@ -30,6 +30,39 @@ TEST(TextConversions, IsNumericAndToDouble) {
     EXPECT_FALSE(TextConversions::IsNumeric(QVariant()));
 }
 
+// A comma separates thousands only between groups of three digits; a result
+// typed with a decimal comma is no number rather than one ten times too large.
+TEST(TextConversions, ACommaIsAThousandsSeparatorOnlyBetweenGroupsOfThree) {
+    struct Row {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Row rows[] = {
+        {"1,500", 1500},
+        {"12,345,678.5", 12345678.5},
+        {"-1,000", -1000},
+        {"999,999", 999999},
+        {"1,234e2", 123400},
+        {" 1,500 ", 1500},
+        {"1,5", std::nullopt},
+        {"1,50", std::nullopt},
+        {"1,5000", std::nullopt},
+        {"1,,5", std::nullopt},
+        {",5", std::nullopt},
+        {"1,", std::nullopt},
+        {"1,500,", std::nullopt},
+        {"1,5.0", std::nullopt},
+        {"1234,567", std::nullopt},
+        {"12,345,67", std::nullopt},
+        {"1.500,25", std::nullopt},
+        {"0,25", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(TextConversions::ToDouble(row.text), row.value) << row.text;
+        EXPECT_EQ(TextConversions::IsNumeric(QString(row.text)), row.value.has_value()) << row.text;
+    }
+}
+
 TEST(TextConversions, CIntRoundsHalvesToEvenAndRefusesOverflow) {
     struct Row {
         double value;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include "core/ActivityLog.h"
-#include "core/Globals.h"
-#include "support/ScopedChange.h"
 #include "support/plantdb/TestProcess.h"
 
 #include <QByteArray>
@@ -27,8 +25,6 @@ namespace limsbridge::testing {
 
 class LineSink : public ActivitySink {
 public:
-    LineSink() { setActivitySink(this); }
-    ~LineSink() override { setActivitySink(nullptr); }
     int lineCount() const override { return int(lines.size()); }
     void appendLine(const QString& text) override { lines << text; }
     void clear() override { lines.clear(); }
@@ -37,19 +33,24 @@ public:
 };
 
 //! A logger, silent message boxes and the configuration in a temporary home,
-//! with activity lines collected as the main window would show them, out of
-//! service mode while it lives.
+//! with activity lines collected as the main window would show them: services
+//! that may show windows.
 class InteractiveProcess {
 public:
-    InteractiveProcess() : m_process(m_home.path()) {}
+    InteractiveProcess() : m_process(m_home.path()) {
+        services().setWindowsAllowed(true);
+        services().setActivitySink(&sink);
+    }
     QString home() const { return m_home.path(); }
     TestProcess& process() { return m_process; }
+    Services& services() { return m_process.services(); }
+    //! The CSV settings the services hold, as loaded at the program's start.
+    CsvSettings& csv() { return m_process.csv(); }
     LineSink sink;
 
 private:
     QTemporaryDir m_home;
     TestProcess m_process;
-    ScopedValue<bool> m_interactive{ServiceMode, false};
 };
 
 inline QByteArray fileBytes(const QString& path) {

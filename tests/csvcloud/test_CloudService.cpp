@@ -4,7 +4,6 @@
 // redirect, a certificate the program cannot trust).
 #include "csvcloud/CsvTestSupport.h"
 
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/MessageBoxPresenter.h"
 #include "csvcloud/CloudOperations.h"
@@ -79,12 +78,12 @@ protected:
             GTEST_SKIP() << "the substitute cloud service cannot listen on 127.0.0.1:443: "
                          << g_unavailable.toStdString();
         }
-        m_saved = Csv;
-        Csv.CsvExpUrl = Service::kConfiguredUrl;
-        Csv.CsvExpUser = Service::kUser;
-        Csv.CsvExpPassword = Service::kPassword;
-        Csv.CsvExpProxy.clear();
-        Csv.CsvExpPlantId = "OP-2";
+        CsvSettings& csv = m_process.csv();
+        csv.CsvExpUrl = Service::kConfiguredUrl;
+        csv.CsvExpUser = Service::kUser;
+        csv.CsvExpPassword = Service::kPassword;
+        csv.CsvExpProxy.clear();
+        csv.CsvExpPlantId = "OP-2";
         HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
         HttpClient::addTestCaCertificate(g_service->certificates().authority);
         HttpClient::setTestTimeoutMs(3000);
@@ -93,20 +92,17 @@ protected:
         g_service->setBehaviour(Service::Behaviour::Answer);
         g_service->clearRequests();
     }
-    void TearDown() override {
-        HttpClient::clearTestSettings();
-        if (g_unavailable.isEmpty())
-            Csv = m_saved;
-    }
+    void TearDown() override { HttpClient::clearTestSettings(); }
 
     QString writeCsvFile(const QByteArray& bytes) {
         writeBytes(m_csvFile, bytes);
         return m_csvFile;
     }
+    //! The exchange with the service as the process's CSV settings have it.
+    CloudAccess access() { return {m_process.services(), m_process.csv()}; }
     //! Whether the file written last was uploaded.
-    bool uploadFile() { return RunCsvUpload(m_csvFile).succeeded; }
+    bool uploadFile() { return RunCsvUpload(access(), m_csvFile).succeeded; }
 
-    CsvSettings m_saved;
     InteractiveProcess m_process;
     QString m_csvFile = m_process.home() + "/results.csv";
     BoxRecorder m_boxes;
@@ -114,7 +110,7 @@ protected:
 
 TEST_F(CloudService, SignInSendsTheSixFieldsAndReadsTheToken) {
     QString token = "before";
-    SignInToCloud(token, true);
+    SignInToCloud(access(), token, true);
     EXPECT_EQ(token, Service::kToken);
     EXPECT_EQ(m_boxes.boxes, QStringList{"Successfully connected and logged into Fenwa QOR DM"});
     const QList<Service::Recorded> requests = g_service->requests();
@@ -135,7 +131,7 @@ TEST_F(CloudService, AnswersInChunksOrUntilTheConnectionClosesAreReadWhole) {
     for (const Service::Behaviour framing :
          {Service::Behaviour::ChunkedAnswers, Service::Behaviour::AnswersUntilClose}) {
         g_service->setBehaviour(framing);
-        CloudOperationList list;
+        CloudOperationList list(m_process.services());
         EXPECT_TRUE(list.Load(Service::kUser));
         EXPECT_EQ(list.operationNames(), QStringList({"Plant A", "Plant B"}));
     }
@@ -143,9 +139,9 @@ TEST_F(CloudService, AnswersInChunksOrUntilTheConnectionClosesAreReadWhole) {
 }
 
 TEST_F(CloudService, ABadPasswordShowsTheStatusAndEveryErrorRecord) {
-    Csv.CsvExpPassword = "wrong";
+    m_process.csv().CsvExpPassword = "wrong";
     QString token = "before";
-    SignInToCloud(token, false);
+    SignInToCloud(access(), token, false);
     EXPECT_EQ(token, "");
     EXPECT_EQ(m_boxes.boxes, QStringList{"Login Failed\r\nReturn Status: 400: errorCode: invalid_grant\r\n"
                                          "message: Invalid user name or password\r\n"});
@@ -153,9 +149,9 @@ TEST_F(CloudService, ABadPasswordShowsTheStatusAndEveryErrorRecord) {
 
 TEST_F(CloudService, APortInTheAddressReachesTheRequestsButNotTheUpload) {
     ASSERT_NE(g_secondPort, 0);
-    Csv.CsvExpUrl = QString(Service::kConfiguredUrl) + ":" + QString::number(g_secondPort);
+    m_process.csv().CsvExpUrl = QString(Service::kConfiguredUrl) + ":" + QString::number(g_secondPort);
     writeCsvFile("\"StartTime\"\r\n\"a\"\r\n");
-    CloudOperationList list;
+    CloudOperationList list(m_process.services());
     ASSERT_TRUE(list.Load(Service::kUser));
     EXPECT_TRUE(uploadFile());
     QList<quint16> ports;
@@ -177,7 +173,7 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
     const QByteArray content =
         "\"StartTime\",\"Value\"\r\n\"2024/3/5 7:05\",\"Z\xfcrich \x80\"\r\n\"b\"\r\n\"c\"\r\n";
     const QString path = writeCsvFile(content);
-    const UploadResult result = RunCsvUpload(path);
+    const UploadResult result = RunCsvUpload(access(), path);
     ASSERT_TRUE(result.succeeded);
 
     const QList<Service::Recorded> requests = g_service->requests();
@@ -212,7 +208,7 @@ TEST_F(CloudService, TheUploadSendsTheFileUnchangedAndSummarisesTheReport) {
 TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
     writeCsvFile("h\r\n");
     g_service->setBehaviour(Service::Behaviour::UploadAnswers200);
-    const UploadResult refused = RunCsvUpload(m_csvFile);
+    const UploadResult refused = RunCsvUpload(access(), m_csvFile);
     EXPECT_FALSE(refused.succeeded);
     // The answer of a refused upload is kept whole, though the box shows only its beginning.
     EXPECT_EQ(refused.responseText, Service::kUploadReport);
@@ -224,7 +220,7 @@ TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
     // A refused sign-in leaves the token empty, and the service refuses the upload.
     m_boxes.boxes.clear();
     g_service->setBehaviour(Service::Behaviour::Answer);
-    Csv.CsvExpPassword = "wrong";
+    m_process.csv().CsvExpPassword = "wrong";
     EXPECT_FALSE(uploadFile());
     EXPECT_TRUE(g_service->requests().last().raw.contains("\r\nAuthorization: Bearer \r\n"));
     ASSERT_EQ(m_boxes.boxes.size(), 2);
@@ -233,16 +229,16 @@ TEST_F(CloudService, OnlyACreatedAnswerIsASuccessfulUpload) {
 }
 
 TEST_F(CloudService, AnUnusableAddressOrAMissingFileFailsTheUploadWithALine) {
-    Csv.CsvExpUrl = "https://portal.cloud.test";
+    m_process.csv().CsvExpUrl = "https://portal.cloud.test";
     writeCsvFile("h\r\n");
     EXPECT_FALSE(uploadFile());
     ASSERT_FALSE(m_process.sink.lines.isEmpty());
     EXPECT_TRUE(m_process.sink.lines.last().startsWith("File upload: Error 5 - "))
         << m_process.sink.lines.last().toStdString();
 
-    Csv.CsvExpUrl = Service::kConfiguredUrl;
+    m_process.csv().CsvExpUrl = Service::kConfiguredUrl;
     const QString gone = m_process.home() + "/gone.csv";
-    EXPECT_FALSE(RunCsvUpload(gone).succeeded);
+    EXPECT_FALSE(RunCsvUpload(access(), gone).succeeded);
     EXPECT_TRUE(m_process.sink.lines.last().startsWith("File upload: Error 53 - File not found: '" + gone))
         << m_process.sink.lines.last().toStdString();
 }
@@ -260,7 +256,7 @@ TEST_P(CloudServiceFailure, EndsTheExchangeWithTheTransportMessage) {
     QElapsedTimer timer;
     timer.start();
     QString token = "before";
-    SignInToCloud(token, true);
+    SignInToCloud(access(), token, true);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(token, "before");
     ASSERT_EQ(m_boxes.boxes.size(), 1);
@@ -284,12 +280,12 @@ TEST_F(CloudService, ACertificateTheProgramDoesNotTrustIsNeverAccepted) {
     HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
     HttpClient::addTestCaCertificate(g_service->certificates().strangerAuthority);
     QString token;
-    SignInToCloud(token, false);
+    SignInToCloud(access(), token, false);
     // Trusted, but for another name than the one asked for.
     HttpClient::addTestCaCertificate(g_service->certificates().authority);
     HttpClient::setTestHostAddress("api-us.cloud.test", "127.0.0.1");
-    Csv.CsvExpUrl = "https://portal-us.cloud.test";
-    SignInToCloud(token, false);
+    m_process.csv().CsvExpUrl = "https://portal-us.cloud.test";
+    SignInToCloud(access(), token, false);
     EXPECT_EQ(token, "");
     ASSERT_EQ(m_boxes.boxes.size(), 2);
     for (const QString& box : m_boxes.boxes)
@@ -304,13 +300,13 @@ TEST_F(CloudService, TheRequestsTakeTheConfiguredProxyAndTheUploadTheSystemsOwn)
     ASSERT_NE(system.port(), 0);
     writeCsvFile("h\r\n\"a\"\r\n");
     qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(system.port()));
-    Csv.CsvExpProxy = "127.0.0.1:" + QString::number(configured.port());
+    m_process.csv().CsvExpProxy = "127.0.0.1:" + QString::number(configured.port());
     const bool uploaded = uploadFile();
     // Without a configured proxy the requests go straight to the service,
     // whatever the environment says.
-    Csv.CsvExpProxy.clear();
+    m_process.csv().CsvExpProxy.clear();
     QString token;
-    SignInToCloud(token, false);
+    SignInToCloud(access(), token, false);
     qunsetenv("https_proxy");
 
     EXPECT_TRUE(uploaded) << m_process.sink.lines.join("\n").toStdString()
@@ -322,7 +318,7 @@ TEST_F(CloudService, TheRequestsTakeTheConfiguredProxyAndTheUploadTheSystemsOwn)
 }
 
 TEST_F(CloudService, TheOperationListComesFromTheTenantsLocations) {
-    CloudOperationList list;
+    CloudOperationList list(m_process.services());
     ASSERT_TRUE(list.Load(Service::kUser));
     EXPECT_EQ(list.tenantId(), Service::kTenant);
     // The item whose parent is its last field is not offered.
@@ -335,14 +331,14 @@ TEST_F(CloudService, TheOperationListComesFromTheTenantsLocations) {
     QString id = "OLD";
     list.ResolveOperationId("Plant B", id);
     EXPECT_EQ(id, "OP-2");
-    EXPECT_EQ(Csv.CsvExpPlantId, "OP-2");
+    EXPECT_EQ(m_process.csv().CsvExpPlantId, "OP-2");
     list.ResolveOperationId("Not listed", id);
     EXPECT_EQ(id, "OP-2");
 }
 
 TEST_F(CloudService, ALoadThatGotNoAnswerKeepsTheStoredOperation) {
     g_service->setBehaviour(Service::Behaviour::Drop);
-    CloudOperationList list;
+    CloudOperationList list(m_process.services());
     EXPECT_FALSE(list.Load(Service::kUser));
     QString id = "KEPT";
     list.ResolveOperationId("", id);
@@ -384,7 +380,7 @@ TEST_F(CloudService, AStopRequestEndsAWaitForAnAnswerAtOnce) {
         RequestStop();
     });
     QString token = "before";
-    SignInToCloud(token, false);
+    SignInToCloud(access(), token, false);
     const qint64 returnedAt = clock.elapsed();
     stopper.join();
     ClearStopRequest();
@@ -461,7 +457,7 @@ TEST_F(CloudService, AnswersAreBoundedAndShownAsExcerpts) {
     g_service->setUploadAnswer(0, {});
     g_service->setBehaviour(Service::Behaviour::Drop);
     m_boxes.boxes.clear();
-    const UploadResult dropped = RunCsvUpload(m_csvFile);
+    const UploadResult dropped = RunCsvUpload(access(), m_csvFile);
     EXPECT_FALSE(dropped.succeeded);
     EXPECT_EQ(dropped.responseText, "");
     ASSERT_FALSE(m_boxes.boxes.isEmpty());

@@ -3,9 +3,9 @@
 // report, and the searches that read tenants and operations.
 #include "csvcloud/CsvTestSupport.h"
 
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/MessageBoxPresenter.h"
+#include "core/Services.h"
 #include "csvcloud/CloudError.h"
 #include "csvcloud/CloudOperations.h"
 #include "csvcloud/CloudSignIn.h"
@@ -133,7 +133,8 @@ TEST(FieldSplitter, ReadsEachKindOfField) {
 }
 
 TEST(Operations, TheTenantIsTheFirstIdAfterTheUsersFirstMention) {
-    CloudOperationList list;
+    Services services;
+    CloudOperationList list(services);
     list.ParseTenantId(R"({"a":"bob","tenants":[{"id":" T-1 ","n":1}],"b":"bob","tenants":[{"id":"T-2"}]})",
                        "bob");
     EXPECT_EQ(list.tenantId(), "T-1");
@@ -148,7 +149,8 @@ TEST(Operations, AreTheItemsUnderATopLevelLocationInAnswerOrder) {
         R"({"categoryId":2,"twinReferenceId":"OP-2","name":"Second","parentTwinReferenceId":"A","z":0},)"
         R"({"categoryId":2,"twinReferenceId":"OP-3","name":"Other","parentTwinReferenceId":"B","z":0},)"
         R"({"categoryId":2,"twinReferenceId":"OP-4","name":"Last","parentTwinReferenceId":"A"}],"searchOption":{}})";
-    CloudOperationList list;
+    Services services;
+    CloudOperationList list(services);
     list.CollectTopLocations(answer);
     list.CollectOperations(answer);
     EXPECT_EQ(list.topLocationIds(), QStringList{"A"});
@@ -172,17 +174,16 @@ TEST(Operations, AnAddressWithoutHyphenFailsTheLoadWithABox) {
     InteractiveProcess process;
     process.process().msgBoxHandler().setSilentOperation(false);
     process.process().msgBoxHandler().setPresenter(&recorder);
-    const CsvSettings saved = Csv;
-    Csv.CsvExpUrl = "https://portal.cloud.test";
-    CloudOperationList list;
+    process.csv().CsvExpUrl = "https://portal.cloud.test";
+    CloudOperationList list(process.services());
     EXPECT_FALSE(list.Load("user"));
-    Csv = saved;
     ASSERT_EQ(recorder.boxes.size(), 1);
     EXPECT_TRUE(recorder.boxes.first().startsWith("Unable to load Operations!\r\nError 5 - "));
 }
 
 TEST(Operations, BeforeALoadTheStoredIdStays) {
-    CloudOperationList list;
+    Services services;
+    CloudOperationList list(services);
     QString id = "KEPT";
     list.ResolveOperationId("Anything", id);
     EXPECT_EQ(id, "KEPT");

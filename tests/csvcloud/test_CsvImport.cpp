@@ -8,7 +8,6 @@
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvImportRun.h"
 #include "csvcloud/CsvImportWorkflows.h"
@@ -48,7 +47,6 @@ class CsvImport : public ::testing::TestWithParam<LimsDriver> {
 protected:
     void SetUp() override {
         LB_REQUIRE_PG();
-        m_saved = Csv;
         m_env = std::make_unique<PlantDbEnvironment>(2);
         ASSERT_TRUE(m_env->addFacility("Fac1", "Plant One"));
         ASSERT_TRUE(m_env->addFacility("Fac2", "Plant Two"));
@@ -61,23 +59,24 @@ protected:
         m_lims->useAsSource(DefaultSourceQuery(), 2);
         m_env->config().setItem("SOURCE\\RECOVERY\\SECONDS", "0");
         m_env->config().setItem("OPTIONS\\DONT_OVERWRITE_OXMO", "YES");
-        Csv.CsvOutPath = m_env->home() + "/out-";
-        Csv.CsvOutFileName = "run.csv";
-        Csv.CsvOutOverwrite = false;
-        Csv.CsvInPath = m_env->home() + "/";
-        Csv.CsvInFileName = "list.csv";
-        Csv.CsvExportEnabled = false;
-        ServiceMode = false;
-        setActivitySink(&m_sink);
+        CsvSettings& settings = csv();
+        settings.CsvOutPath = m_env->home() + "/out-";
+        settings.CsvOutFileName = "run.csv";
+        settings.CsvOutOverwrite = false;
+        settings.CsvInPath = m_env->home() + "/";
+        settings.CsvInFileName = "list.csv";
+        settings.CsvExportEnabled = false;
+        m_env->services().setWindowsAllowed(true);
+        m_env->services().setActivitySink(&m_sink);
     }
     void TearDown() override {
-        setActivitySink(nullptr);
         Clock::setSource({});
-        ServiceMode = true;
-        Csv = m_saved;
         m_lims.reset();
         m_env.reset();
     }
+
+    //! The CSV settings of the process, as loaded at its start.
+    CsvSettings& csv() const { return m_env->services().csv(); }
 
     int addVariable(const QString& facility, const QString& name, const QString& test, int decplaces,
                     const QString& location = "Influent") {
@@ -103,19 +102,19 @@ protected:
 
     // The plant database's variables of the collector into the CSV file.
     bool runFromPlant(bool testMode = false) {
-        ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(m_env->logger());
+        EXPECT_TRUE(ConfigureConnectionManager(manager, m_env->config()));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        VariableGatherer gatherer(*Config);
+        VariableGatherer gatherer(m_env->services(), m_env->config());
         EXPECT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         root.Close();
         gatherer.LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer.LookupLastRun->setDefaultEnd(at(10, 0, 0));
-        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap(*Config);
+        RunContext run(m_env->services(), RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(run.settings(), m_env->logger());
         CsvImportRun engine(run);
         const bool completed = engine.StartImport(gatherer);
         m_outputPath = engine.OutputPath();
@@ -124,8 +123,8 @@ protected:
 
     // The gatherer of a list, read from the configured file.
     std::unique_ptr<CsvVariableGatherer> readList(const QByteArray& list) {
-        writeBytes(Csv.CsvInPath + Csv.CsvInFileName, list);
-        auto gatherer = std::make_unique<CsvVariableGatherer>(*Config);
+        writeBytes(csv().CsvInPath + csv().CsvInFileName, list);
+        auto gatherer = std::make_unique<CsvVariableGatherer>(m_env->services(), m_env->config(), csv());
         EXPECT_TRUE(gatherer->ReadZuriVARU());
         gatherer->LookupLastRun->setDefaultStart(at(1, 0, 0));
         gatherer->LookupLastRun->setDefaultEnd(at(10, 0, 0));
@@ -134,8 +133,8 @@ protected:
 
     // The variables of a list into the CSV file.
     bool runList(CsvVariableGatherer& gatherer, bool testMode = false) {
-        RunContext run(*Config, RunContext::Options{testMode, m_scheduled, {}});
-        run.additionalInfo().LoadMap(*Config);
+        RunContext run(m_env->services(), RunContext::Options{testMode, m_scheduled, {}});
+        run.additionalInfo().LoadMap(run.settings(), m_env->logger());
         CsvListImportRun engine(run, gatherer.Rows());
         const bool completed = engine.StartImport(gatherer);
         m_outputPath = engine.OutputPath();
@@ -145,10 +144,9 @@ protected:
         return runList(*readList(list), testMode);
     }
 
-    QByteArray output() const { return fileBytes(Csv.CsvOutPath + "run.csv"); }
+    QByteArray output() const { return fileBytes(csv().CsvOutPath + "run.csv"); }
     bool logged(const QString& text) const { return m_env->logLines().contains(text); }
 
-    CsvSettings m_saved;
     //! Runs started by the scheduler store their last-run dates.
     bool m_scheduled = false;
     std::unique_ptr<PlantDbEnvironment> m_env;
@@ -185,8 +183,8 @@ TEST_P(CsvImport, TestModeWritesTheSameLines) {
 }
 
 TEST_P(CsvImport, WithOverwriteOnTheRunsFirstWriterAloneEmptiesTheFile) {
-    Csv.CsvOutOverwrite = true;
-    writeBytes(Csv.CsvOutPath + "run.csv", "old contents\r\n");
+    csv().CsvOutOverwrite = true;
+    writeBytes(csv().CsvOutPath + "run.csv", "old contents\r\n");
     addVariable("FAC1", "pH in", "pH", 1);
     addVariable("FAC2", "pH out", "pH", 1, "Effluent");
     addResult("pH", "7.04", at(5, 9, 0));
@@ -206,7 +204,7 @@ TEST_P(CsvImport, TheFileNameIsExpandedOncePerRun) {
     // a name of its own if the name were expanded per facility.
     auto minute = std::make_shared<int>(0);
     Clock::setSource([minute] { return at(10, 8, 0).addSecs(60 * (*minute)++); });
-    Csv.CsvOutFileName = "run-{hh}{nn}.csv";
+    csv().CsvOutFileName = "run-{hh}{nn}.csv";
     addVariable("FAC1", "pH in", "pH", 1);
     addVariable("FAC2", "pH out", "pH", 1, "Effluent");
     addResult("pH", "7.04", at(5, 9, 0));
@@ -312,7 +310,7 @@ TEST_P(CsvImportStops, ANonNumericResultOrUnusableDecimalPlacesEndTheRun) {
     addResult("pH", "7", at(6, 9, 0));
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(Csv.CsvOutPath + "run.csv");
+        QFile::remove(csv().CsvOutPath + "run.csv");
         EXPECT_FALSE(runFromList(c.list));
         EXPECT_TRUE(logged(QString::fromUtf8(c.line)));
         // The run stopped at the first record: the second is not in the file.
@@ -333,15 +331,15 @@ TEST_P(CsvImport, AServiceRunStoresTheListsLastRunDate) {
 }
 
 TEST_P(CsvImport, ATestModeRunUploadsNothing) {
-    Csv.CsvExportEnabled = true;
-    Csv.CsvExpUrl = "https://nowhere.invalid";
+    csv().CsvExportEnabled = true;
+    csv().CsvExpUrl = "https://nowhere.invalid";
     addResult("pH", "7", at(5, 9, 0));
-    writeBytes(Csv.CsvInPath + Csv.CsvInFileName, "h\r\nInfluent;pH;;1;P\r\n");
+    writeBytes(csv().CsvInPath + csv().CsvInFileName, "h\r\nInfluent;pH;;1;P\r\n");
     m_env->config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-01-2024 00:00:00");
     Clock::setFixed(at(10, 0, 0));
-    ServiceMode = true;
+    m_env->services().setWindowsAllowed(false);
 
-    RunContext run(*Config, RunContext::Options{true, true, {}});
+    RunContext run(m_env->services(), RunContext::Options{true, true, {}});
     const CsvRunResult result = ImportAllFromCsv(run);
 
     const QStringList lines = m_env->logLines();
@@ -353,7 +351,7 @@ TEST_P(CsvImport, ATestModeRunUploadsNothing) {
     EXPECT_FALSE(lines.contains("File upload succeeded."));
     EXPECT_EQ(output(), kHeader + line("2024/3/5 0:00", "Influent", "pH", "7"));
     EXPECT_TRUE(result.completed);
-    EXPECT_EQ(result.filePath, Csv.CsvOutPath + "run.csv");
+    EXPECT_EQ(result.filePath, csv().CsvOutPath + "run.csv");
     EXPECT_FALSE(result.upload);
 }
 

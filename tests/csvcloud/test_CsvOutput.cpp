@@ -2,7 +2,6 @@
 // bytes of its lines and how a writer reports a file it cannot open.
 #include "csvcloud/CsvTestSupport.h"
 
-#include "core/Globals.h"
 #include "csvcloud/CsvDateTokens.h"
 #include "csvcloud/CsvFacilityWriter.h"
 
@@ -46,12 +45,11 @@ class CsvWriter : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_saved = Csv;
-        Csv.CsvOutPath = m_dir.path() + "/";
-        Csv.CsvOutFileName = "out.csv";
-        Csv.CsvOutOverwrite = false;
+        CsvSettings& csv = m_process.csv();
+        csv.CsvOutPath = m_dir.path() + "/";
+        csv.CsvOutFileName = "out.csv";
+        csv.CsvOutOverwrite = false;
     }
-    void TearDown() override { Csv = m_saved; }
 
     QString path() const { return m_dir.path() + "/out.csv"; }
     CsvOutputTarget target(bool overwrite = false) const { return {path(), overwrite}; }
@@ -59,7 +57,7 @@ protected:
     // One writer, one facility, the given values written.
     //! Writes the values and closes the file; the path of the file written.
     QString writeValues(const CsvOutputTarget& where, const QList<QStringList>& values) {
-        CsvFacilityWriter writer(where);
+        CsvFacilityWriter writer(m_process.services(), where);
         writer.setfacilID("FAC1");
         for (const QStringList& v : values)
             EXPECT_TRUE(
@@ -68,7 +66,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    CsvSettings m_saved;
     InteractiveProcess m_process;
     LineSink& m_sink = m_process.sink;
 };
@@ -94,7 +91,7 @@ class CsvValueText : public CsvWriter, public ::testing::WithParamInterface<Valu
 TEST_P(CsvValueText, FollowsTheVariableType) {
     const ValueCase& c = GetParam();
     {
-        CsvFacilityWriter writer(target());
+        CsvFacilityWriter writer(m_process.services(), target());
         writer.setfacilID("FAC1");
         ASSERT_TRUE(writer.WriteToZuriVARU(c.vartype, 1, QDateTime(QDate(2024, 3, 5), QTime(0, 0)), c.number,
                                            QString::fromUtf8(c.text), 0, nullptr, "L", "T"));
@@ -124,13 +121,14 @@ TEST_F(CsvWriter, AnExistingFileGetsNoSecondHeaderUnlessOverwriteIsOn) {
 }
 
 TEST_F(CsvWriter, TheFolderIsAPlainPrefix) {
-    Csv.CsvOutPath = m_dir.path() + "/pre";
-    Csv.CsvOutFileName = "a-{yyyy}.csv";
-    EXPECT_EQ(ConfiguredCsvOutputTarget(kMarch5).fullPath, m_dir.path() + "/prea-2024.csv");
+    CsvSettings& csv = m_process.csv();
+    csv.CsvOutPath = m_dir.path() + "/pre";
+    csv.CsvOutFileName = "a-{yyyy}.csv";
+    EXPECT_EQ(ConfiguredCsvOutputTarget(csv, kMarch5).fullPath, m_dir.path() + "/prea-2024.csv");
 }
 
 TEST_F(CsvWriter, WithoutAFacilityNothingIsWritten) {
-    CsvFacilityWriter writer(target());
+    CsvFacilityWriter writer(m_process.services(), target());
     writer.setfacilID("");
     EXPECT_FALSE(writer.WriteToZuriVARU("P", 1, kMarch5, 1, "1", 0, nullptr, "L", "T"));
     EXPECT_FALSE(writer.PerfromedLogicalWrite);
@@ -139,7 +137,7 @@ TEST_F(CsvWriter, WithoutAFacilityNothingIsWritten) {
 
 TEST_F(CsvWriter, AFileThatCannotBeOpenedIsNamedAndEveryWriteFails) {
     const QString missing = m_dir.path() + "/no/such/folder/out.csv";
-    CsvFacilityWriter writer(CsvOutputTarget{missing, false});
+    CsvFacilityWriter writer(m_process.services(), CsvOutputTarget{missing, false});
     writer.setfacilID("FAC1");
     EXPECT_FALSE(writer.FileCreated());
     EXPECT_EQ(writer.FullPath(), missing);

@@ -8,7 +8,6 @@
 
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "csvcloud/CsvFacilityWriter.h"
 #include "csvcloud/CsvImportWorkflows.h"
 #include "import/ImportWorkflows.h"
@@ -49,7 +48,6 @@ protected:
             GTEST_SKIP() << "the substitute cloud service cannot listen: "
                          << m_service->failure().toStdString();
         }
-        m_saved = Csv;
         m_now = at(15, 10);
         Clock::setSource([this] { return m_now; });
         m_env = std::make_unique<PlantDbEnvironment>(2);
@@ -76,28 +74,33 @@ protected:
         ASSERT_TRUE(m_env->config().SaveConfig());
 
         writeBytes(m_env->home() + "/list.csv", "Location;Test;UD1;Decimals;Type\r\nINLET;PH;;1;P\r\n");
-        Csv.CsvInputEnabled = true;
-        Csv.CsvInPath = m_env->home() + "/";
-        Csv.CsvInFileName = "list.csv";
-        Csv.CsvOutputEnabled = true;
-        Csv.CsvOutPath = m_env->home() + "/";
-        Csv.CsvOutFileName = "lab-{yyyy}{mm}{dd}.csv";
-        Csv.CsvOutOverwrite = true;
-        Csv.CsvExportEnabled = true;
-        Csv.CsvExpUrl = Service::kConfiguredUrl;
-        Csv.CsvExpUser = Service::kUser;
-        Csv.CsvExpPassword = Service::kPassword;
-        Csv.CsvExpPlantId = "OP-2";
+        CsvSettings& csv = m_env->services().csv();
+        csv.CsvInputEnabled = true;
+        csv.CsvInPath = m_env->home() + "/";
+        csv.CsvInFileName = "list.csv";
+        csv.CsvOutputEnabled = true;
+        csv.CsvOutPath = m_env->home() + "/";
+        csv.CsvOutFileName = "lab-{yyyy}{mm}{dd}.csv";
+        csv.CsvOutOverwrite = true;
+        csv.CsvExportEnabled = true;
+        csv.CsvExpUrl = Service::kConfiguredUrl;
+        csv.CsvExpUser = Service::kUser;
+        csv.CsvExpPassword = Service::kPassword;
+        csv.CsvExpPlantId = "OP-2";
         HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
         HttpClient::addTestCaCertificate(m_service->certificates().authority);
+        m_form = wiredRunner();
+    }
 
-        // As the startup sequence wires the service.
-        m_form = std::make_unique<ServiceRunner>();
+    // The scheduler as the startup sequence wires the service.
+    std::unique_ptr<ServiceRunner> wiredRunner() {
+        auto runner = std::make_unique<ServiceRunner>(m_env->services());
         ServiceImportRoutines routines = HeadlessServiceImportRoutines();
         routines.ImportAll = ImportAll;
         routines.ImportAllFromCsv = ImportAllFromCsv;
         routines.csvOutput = RunImportToCsv;
-        m_form->setImportRoutines(routines);
+        runner->setImportRoutines(routines);
+        return runner;
     }
     void TearDown() override {
         if (!m_env)
@@ -107,7 +110,6 @@ protected:
         m_lims.reset();
         m_env.reset();
         Clock::setSource({});
-        Csv = m_saved;
     }
 
     void tick() {
@@ -137,7 +139,6 @@ protected:
                       << request.path.toStdString() << ", " << request.body.size() << " body bytes\n";
     }
 
-    CsvSettings m_saved;
     QDateTime m_now;
     std::unique_ptr<Service> m_service;
     std::unique_ptr<PlantDbEnvironment> m_env;
@@ -188,7 +189,7 @@ TEST_F(CsvServiceRun, APlantDatabaseThatIsDownOnlyCostsTheLastRunDate) {
 TEST_F(CsvServiceRun, ARunThatCannotOpenItsFileFailsAndUploadsNothing) {
     const QString folder = m_env->home() + "/out";
     ASSERT_TRUE(QDir().mkpath(folder));
-    Csv.CsvOutPath = folder + "/";
+    m_env->services().csv().CsvOutPath = folder + "/";
     tick();
     ASSERT_EQ(lineCount("File upload succeeded."), 1) << m_env->logLines().join('\n').toStdString();
     ASSERT_EQ(m_service->requests().size(), 2);
@@ -218,12 +219,7 @@ TEST_F(CsvServiceRun, TheStatusOfARunIntoTheCsvFileCarriesItsFigures) {
     NotifySocket socket;
     ASSERT_TRUE(socket.isValid());
     NotifySocketVariable variable(socket.name());
-    m_form = std::make_unique<ServiceRunner>();
-    ServiceImportRoutines routines = HeadlessServiceImportRoutines();
-    routines.ImportAll = ImportAll;
-    routines.ImportAllFromCsv = ImportAllFromCsv;
-    routines.csvOutput = RunImportToCsv;
-    m_form->setImportRoutines(routines);
+    m_form = wiredRunner();
     tick();
     ASSERT_EQ(lineCount("Import was successful."), 1) << m_env->logLines().join('\n').toStdString();
     EXPECT_EQ(socket.received(),

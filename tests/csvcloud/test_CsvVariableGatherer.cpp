@@ -3,7 +3,6 @@
 // lines of a list that cannot be used.
 #include "csvcloud/CsvTestSupport.h"
 
-#include "core/Globals.h"
 #include "csvcloud/CsvVariableGatherer.h"
 #include "plantdb/RunDates.h"
 
@@ -23,34 +22,39 @@ namespace {
 class CsvList : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_saved = Csv;
-        Csv.CsvInPath = m_process.home() + "/in-";
-        Csv.CsvInFileName = "list.csv";
+        CsvSettings& csv = m_process.csv();
+        csv.CsvInPath = m_process.home() + "/in-";
+        csv.CsvInFileName = "list.csv";
+        m_gatherer = makeGatherer();
     }
-    void TearDown() override { Csv = m_saved; }
 
-    QString path() const { return Csv.CsvInPath + Csv.CsvInFileName; }
+    // A gatherer of the list the CSV settings name.
+    std::unique_ptr<CsvVariableGatherer> makeGatherer() {
+        return std::make_unique<CsvVariableGatherer>(m_process.services(), m_process.process().config(),
+                                                     m_process.csv());
+    }
+
+    QString path() { return m_process.csv().CsvInPath + m_process.csv().CsvInFileName; }
     bool read(const QByteArray& bytes) {
         writeBytes(path(), bytes);
-        return m_gatherer.ReadZuriVARU();
+        return m_gatherer->ReadZuriVARU();
     }
     QStringList entries() {
         QStringList list;
-        for (m_gatherer.MoveFirst(); !m_gatherer.EOF_Facility(); m_gatherer.MoveNext_Facility())
-            for (; !m_gatherer.EOF_Variable(); m_gatherer.MoveNext_Variable())
-                list << m_gatherer.Current_Facility() + "|" + m_gatherer.Current_Variable();
+        for (m_gatherer->MoveFirst(); !m_gatherer->EOF_Facility(); m_gatherer->MoveNext_Facility())
+            for (; !m_gatherer->EOF_Variable(); m_gatherer->MoveNext_Variable())
+                list << m_gatherer->Current_Facility() + "|" + m_gatherer->Current_Variable();
         return list;
     }
     QStringList row(size_t i) const {
-        if (i >= m_gatherer.Rows().size())
+        if (i >= m_gatherer->Rows().size())
             return {"<no row>"};
-        const CsvVariableRow& r = m_gatherer.Rows()[i];
+        const CsvVariableRow& r = m_gatherer->Rows()[i];
         return {r[0], r[1], r[2], r[3], r[4]};
     }
 
-    CsvSettings m_saved;
     InteractiveProcess m_process;
-    CsvVariableGatherer m_gatherer{m_process.process().config()};
+    std::unique_ptr<CsvVariableGatherer> m_gatherer;
 };
 
 TEST_F(CsvList, CommasAndSemicolonsGiveTheSameEntryAndRow) {
@@ -58,22 +62,22 @@ TEST_F(CsvList, CommasAndSemicolonsGiveTheSameEntryAndRow) {
     EXPECT_EQ(entries(), QStringList({"CSVLIMS|a;b;c;2;P", "CSVLIMS|d;e;f;3;H"}));
     EXPECT_EQ(row(1), QStringList({"a", "b", "c", "2", "P"}));
     EXPECT_EQ(row(2), QStringList({"d", "e", "f", "3", "H"}));
-    EXPECT_EQ(m_gatherer.TotalVariable(), 2);
-    EXPECT_EQ(m_gatherer.TotalFacility(), 1);
-    EXPECT_EQ(m_gatherer.FacilID2FacilNameHash->Item("CSVLIMS"), "CSVLIMS");
-    EXPECT_EQ(m_gatherer.FacilID2ainfoHash, nullptr);
-    EXPECT_EQ(m_gatherer.CollectorID(), 0);
+    EXPECT_EQ(m_gatherer->TotalVariable(), 2);
+    EXPECT_EQ(m_gatherer->TotalFacility(), 1);
+    EXPECT_EQ(m_gatherer->FacilID2FacilNameHash->Item("CSVLIMS"), "CSVLIMS");
+    EXPECT_EQ(m_gatherer->FacilID2ainfoHash, nullptr);
+    EXPECT_EQ(m_gatherer->CollectorID(), 0);
 }
 
 TEST_F(CsvList, LinesEndingWithLineFeedAloneAreReadToo) {
     ASSERT_TRUE(read("header\na;b;;2;P\nc;d;;1;P\n"));
-    EXPECT_EQ(m_gatherer.TotalVariable(), 2);
+    EXPECT_EQ(m_gatherer->TotalVariable(), 2);
     EXPECT_EQ(row(2), QStringList({"c", "d", "", "1", "P"}));
 }
 
 TEST_F(CsvList, EmptyLinesKeepTheRowsOfLaterLinesAtTheirPositions) {
     ASSERT_TRUE(read("h\r\na;b;c\r\n\r\n\r\n\"x\";y;;9999;T\r\n"));
-    ASSERT_EQ(m_gatherer.Rows().size(), 5u);
+    ASSERT_EQ(m_gatherer->Rows().size(), 5u);
     EXPECT_EQ(row(1), QStringList({"a", "b", "c", "", ""}));
     EXPECT_EQ(row(2), QStringList({"", "", "", "", ""}));
     // Quotes are part of the field.
@@ -82,7 +86,7 @@ TEST_F(CsvList, EmptyLinesKeepTheRowsOfLaterLinesAtTheirPositions) {
 
 TEST_F(CsvList, AHeaderAloneIsAListWithoutVariables) {
     ASSERT_TRUE(read("only a header\r\n"));
-    EXPECT_EQ(m_gatherer.TotalVariable(), 0);
+    EXPECT_EQ(m_gatherer->TotalVariable(), 0);
     EXPECT_TRUE(m_process.sink.lines.isEmpty());
 }
 
@@ -107,17 +111,17 @@ TEST_F(CsvList, AListOfHalfAMillionLinesIsReadQuicklyAndCanBeStopped) {
     const qint64 elapsed = timer.elapsed();
     std::cout << "read 500,000 list lines in " << elapsed << " ms\n";
     EXPECT_LT(elapsed, 30000);
-    EXPECT_EQ(m_gatherer.TotalVariable(), 500000);
+    EXPECT_EQ(m_gatherer->TotalVariable(), 500000);
     EXPECT_EQ(row(500000), QStringList({"LOC499999", "T61", "", "2", "P"}));
 
     RequestStop();
-    CsvVariableGatherer stopped(*Config);
-    const bool read = stopped.ReadZuriVARU();
+    const std::unique_ptr<CsvVariableGatherer> stopped = makeGatherer();
+    const bool read = stopped->ReadZuriVARU();
     ClearStopRequest();
     EXPECT_FALSE(read);
     EXPECT_EQ(m_process.sink.lines.last(),
               "Reading the variable list '" + path() + "' was stopped because the program is ending.");
-    EXPECT_LT(stopped.TotalVariable(), 5000);
+    EXPECT_LT(stopped->TotalVariable(), 5000);
 }
 
 struct RefusedCase {
@@ -132,7 +136,7 @@ TEST_P(CsvListRefused, IsReportedAndRefused) {
     const RefusedCase& c = GetParam();
     if (c.bytes != "<none>")
         writeBytes(path(), c.bytes);
-    EXPECT_FALSE(m_gatherer.ReadZuriVARU());
+    EXPECT_FALSE(m_gatherer->ReadZuriVARU());
     const QString line = QString::fromUtf8(c.line).replace("PATH", path());
     if (line.isEmpty())
         EXPECT_TRUE(m_process.sink.lines.isEmpty()) << m_process.sink.lines.join("\n").toStdString();

@@ -5,8 +5,8 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
 #include "core/ServerClock.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/DateRangeQuestion.h"
 #include "import/ImportDateRange.h"
@@ -72,15 +72,9 @@ protected:
         m_logger.setBufferLength(1);
         m_logger.setVerbosity(9);
         RegisterCoreKeys(m_config, kNow);
-        Logger = &m_logger;
-        Config = &m_config;
         startRun(true);
     }
-    void TearDown() override {
-        Logger = nullptr;
-        Config = nullptr;
-        Clock::setSource({});
-    }
+    void TearDown() override { Clock::setSource({}); }
 
     //! The next run is a scheduled one, or a window's whose dialogs are the scripted ones.
     void startRun(bool scheduled) {
@@ -92,7 +86,7 @@ protected:
         if (!m_run) {
             RunQuestions questions;
             questions.dateRange = &m_dialogs;
-            m_run = std::make_unique<RunContext>(m_config, RunContext::Options{false, m_scheduled, {}},
+            m_run = std::make_unique<RunContext>(m_services, RunContext::Options{false, m_scheduled, {}},
                                                  questions);
         }
         return *m_run;
@@ -114,12 +108,13 @@ protected:
     }
 
     QTemporaryDir m_home;
-    TextLogger m_logger;
-    ConfigStore m_config;
+    Services m_services;
+    TextLogger& m_logger = m_services.logger();
+    ConfigStore& m_config = m_services.config();
     ScriptedDialogs m_dialogs;
     bool m_scheduled = true;
     std::unique_ptr<RunContext> m_run;
-    RunDates m_lastRun{m_config};
+    RunDates m_lastRun{m_services, m_config};
     const ImportDateRangeCollector m_collector{7, 60, -300};
 };
 
@@ -149,10 +144,22 @@ TEST_F(ImportDateRangeTest, DateSettingsAreReadMonthFirstInEitherSeparator) {
     };
     for (const auto& [stored, expected] : forms) {
         set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", stored);
-        RunDates lastRun(*Config);
+        RunDates lastRun(m_services, m_config);
         ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector)) << stored;
         EXPECT_EQ(text(lastRun.StartDate("X")), expected) << stored;
     }
+}
+
+// A default last run stored at a time the clock skipped (the night daylight
+// time began) is no error: the range starts where the clock went on.
+TEST_F(ImportDateRangeTest, ADefaultLastRunInTheSkippedHourStartsAfterTheChange) {
+    SystemTimeZone::setZone(QTimeZone("America/New_York"));
+    RestoreAtExit systemZone([] { SystemTimeZone::setZone(QTimeZone()); });
+    set("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "03-10-2024 02:30:00");
+    ASSERT_TRUE(ChooseImportDateRange(run(), m_lastRun, m_collector));
+    EXPECT_EQ(text(m_lastRun.StartDate("NORTH")), "2024-03-10 03:30:00");
+    EXPECT_EQ(logLines(), QStringList{"The date '03-10-2024 02:30:00' names a time that America/New_York "
+                                      "skips as daylight time begins; it is read as 3/10/2024 3:30:00 AM."});
 }
 
 TEST_F(ImportDateRangeTest, ADateSettingThatIsNoDateRaisesTypeMismatch) {
@@ -177,7 +184,7 @@ TEST_F(ImportDateRangeTest, TheIndirectSwitchIsReadAsABoolean) {
     };
     for (const auto& [value, start] : values) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", value);
-        RunDates lastRun(*Config);
+        RunDates lastRun(m_services, m_config);
         ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector)) << value;
         EXPECT_EQ(text(lastRun.StartDate("X")), start) << value;
     }
@@ -198,7 +205,7 @@ TEST_F(ImportDateRangeTest, ServiceModeUtcShiftsBothEndsByTheirOffsets) {
 
     // At verbosity 4 the line is not written.
     m_logger.setVerbosity(4);
-    RunDates quiet(*Config);
+    RunDates quiet(m_services, m_config);
     ASSERT_TRUE(ChooseImportDateRangeUtc(run(), quiet, m_collector));
     EXPECT_EQ(logLines().count("NT Service UTC Dates from: 2/29/2024 11:00:00 PM to 5/15/2024 4:00:00 PM"),
               1);
@@ -241,7 +248,7 @@ TEST_F(ImportDateRangeTest, OnlyTheExactWordTrueSwitchesTheDialogOff) {
     const qsizetype linesBefore = logLines().size();
     for (const char* indirect : {"FALSE", "TRUE"}) {
         set("ZURIVARU\\G2_INDIRECT_TYPE", indirect);
-        RunDates lastRun(*Config);
+        RunDates lastRun(m_services, m_config);
         ASSERT_TRUE(ChooseImportDateRange(run(), lastRun, m_collector));
         // The fixed dates are used as they are, without any zone shift.
         EXPECT_EQ(text(lastRun.StartDate("B")), "2024-04-02 01:02:03") << indirect;
@@ -267,7 +274,7 @@ TEST_F(ImportDateRangeTest, InteractiveUtcPassesTheCollectorToTheDialogAndTakesI
 }
 
 TEST_F(ImportDateRangeTest, TheHeadlessDialogsConfirmWhatTheDialogsPreselect) {
-    RunContext headless(*Config);
+    RunContext headless(m_services);
     const DateRangeAnswer local = headless.dateRangeQuestion().AskDateRange();
     EXPECT_FALSE(local.WasCancelled);
     EXPECT_EQ(text(local.start), "2024-05-14 00:00:00");
@@ -304,11 +311,11 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         ASSERT_TRUE(env.plant().setLockDate("EAST", at(2024, 5, 12)));
         env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\DEFAULT_LAST_RUN", "05-01-2024 00:00:00");
 
-        RunContext scheduled(*Config, RunContext::Options{false, true, {}});
-        VariableGatherer gatherer(*Config);
+        RunContext scheduled(env.services(), RunContext::Options{false, true, {}});
+        VariableGatherer gatherer(env.services(), env.config());
         {
-            ConnectionManager manager;
-            ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+            ConnectionManager manager(env.logger());
+            ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
             DbConnection root;
             manager.ConfigCnn4QORROOT(root);
             ASSERT_NO_THROW(root.Open());
@@ -328,7 +335,7 @@ TEST(ImportDateRangeWithPlant, FacilitiesStartAtTheirLastRunOrLockDate) {
         // The same collector marked as storing UTC: the default start moves by
         // the collector's +60 minutes, the end by New York's -240 (daylight time).
         env.config().setItem("ZURIVARU\\G2_INDIRECT_TYPE", "TRUE");
-        RunContext next(env.config(), RunContext::Options{false, true, {}});
+        RunContext next(env.services(), RunContext::Options{false, true, {}});
         ASSERT_TRUE(ChooseImportDateRange(next, gatherer));
         EXPECT_EQ(gatherer.CollectorTimeZoneOffset(), 60);
         EXPECT_EQ(gatherer.InterfaceTimezoneOffset(), -240);

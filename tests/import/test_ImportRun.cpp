@@ -8,7 +8,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/ImportRun.h"
 #include "import/RunContext.h"
@@ -123,13 +123,12 @@ protected:
         m_lims->useAsSource(DefaultSourceQuery(), 2);
         config().setItem("SOURCE\\RECOVERY\\SECONDS", "0");
         config().setItem("TARGET\\RECOVERY\\SECONDS", "0");
-        ServiceMode = false;
-        setActivitySink(&m_sink);
+        // A window's run: its activity lines go to the list too.
+        m_env->services().setWindowsAllowed(true);
+        m_env->services().setActivitySink(&m_sink);
     }
     void TearDown() override {
-        setActivitySink(nullptr);
         ClearStopRequest();
-        ServiceMode = true;
         m_lims.reset();
         m_env.reset();
     }
@@ -169,12 +168,12 @@ protected:
 
     // Reads the gatherer as a workflow does and runs one import.
     bool run(bool testMode = false, const QString& facilities = "FAC1") {
-        ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(m_env->logger());
+        EXPECT_TRUE(ConfigureConnectionManager(manager, config()));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
-        m_gatherer = std::make_unique<VariableGatherer>(*Config);
+        m_gatherer = std::make_unique<VariableGatherer>(m_env->services(), config());
         EXPECT_TRUE(m_gatherer->ReadZuriVARU(kCollector, root));
         EXPECT_TRUE(m_gatherer->ReadAboutCollector(kCollector, root));
         root.Close();
@@ -182,8 +181,9 @@ protected:
         m_gatherer->LookupLastRun->setDefaultEnd(kEnd);
         EXPECT_TRUE(m_gatherer->LookupLastRun->ReadZuriVARUFacilLockDates(facilities));
         m_import.reset();
-        m_run = std::make_unique<RunContext>(*Config, RunContext::Options{testMode, m_scheduled, {}});
-        m_run->additionalInfo().LoadMap(*Config);
+        m_run =
+            std::make_unique<RunContext>(m_env->services(), RunContext::Options{testMode, m_scheduled, {}});
+        m_run->additionalInfo().LoadMap(m_run->settings(), m_env->logger());
         m_import = std::make_unique<ImportRun>(*m_run);
         return m_import->StartImport(*m_gatherer);
     }
@@ -1209,14 +1209,14 @@ INSTANTIATE_TEST_SUITE_P(Dialects, RestartedServerImportRuns,
 // Whose name a record's values are written under: the laboratory's own user
 // only for a result approved as its variable says; any other result, and a
 // record after one that named a user, is written as the run.
-ConfigStore overwriteSwitchOnly() {
-    ConfigStore settings;
-    settings.DefineTree("OPTIONS\\DONT_OVERWRITE_OXMO", "NO");
-    return settings;
+std::unique_ptr<Services> overwriteSwitchOnly() {
+    auto services = std::make_unique<Services>();
+    services->config().DefineTree("OPTIONS\\DONT_OVERWRITE_OXMO", "NO");
+    return services;
 }
 struct OwnRun {
-    ConfigStore settings = overwriteSwitchOnly();
-    RunContext run{settings};
+    std::unique_ptr<Services> services = overwriteSwitchOnly();
+    RunContext run{*services};
 };
 // The run context is a base before the engine, so it exists before the engine refers to it.
 class AuditUserOfRecords : private OwnRun, public ImportRun {

@@ -3,7 +3,7 @@
 // keeps events flowing.
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/ImportStatistics.h"
 #include "import/RecoverySettings.h"
@@ -38,19 +38,13 @@ protected:
         m_logger.setVerbosity(9);
         m_config.setLogHandler(&m_logger);
         m_config.DefineTree("TARGET\\AINFO\\LOGNUMBERWRITES", "FALSE");
-        Logger = &m_logger;
-        Config = &m_config;
-        ServiceMode = true;
+        m_services.setWindowsAllowed(false);
         m_variable.setFacilID("FAC1");
         m_variable.setNumber(101);
         m_variable.setName("Influent pH");
         m_variable.setUnits("SU");
     }
-    void TearDown() override {
-        Clock::setSource({});
-        Logger = nullptr;
-        Config = nullptr;
-    }
+    void TearDown() override { Clock::setSource({}); }
     QStringList logLines() const {
         QFile file(m_logger.currentFile());
         QStringList lines;
@@ -61,14 +55,15 @@ protected:
     }
 
     QTemporaryDir m_home;
-    TextLogger m_logger;
-    ConfigStore m_config;
+    Services m_services;
+    TextLogger& m_logger = m_services.logger();
+    ConfigStore& m_config = m_services.config();
     VariableRecord m_variable;
 };
 
 TEST_F(Statistics, BlockHasTheExactLabelsAndRates) {
     Clock::setFixed(at(10, 0, 0));
-    ImportStatistics statistics;
+    ImportStatistics statistics(m_services);
     statistics.Start();
     statistics.AddReadStatistics(1.0, 3.0, 7);
     statistics.AddReadStatistics(5.0, 5.0, 3); // a read that took no time counts 0.00001 s
@@ -94,7 +89,7 @@ TEST_F(Statistics, BlockHasTheExactLabelsAndRates) {
 
 TEST_F(Statistics, FloorsKeepRatesFiniteAfterMidnight) {
     Clock::setFixed(at(23, 59, 59));
-    ImportStatistics statistics;
+    ImportStatistics statistics(m_services);
     statistics.Start();
     statistics.ReportValueWrite(at(0, 0, 0), m_variable, "1", true, true, false, 0, 0);
     Clock::setFixed(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 1)));
@@ -105,7 +100,7 @@ TEST_F(Statistics, FloorsKeepRatesFiniteAfterMidnight) {
 }
 
 TEST_F(Statistics, ValueCommentAndRefusalLines) {
-    ImportStatistics statistics;
+    ImportStatistics statistics(m_services);
     const QDateTime slot = at(13, 0, 0);
     statistics.ReportValueWrite(slot, m_variable, "7.30", true, true, false, 2, 2);
     statistics.ReportValueWrite(slot, m_variable, "7.30", false, false, true, 0, 0);

@@ -3,7 +3,7 @@
 // and whole Import All runs, each ending with its own lines.
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "import/RunContext.h"
@@ -30,8 +30,8 @@ bool containsLine(const QStringList& lines, const QString& line) {
 }
 
 // Gathers as a scheduled run does, which asks nobody anything.
-std::unique_ptr<VariableGatherer> gatherScheduled() {
-    RunContext run(*Config, RunContext::Options{false, true, {}});
+std::unique_ptr<VariableGatherer> gatherScheduled(PlantDbEnvironment& env) {
+    RunContext run(env.services(), RunContext::Options{false, true, {}});
     return GatherVariablesForImport(run);
 }
 
@@ -43,7 +43,7 @@ TEST_P(Workflows, MissingCollectorStopsWithItsLines) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "42");
-    EXPECT_FALSE(gatherScheduled());
+    EXPECT_FALSE(gatherScheduled(env));
     const QString text =
         "Collector (id=42) does not exist or has been deleted. Use 'Configuration \\ Collector "
         "Configuration' to select a collector.";
@@ -63,7 +63,7 @@ TEST_P(Workflows, DisabledCollectorStopsWithItsLines) {
     ASSERT_TRUE(env.plant().exec("update qorroot.g2_server set audituser='JDOE', "
                                  "audittimestamp='2026-03-05 14:07:09' where interface_id=3"));
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-    EXPECT_FALSE(gatherScheduled());
+    EXPECT_FALSE(gatherScheduled(env));
     const QString text = "Collector 'Lab Link' was marked as DISABLED by Vell OXMO user 'JDOE' on "
                          "'3/5/2026 2:07:09 PM'";
     const QStringList lines = env.logLines();
@@ -89,7 +89,7 @@ TEST_P(Workflows, GatheringReportsWhatWasFound) {
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
     env.logger().setVerbosity(1);
 
-    const auto gatherer = gatherScheduled();
+    const auto gatherer = gatherScheduled(env);
     ASSERT_TRUE(gatherer);
     EXPECT_EQ(gatherer->TotalVariable(), 1);
     const QStringList lines = env.logLines();
@@ -113,7 +113,7 @@ TEST_P(Workflows, LockDatesThatCannotBeReadAreReportedButDoNotStopTheRun) {
     ASSERT_GT(env.plant().addVariable(variable), 0);
     ASSERT_TRUE(env.plant().exec("drop table north.settings cascade"));
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", QString::number(kCollector));
-    EXPECT_TRUE(gatherScheduled());
+    EXPECT_TRUE(gatherScheduled(env));
     EXPECT_TRUE(containsLine(env.logLines(), "PROMPT= Failed to read Lock Dates for Vell OXMO facilites."));
 }
 
@@ -121,7 +121,7 @@ TEST_P(Workflows, UnreachablePlantDatabaseStopsBeforeAnything) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
-    EXPECT_FALSE(gatherScheduled());
+    EXPECT_FALSE(gatherScheduled(env));
     const QStringList lines = env.logLines();
     EXPECT_TRUE(containsLine(lines, "TITLE= Failed to connect to Vell OXMO"));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -134,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, Workflows, ::testing::Values(1, 2),
 TEST(CollectorVersion, SameOrEmptyVersionStaysSilentAnotherWarns) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env;
-    CheckCollectorVersion("");
-    CheckCollectorVersion("1.0.0");
+    CheckCollectorVersion(env.services(), "");
+    CheckCollectorVersion(env.services(), "1.0.0");
     EXPECT_FALSE(std::any_of(env.logLines().begin(), env.logLines().end(),
                              [](const QString& l) { return l.contains("Warning"); }));
-    CheckCollectorVersion("0.9.1");
+    CheckCollectorVersion(env.services(), "0.9.1");
     const QString warning =
         "The collector that you selected links to a different version (0.9.1)  of the interface "
         "than the inteface that is current running (1.0.0)";
@@ -239,9 +239,7 @@ TEST(ImportAllRuns, EachWayARunCanGoEndsWithItsLines) {
         }
         if (row.arrange)
             row.arrange(env, lims);
-        ServiceMode = true;
-
-        RunContext run(*Config, RunContext::Options{false, true, {}});
+        RunContext run(env.services(), RunContext::Options{false, true, {}});
         ImportAll(run);
 
         const QStringList lines = env.logLines();

@@ -4,7 +4,7 @@
 // last-run dates they had.
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "import/ImportOutcome.h"
 #include "import/ImportWorkflows.h"
 #include "import/RunContext.h"
@@ -57,8 +57,7 @@ TEST(UnreadableSource, ARunThatReadNothingFailsAndKeepsTheLastRunDates) {
     for (const auto& [key, value] : settings)
         env.config().setItem(key, value);
 
-    ServiceMode = true;
-    RunContext run(*Config, RunContext::Options{false, true, {}});
+    RunContext run(env.services(), RunContext::Options{false, true, {}});
     ImportAll(run);
 
     const QStringList lines = env.logLines();

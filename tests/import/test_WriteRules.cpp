@@ -2,6 +2,7 @@
 // text, comment), how many decimals its text shows and how symbols explain
 // texts such as "<5". No database: variables are built in memory.
 #include "core/ConfigStore.h"
+#include "core/TextLogger.h"
 #include "import/WriteRules.h"
 #include "source/UnitConverter.h"
 #include "source/VariableRecord.h"
@@ -109,8 +110,10 @@ const UnitConverter& converter() {
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FROMUNIT", "src");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\FACTOR", "0.55");
         config.setItem("TARGET\\UNITCONVERT\\UNIT100\\TOUNIT", "dst");
+        // The converter keeps the log it was read with, for as long as it lives.
+        static TextLogger quiet;
         UnitConverter converter;
-        converter.Init(config);
+        converter.Init(config, quiet);
         return converter;
     }();
     return instance;
@@ -199,6 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
                    QString("<5x")},
         ChoiceCase{"SymbolWithUnreadableNumberGivesNothing", "P", 2, "", "ND 5x", "", false, 0, "",
                    std::nullopt},
+        ChoiceCase{"ThousandsSeparatorsGroupTheWholePart", "P", 9999, "", "12,345,678.5", "", true,
+                   12345678.5, "12345678.5", std::nullopt},
+        ChoiceCase{"DecimalCommaMakesAComment", "P", 2, "", "1,5", "", false, 0, "", QString("1,5")},
+        ChoiceCase{"CommaBeforeFourDigitsMakesAComment", "P", 2, "", "1,5000", "", false, 0, "",
+                   QString("1,5000")},
+        ChoiceCase{"SymbolWithADecimalCommaMakesAComment", "P", 2, "", "<1,5", "", false, 0, "",
+                   QString("<1,5")},
         ChoiceCase{"BlankResultChoosesNothing", "P", 2, "", "  ", "", false, 0, "", std::nullopt},
         ChoiceCase{"NullResultChoosesNothing", "T", 0, "", QVariant(), "", false, 0, "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,7 +1,6 @@
 // The additional-info map: loading the configured entries, walking the source
 // field names, collecting a record and transposing it for one facility.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "plantdb/AdditionalInfoMap.h"
 
@@ -32,16 +31,9 @@ protected:
         m_logger->setBufferLength(1);
         m_logger->setVerbosity(9);
         m_logger->setEnabled(true);
-        Logger = m_logger.get();
         AdditionalInfoMap::DefineTree(m_config);
-        Config = &m_config;
         m_config.setItem("TARGET\\AINFO\\ENABLED", "TRUE");
     }
-    void TearDown() override {
-        Logger = nullptr;
-        Config = nullptr;
-    }
-
     void setEntry(int n, const QString& targetId, const QString& sourceId, const QString& enabled = "TRUE") {
         const QString base = "TARGET\\AINFO\\MAP" + QString::number(n) + "\\";
         m_config.setItem(base + "ENABLED", enabled);
@@ -94,7 +86,7 @@ protected:
 TEST_F(AinfoMap, FeatureOffEndsTheWalkAtOnce) {
     m_config.setItem("TARGET\\AINFO\\ENABLED", "True");
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_TRUE(m_navigator.EOF_Map());
     EXPECT_EQ(m_navigator.Count_Map(), 0);
     EXPECT_TRUE(walk().isEmpty());
@@ -104,10 +96,10 @@ TEST_F(AinfoMap, FeatureOffEndsTheWalkAtOnce) {
 TEST_F(AinfoMap, SwitchingOffKeepsTheLastCount) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
     setEntry(2, "FAC1.ANALYST", "ANALYZEDBY");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     ASSERT_EQ(m_navigator.Count_Map(), 2);
     m_config.setItem("TARGET\\AINFO\\ENABLED", "FALSE");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     m_navigator.MoveFirst_Map();
     EXPECT_TRUE(m_navigator.EOF_Map());
     EXPECT_EQ(m_navigator.Count_Map(), 2);
@@ -118,7 +110,7 @@ TEST_F(AinfoMap, LoadLogsEachDistinctSourceNameOnce) {
     setEntry(2, "FAC2.SAMPLE_ID", "SAMPNUM");
     setEntry(3, "FAC1.ANALYST", "ANALYZEDBY", "FALSE");
     setEntry(7, "FAC2.METHOD", "ANALYSIS_METHOD");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(logLines(), QStringList({
                               "AINFO_Map: Added 'SAMPNUM' as unique source field identifier",
                               "AINFO_Map: Added 'ANALYSIS_METHOD' as unique source field identifier",
@@ -134,10 +126,10 @@ TEST_F(AinfoMap, LoadLogsEachDistinctSourceNameOnce) {
 TEST_F(AinfoMap, LogLevels) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
     m_logger->setVerbosity(5);
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(logLines(), QStringList({"AINFO_Map: Registered 1 source fields"}));
     m_logger->setVerbosity(4);
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(logLines().size(), 1);
 }
 
@@ -148,14 +140,14 @@ TEST_F(AinfoMap, WalkFollowsTheSetsKeyOrder) {
         setEntry(i + 1, "FAC1.C" + QString::number(i), ids.at(i));
         expected.Add(ids.at(i), ids.at(i));
     }
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(walk(), expected.Keys());
     // A second walk starts over.
     EXPECT_EQ(walk(), expected.Keys());
 }
 
 TEST_F(AinfoMap, EnabledWithoutEntriesHasAnEmptyWalk) {
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(m_navigator.Count_Map(), 0);
     m_navigator.MoveFirst_Map();
     EXPECT_TRUE(m_navigator.EOF_Map());
@@ -167,7 +159,7 @@ TEST_F(AinfoMap, LastEntryIsReadAndNothingBeyond) {
     // Reading an undefined key would fail the load, so a loaded map proves
     // that entry 513 was never asked for.
     setEntry(512, "FAC1.SAMPLE_NO", "SAMPNUM");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     EXPECT_EQ(walk(), QStringList({"SAMPNUM"}));
     EXPECT_FALSE(m_config.ItemExists("TARGET\\AINFO\\MAP513\\ENABLED"));
 }
@@ -176,7 +168,7 @@ TEST_F(AinfoMap, TargetWithoutFullStopEndsTheLoad) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
     setEntry(2, "FAC1", "LAB");
     setEntry(3, "FAC1.ANALYST", "ANALYZEDBY");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     m_navigator.MoveFirst_Map();
     EXPECT_TRUE(m_navigator.EOF_Map());
     EXPECT_EQ(m_navigator.Count_Map(), 0);
@@ -189,7 +181,7 @@ TEST_F(AinfoMap, TargetWithoutFullStopEndsTheLoad) {
 TEST_F(AinfoMap, RecordCollectsOnlyMappedUpperCaseNames) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
     setEntry(2, "FAC1.ANALYST", "analyzedby"); // lower case: never collects
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
 
     m_navigator.SourceRecord_addTo("SAMPNUM", "before any record"); // no record yet
     EXPECT_EQ(m_navigator.SourceRecord_download(), nullptr);
@@ -212,7 +204,7 @@ TEST_F(AinfoMap, TransposeToTheFacilitysColumns) {
     setEntry(2, "FAC2.SAMPLE_ID", "SAMPNUM");
     setEntry(3, "FAC1.ANALYST", "ANALYZEDBY");
     setEntry(4, "FAC1.ANALYST_2", "ANALYZEDBY"); // same facility and field: the first column wins
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     addFacility("FAC1", {"SAMPLE_NO", "ANALYST"});
     addFacility("FAC2", {"SAMPLE_ID"});
     const auto source = record({{"SAMPNUM", "S-1"}, {"ANALYZEDBY", "JD"}});
@@ -232,7 +224,7 @@ TEST_F(AinfoMap, TransposeToTheFacilitysColumns) {
 
 TEST_F(AinfoMap, TransposeGivesNoneWithoutATableOrMapEntries) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     addFacility("FAC1", {"SAMPLE_NO"});
     addFacility("FAC2", {"SAMPLE_NO"});
     addFacility("fac1", {"SAMPLE_NO"});
@@ -260,7 +252,7 @@ TEST_F(AinfoMap, TransposeGivesNoneWithoutATableOrMapEntries) {
 
 TEST_F(AinfoMap, TransposeOfARecordWithoutValuesIsEmpty) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     addFacility("FAC1", {"SAMPLE_NO"});
     for (const auto& source : {record({{"LAB", "Main"}}), AdditionalInfoMap::RecordPtr()}) {
         const auto result = m_navigator.TransposeSource2Result(source, "FAC1", m_columnsByFacility);
@@ -273,7 +265,7 @@ TEST_F(AinfoMap, TransposeOfARecordWithoutValuesIsEmpty) {
 TEST_F(AinfoMap, TwoFieldsInOneColumnFail) {
     setEntry(1, "FAC1.SAMPLE_NO", "SAMPNUM");
     setEntry(2, "FAC1.SAMPLE_NO", "SAMPLENUM");
-    m_navigator.LoadMap(m_config);
+    m_navigator.LoadMap(m_config, *m_logger);
     addFacility("FAC1", {"SAMPLE_NO"});
 
     // With only one of the two fields present the record still transposes.

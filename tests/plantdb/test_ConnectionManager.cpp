@@ -2,7 +2,7 @@
 #include "core/AnsiCodePage.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/RaisedError.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -35,6 +35,7 @@ protected:
     QString home() const { return m_root.path() + "/home"; }
 
     QTemporaryDir m_root;
+    TextLogger m_log;
 };
 
 } // namespace
@@ -73,7 +74,7 @@ TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings) {
          "User ID=QORDBA;Password=###;OLE DB Services =-2;Application Name=52907;Encrypt=no"},
     };
     for (const Row& row : rows) {
-        ConnectionManager manager;
+        ConnectionManager manager(m_log);
         ASSERT_TRUE(manager.Init(row.type, " OraOLEDB.Oracle ", " plant ", QString(" ") + row.customization,
                                  false, 15, 30))
             << row.name;
@@ -83,7 +84,7 @@ TEST_F(ConnectionManagerTest, ConnectionAndTemplateStrings) {
 }
 
 TEST_F(ConnectionManagerTest, InitRefusesBadSettingsAndKeepsThePreviousOnes) {
-    ConnectionManager manager;
+    ConnectionManager manager(m_log);
     ASSERT_TRUE(manager.Init(2, "SQLNCLI11", "server\\inst", "", false, 15, 30));
     EXPECT_FALSE(manager.Init(3, "SQLNCLI11", "other", "", false, 1, 1));
     EXPECT_FALSE(manager.Init(1, "  ", "other", "", false, 1, 1));
@@ -96,31 +97,31 @@ TEST_F(ConnectionManagerTest, InitRefusesBadSettingsAndKeepsThePreviousOnes) {
 TEST_F(ConnectionManagerTest, PasswordFileRules) {
     // No file anywhere: the built-in default, five characters.
     {
-        ConnectionManager manager;
+        ConnectionManager manager(m_log);
         EXPECT_EQ(manager.password().size(), 5);
     }
     // A first line shorter than 88 characters carries no password.
     writePasswordFile(home(), QByteArray(87, 'x'));
     {
-        ConnectionManager manager;
+        ConnectionManager manager(m_log);
         EXPECT_EQ(manager.password(), "");
     }
     // Shifts cycle 2..6, 1, 2...: seven characters exercise the wrap.
     writePasswordFile(home(), encodePasswordLine("abcdefg"));
     {
-        ConnectionManager manager;
+        ConnectionManager manager(m_log);
         EXPECT_EQ(manager.password(), "abcdefg");
     }
     // The parent folder's file is found first, and it is the one read.
     writePasswordFile(m_root.path(), encodePasswordLine("parent"));
     {
-        ConnectionManager manager;
+        ConnectionManager manager(m_log);
         EXPECT_EQ(manager.password(), "parent");
     }
 }
 
 TEST_F(ConnectionManagerTest, DataSourceOverrideIsNeverUsedForTheRoot) {
-    ConnectionManager manager;
+    ConnectionManager manager(m_log);
     ASSERT_TRUE(manager.Init(2, "SQLNCLI11", "main", "", false, 15, 30));
     manager.setDataSourceReplace(true);
     EXPECT_TRUE(manager.BuildConnectionString("QorRoot").contains(";Data Source=main;"));
@@ -136,26 +137,24 @@ TEST_F(ConnectionManagerTest, ConfigureReadsTheSettingsAndSetsTheDialect) {
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_CUSTOMIZATIONS", "");
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "20");
     config.DefineTree("ZURIVARU\\ZURIVARU_CONNECTION_COMMAND_TIMEOUT", "40");
-    Config = &config;
-    ConnectionManager manager;
-    EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+    ConnectionManager manager(m_log);
+    EXPECT_TRUE(ConfigureConnectionManager(manager, config));
     EXPECT_EQ(manager.databaseType(), 1);
     EXPECT_EQ(manager.CONNECTION_TIMEOUT_s(), 20);
     EXPECT_EQ(manager.COMMAND_TIMEOUT_s(), 40);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "3");
-    EXPECT_FALSE(ConfigureConnectionManager(manager, *Config));
+    EXPECT_FALSE(ConfigureConnectionManager(manager, config));
     // A type the manager refuses changes nothing of it.
     EXPECT_EQ(manager.databaseType(), 1);
 
     config.setItem("ZURIVARU\\ZURIVARU_CONNECTION_TIMEOUT", "soon");
     try {
-        ConfigureConnectionManager(manager, *Config);
+        ConfigureConnectionManager(manager, config);
         ADD_FAILURE() << "no error for a time-out that is not a number";
     } catch (const RaisedError& error) {
         EXPECT_EQ(error.number(), 13);
     }
-    Config = nullptr;
 }
 
 TEST(PasswordLine, EncodedLinesDecodeToThePassword) {

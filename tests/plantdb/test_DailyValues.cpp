@@ -1,7 +1,6 @@
 // Daily values and comments through the facility's stored procedures, in both
 // dialects: the parameters each procedure gets, the rows written, and the
 // audit user stamped on them.
-#include "core/Globals.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/DailyComments.h"
@@ -54,8 +53,8 @@ protected:
         variable.name = "Ammonia";
         m_varId = m_env->plant().addVariable(variable);
         ASSERT_NE(m_varId, 0);
-        ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(m_env->logger());
+        ASSERT_TRUE(ConfigureConnectionManager(manager, m_env->config()));
         manager.ConfigCnn4FACILITY(m_connection, "North");
         ASSERT_NO_THROW(m_connection.Open());
     }

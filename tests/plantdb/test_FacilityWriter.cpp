@@ -4,7 +4,6 @@
 // block, and a connection killed under the writer.
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/FacilityWriter.h"
@@ -48,7 +47,7 @@ protected:
         m_hourly = addVariable("Flow", "H");
         ASSERT_NE(m_daily, 0);
         ASSERT_NE(m_hourly, 0);
-        m_writer = std::make_unique<FacilityWriter>(*Config);
+        m_writer = std::make_unique<FacilityWriter>(m_env->services(), m_env->config());
         m_writer->setfacilID("NORTH");
         m_writer->setLockDate(kLockDate);
     }

@@ -1,6 +1,5 @@
 // The path of a location in a facility's location tree, in both dialects:
 // walked a level at a time, and from the whole tree read at once.
-#include "core/Globals.h"
 #include "core/LocationPath.h"
 #include "core/LocationTree.h"
 #include "core/TextLogger.h"
@@ -28,10 +27,15 @@ protected:
         m_basin = plant.addLocation("North", "Basin 1", m_plant);
         m_inlet = plant.addLocation("North", "Inlet", m_basin);
         ASSERT_NE(m_inlet, 0);
-        ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(m_env->logger());
+        ASSERT_TRUE(ConfigureConnectionManager(manager, m_env->config()));
         manager.ConfigCnn4FACILITY(m_connection, "North");
         ASSERT_NO_THROW(m_connection.Open());
+    }
+
+    //! The location's path, failures logged to the environment's log.
+    QString pathOf(const QString& locationId, DbConnection& connection) {
+        return GetLocationPath(locationId, connection, m_env->logger());
     }
 
     QString logText() const {
@@ -49,10 +53,10 @@ protected:
 } // namespace
 
 TEST_P(LocationPath, WalksUpToTheTop) {
-    EXPECT_EQ(GetLocationPath(QString::number(m_inlet), m_connection), "Plant\\Basin 1\\Inlet");
-    EXPECT_EQ(GetLocationPath(" " + QString::number(m_basin) + " ", m_connection), "Plant\\Basin 1");
-    EXPECT_EQ(GetLocationPath(QString::number(m_plant), m_connection), "Plant");
-    EXPECT_EQ(GetLocationPath("99999", m_connection), "");
+    EXPECT_EQ(pathOf(QString::number(m_inlet), m_connection), "Plant\\Basin 1\\Inlet");
+    EXPECT_EQ(pathOf(" " + QString::number(m_basin) + " ", m_connection), "Plant\\Basin 1");
+    EXPECT_EQ(pathOf(QString::number(m_plant), m_connection), "Plant");
+    EXPECT_EQ(pathOf("99999", m_connection), "");
     EXPECT_FALSE(logText().contains("GetLocationPath"));
 }
 
@@ -60,7 +64,7 @@ TEST_P(LocationPath, NoLocationIdsNeedNoQuery) {
     // On a closed connection any query would fail and be logged.
     DbConnection closed;
     for (const char* id : {"0", "", "-1"}) {
-        EXPECT_EQ(GetLocationPath(id, closed), "") << id;
+        EXPECT_EQ(pathOf(id, closed), "") << id;
     }
     EXPECT_FALSE(logText().contains("GetLocationPath"));
 }
@@ -69,22 +73,22 @@ TEST_P(LocationPath, ALoopEnds) {
     // Plant becomes a child of Inlet: every location is its own ancestor.
     ASSERT_TRUE(m_env->plant().exec(
         QString("update north.location set parentid = %1 where locid = %2").arg(m_inlet).arg(m_plant)));
-    EXPECT_EQ(GetLocationPath(QString::number(m_inlet), m_connection), "Plant\\Basin 1\\Inlet");
-    EXPECT_EQ(GetLocationPath(QString::number(m_basin), m_connection), "Inlet\\Plant\\Basin 1");
+    EXPECT_EQ(pathOf(QString::number(m_inlet), m_connection), "Plant\\Basin 1\\Inlet");
+    EXPECT_EQ(pathOf(QString::number(m_basin), m_connection), "Inlet\\Plant\\Basin 1");
 
     ASSERT_TRUE(m_env->plant().exec(
         QString("update north.location set parentid = locid where locid = %1").arg(m_plant)));
-    EXPECT_EQ(GetLocationPath(QString::number(m_plant), m_connection), "Plant");
+    EXPECT_EQ(pathOf(QString::number(m_plant), m_connection), "Plant");
 }
 
 TEST_P(LocationPath, ErrorsAreLoggedAndGiveEmptyText) {
     DbConnection closed;
-    EXPECT_EQ(GetLocationPath(QString::number(m_inlet), closed), "");
+    EXPECT_EQ(pathOf(QString::number(m_inlet), closed), "");
     EXPECT_TRUE(logText().contains(" : Error found in Util.GetLocationPath. Error: 3709\r\n"))
         << logText().toStdString();
 
     // An id that is no number never reaches the statement.
-    EXPECT_EQ(GetLocationPath("1 OR 1=1", m_connection), "");
+    EXPECT_EQ(pathOf("1 OR 1=1", m_connection), "");
     EXPECT_TRUE(logText().contains(
         " : Error found in Util.GetLocationPath. Error: 3001\r\n'1 OR 1=1' is not a location id"))
         << logText().toStdString();
@@ -114,9 +118,9 @@ TEST_P(LocationPath, TheTreeReadAtOnceGivesTheSamePathsAsTheWalk) {
     LocationTree tree;
     ASSERT_NO_THROW(tree.Read(m_connection));
     for (const QString& id : ids) {
-        EXPECT_EQ(tree.Path(id), GetLocationPath(id, m_connection)) << id.toStdString();
+        EXPECT_EQ(tree.Path(id), pathOf(id, m_connection)) << id.toStdString();
         // Asked again, from what the tree keeps.
-        EXPECT_EQ(tree.Path(id), GetLocationPath(id, m_connection)) << id.toStdString();
+        EXPECT_EQ(tree.Path(id), pathOf(id, m_connection)) << id.toStdString();
     }
     EXPECT_EQ(tree.Path(QString::number(loopB)), "Loop A\\Loop B");
     EXPECT_EQ(tree.Path(QString::number(deep)), "Plant\\Basin 1\\Inlet\\Deep");

@@ -4,7 +4,6 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/LastRunRecord.h"
@@ -48,36 +47,42 @@ private:
 
 class LastRunTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        Clock::setFixed(kNow);
-        m_host.GetNetInfo();
-        HostNetInfo = &m_host;
-    }
+    void SetUp() override { Clock::setFixed(kNow); }
     void TearDown() override {
-        HostNetInfo = nullptr;
-        ServiceMode = false;
+        m_env.reset();
         Clock::setSource({});
     }
 
-    static void openRoot(DbConnection& root) {
-        ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    // The test's plant environment, whose services know the host as m_host->
+    PlantDbEnvironment& environment() {
+        m_env = std::make_unique<PlantDbEnvironment>(GetParam());
+        auto host = std::make_unique<FixedHost>();
+        host->GetNetInfo();
+        m_host = host.get();
+        m_env->services().setHost(std::move(host));
+        return *m_env;
+    }
+
+    static void openRoot(PlantDbEnvironment& env, DbConnection& root) {
+        ConnectionManager manager(env.logger());
+        ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
         manager.ConfigCnn4QORROOT(root);
         ASSERT_NO_THROW(root.Open());
     }
 
     static bool hasLine(const QStringList& lines, const QString& line) { return lines.contains(line); }
 
-    FixedHost m_host;
+    std::unique_ptr<PlantDbEnvironment> m_env;
+    FixedHost* m_host = nullptr;
 };
 
 } // namespace
 
 TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     const QDateTime first(QDate(2024, 3, 5), QTime(13, 30));
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", first));
 
@@ -122,7 +127,7 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
     EXPECT_TRUE(hasLine(env.logLines(), "Updated Last Run Date for facility NORTH to 3/6/2024"));
 
     DbConnection root;
-    openRoot(root);
+    openRoot(env, root);
     LastRunRecord viewer;
     QDateTime read;
     ASSERT_TRUE(viewer.ReadLastRunInfo("NORTH", root, read, 7));
@@ -140,14 +145,14 @@ TEST_P(LastRunTest, PersistWritesTheRowWithHostColumnsAndReadsItBack) {
 // not who the host was when the program started.
 TEST_P(LastRunTest, HostColumnsAreGatheredAtEachSave) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
 
-    m_host.facts().hostName = "LABPC08";
-    m_host.facts().userName = "nightshift";
-    m_host.facts().ipv4Address = "10.9.8.7";
+    m_host->facts().hostName = "LABPC08";
+    m_host->facts().userName = "nightshift";
+    m_host->facts().ipv4Address = "10.9.8.7";
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow.addDays(1)));
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "SOUTH", kNow.addDays(1)));
 
@@ -160,15 +165,15 @@ TEST_P(LastRunTest, HostColumnsAreGatheredAtEachSave) {
         EXPECT_EQ(row["ip"].toString(), "10.9.8.7");
     }
     EXPECT_EQ(env.logLines().count("NetInfo Complete: IP=10.9.8.7"), 2);
-    EXPECT_EQ(m_host.WorkStation(), "LABPC08");
+    EXPECT_EQ(m_host->WorkStation(), "LABPC08");
 }
 
 TEST_P(LastRunTest, AQuoteInTheFacilityNameCannotWidenTheStatement) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
     ASSERT_TRUE(env.plant().setLastRun(7, "NORTH", QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     const QString hostile = "NORTH' OR 'A'='A";
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, hostile, QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
     EXPECT_EQ(
@@ -183,9 +188,9 @@ TEST_P(LastRunTest, AQuoteInTheFacilityNameCannotWidenTheStatement) {
 
 TEST_P(LastRunTest, PersistFailuresReturnFalseWithTheErrorLine) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "NO");
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     env.plant().exec("DROP TABLE qorroot.g2_server_run");
     EXPECT_FALSE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
     const QStringList lines = env.logLines();
@@ -206,10 +211,10 @@ TEST_P(LastRunTest, PersistFailuresReturnFalseWithTheErrorLine) {
 
 TEST_P(LastRunTest, CalcRequestStartsAtTheShiftedDayOfTheStart) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "YES");
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\STARTDATE_SHIFT_MINUTE", "-60");
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     lastRun.setAuditUser("LabBot");
     lastRun.setDefaultStart(QDateTime(QDate(2024, 3, 5), QTime(10, 17, 33)));
     const QDateTime end(QDate(2024, 3, 6), QTime(8, 0));
@@ -243,10 +248,10 @@ TEST_P(LastRunTest, CalcRequestStartsAtTheShiftedDayOfTheStart) {
 
 TEST_P(LastRunTest, AFailedCalcRequestKeepsTheLastRunAndIsSilent) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     env.config().setItem("OPTIONS\\AUTOMATED_IMPORT\\SUBMIT_CALC_REQUEST", "YES");
     env.plant().exec("DROP TABLE qorroot.calcqueue");
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     ASSERT_TRUE(lastRun.PersistLastRunDate(7, "NORTH", kNow));
     EXPECT_EQ(env.plant().scalar("select count(*) from qorroot.g2_server_run").toInt(), 1);
     for (const QString& line : env.logLines()) {
@@ -266,7 +271,7 @@ TEST_P(LastRunTest, AFailedCalcRequestKeepsTheLastRunAndIsSilent) {
 
 TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     ASSERT_TRUE(env.addFacility("NORTH", "North"));
     ASSERT_TRUE(env.addFacility("SOUTH", "South"));
     ASSERT_TRUE(env.plant().setLastRun(7, "NORTH", QDateTime(QDate(2024, 5, 3), QTime(10, 0))));
@@ -275,8 +280,8 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
     ASSERT_TRUE(env.plant().setLockDate("NORTH", QDateTime(QDate(2024, 6, 1), QTime(0, 0))));
 
     DbConnection root;
-    openRoot(root);
-    RunDates lastRun(*Config);
+    openRoot(env, root);
+    RunDates lastRun(env.services(), env.config());
     const QDateTime defaultStart(QDate(2024, 4, 1), QTime(0, 0));
     lastRun.setDefaultStart(defaultStart);
     lastRun.setDefaultEnd(QDateTime(QDate(2024, 7, 1), QTime(0, 0)));
@@ -289,7 +294,7 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
         env.logLines().contains("Last Run Date for facility SOUTH was detected to be 5/3/2024 10:00:00 AM"));
 
     // Interactive runs ignore the stored rows.
-    RunDates interactive(*Config);
+    RunDates interactive(env.services(), env.config());
     interactive.setDefaultStart(defaultStart);
     ASSERT_TRUE(interactive.ReadZuriVARU(7, root, false));
     ASSERT_TRUE(interactive.ReadZuriVARUFacilLockDates("NORTH~SOUTH"));
@@ -298,20 +303,20 @@ TEST_P(LastRunTest, ServiceModeContinuesFromTheStoredRunButNotBeforeTheLockDate)
 
     // A failed read returns false.
     env.plant().exec("DROP TABLE qorroot.g2_server_run");
-    RunDates broken(*Config);
+    RunDates broken(env.services(), env.config());
     EXPECT_FALSE(broken.ReadZuriVARU(7, root, true));
 }
 
 TEST_P(LastRunTest, LockDatesMissingEmptyOrInvalidMeanTheFirstOf1970) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     for (const char* name : {"NORTH", "SOUTH", "EAST", "WEST"})
         ASSERT_TRUE(env.addFacility(name, name));
     ASSERT_TRUE(env.plant().setLockDate("NORTH", QDateTime(QDate(2024, 6, 1), QTime(0, 0))));
     ASSERT_TRUE(env.plant().setSetting("EAST", "LockDate", ""));
     ASSERT_TRUE(env.plant().setSetting("WEST", "LockDate", "not a date"));
 
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     ASSERT_TRUE(lastRun.ReadZuriVARUFacilLockDates("NORTH~SOUTH~EAST~WEST"));
     const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
     EXPECT_EQ(lastRun.LockDate("NORTH"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
@@ -331,23 +336,23 @@ TEST_P(LastRunTest, LockDatesMissingEmptyOrInvalidMeanTheFirstOf1970) {
 
 TEST_P(LastRunTest, LockDateFailuresReturnFalseAndKeepTheEarlierEntries) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     ASSERT_TRUE(env.addFacility("NORTH", "North"));
     ASSERT_TRUE(env.addFacility("SOUTH", "South"));
     ASSERT_TRUE(env.plant().setLockDate("NORTH", QDateTime(QDate(2024, 6, 1), QTime(0, 0))));
     env.plant().exec("DROP VIEW south.\"SETTINGS\"; DROP TABLE south.settings");
 
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     EXPECT_FALSE(lastRun.ReadZuriVARUFacilLockDates("NORTH~NOWHERE~SOUTH"));
     EXPECT_EQ(lastRun.LockDate("NORTH"), QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
     EXPECT_EQ(lastRun.LockDate("NOWHERE"), DateText::ZeroDate());
 
-    RunDates withoutSettings(*Config);
+    RunDates withoutSettings(env.services(), env.config());
     EXPECT_FALSE(withoutSettings.ReadZuriVARUFacilLockDates("SOUTH"));
     EXPECT_TRUE(withoutSettings.ReadZuriVARUFacilLockDates(""));
 
     env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "7");
-    RunDates unconfigured(*Config);
+    RunDates unconfigured(env.services(), env.config());
     EXPECT_FALSE(unconfigured.ReadZuriVARUFacilLockDates("NORTH"));
 }
 
@@ -372,7 +377,7 @@ TEST_P(LockBoundaries, StartAndViolationAroundTheLockDate) {
     ASSERT_TRUE(env.addFacility("NORTH", "North"));
     const QDateTime lock(QDate(2024, 6, 1), QTime(0, 0));
     ASSERT_TRUE(env.plant().setLockDate("NORTH", lock));
-    RunDates lastRun(*Config);
+    RunDates lastRun(env.services(), env.config());
     ASSERT_TRUE(lastRun.ReadZuriVARUFacilLockDates("NORTH"));
     lastRun.setDefaultStart(c.moment);
     lastRun.setDefaultEnd(c.moment);
@@ -393,10 +398,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(LastRunTest, ViewerSetsOnlyTheDateAndNeedsACollector) {
     LB_REQUIRE_PG();
-    PlantDbEnvironment env(GetParam());
+    PlantDbEnvironment& env = environment();
     ASSERT_TRUE(env.plant().setLastRun(7, "NORTH", QDateTime(QDate(2024, 1, 1), QTime(0, 0))));
     DbConnection root;
-    openRoot(root);
+    openRoot(env, root);
 
     LastRunRecord viewer;
     const QDateTime chosen(QDate(2024, 2, 29), QTime(6, 5, 4));

@@ -1,7 +1,6 @@
 // Files stored in the plant database's FILES table, in both SQL dialects.
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/StoredFiles.h"
 #include "platform/DbValue.h"
@@ -54,7 +53,7 @@ TEST_P(BlobIoTest, StoresTheBytesUnderUpperCaseNamesAndKeepsTheIdWhenStoredAgain
     const QString path = writeLocal("Help.chm", first);
 
     QString idText;
-    ASSERT_TRUE(StoreFile(path, "lbtest-1033-1.0", "help.chm", idText));
+    ASSERT_TRUE(StoreFile(env.services(), path, "lbtest-1033-1.0", "help.chm", idText));
     QList<QVariantMap> rows = env.plant().rows("select * from qorroot.files");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["id"].toString(), idText);
@@ -70,7 +69,7 @@ TEST_P(BlobIoTest, StoresTheBytesUnderUpperCaseNamesAndKeepsTheIdWhenStoredAgain
     Clock::setFixed(later);
     writeLocal("Help.chm", "second");
     QString again;
-    ASSERT_TRUE(StoreFile(path, "LBTest-1033-1.0", "HELP.chm", again));
+    ASSERT_TRUE(StoreFile(env.services(), path, "LBTest-1033-1.0", "HELP.chm", again));
     EXPECT_EQ(again, idText);
     rows = env.plant().rows("select * from qorroot.files");
     ASSERT_EQ(rows.size(), 1);
@@ -81,7 +80,8 @@ TEST_P(BlobIoTest, StoresTheBytesUnderUpperCaseNamesAndKeepsTheIdWhenStoredAgain
 
     // Another name is another row with its own id.
     QString other;
-    ASSERT_TRUE(StoreFile(writeLocal("b.exe", "MZ"), "lbtest-1033-1.0", "browser.exe", other));
+    ASSERT_TRUE(
+        StoreFile(env.services(), writeLocal("b.exe", "MZ"), "lbtest-1033-1.0", "browser.exe", other));
     EXPECT_NE(other, idText);
     EXPECT_EQ(env.plant().scalar("select filename from qorroot.files where id = " + other).toString(),
               "BROWSER.EXE");
@@ -92,7 +92,7 @@ TEST_P(BlobIoTest, DeleteAfterRemovesTheLocalFile) {
     PlantDbEnvironment env(GetParam());
     const QString path = writeLocal("x.bin", "x");
     qint32 id = 0;
-    ASSERT_TRUE(BLOBPutFile(path, "D", "x.bin", true, false, id));
+    ASSERT_TRUE(BLOBPutFile(env.services(), path, "D", "x.bin", true, false, id));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(env.plant().scalar("select id from qorroot.files where filename = 'X.BIN'").toInt(), id);
 }
@@ -101,7 +101,7 @@ TEST_P(BlobIoTest, AMissingLocalFileGivesFalseAndMinusOneWithoutARow) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     QString idText = "unset";
-    EXPECT_FALSE(StoreFile(m_folder.filePath("absent.chm"), "D", "absent.chm", idText));
+    EXPECT_FALSE(StoreFile(env.services(), m_folder.filePath("absent.chm"), "D", "absent.chm", idText));
     EXPECT_EQ(idText, "-1");
     EXPECT_EQ(env.plant().scalar("select count(*) from qorroot.files").toInt(), 0);
 }
@@ -111,7 +111,7 @@ TEST_P(BlobIoTest, AConnectionThatCannotOpenIsReportedAndGivesFalse) {
     PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
     QString idText;
-    EXPECT_FALSE(StoreFile(writeLocal("a", "a"), "D", "a", idText));
+    EXPECT_FALSE(StoreFile(env.services(), writeLocal("a", "a"), "D", "a", idText));
     EXPECT_EQ(idText, "-1");
     const QStringList lines = env.logLines();
     EXPECT_TRUE(lines.contains("TITLE= Failed to connect to Vell OXMO")) << lines.join('\n').toStdString();
@@ -121,8 +121,8 @@ TEST_P(BlobIoTest, ANameWithAQuoteIsStoredAsItIs) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     QString idText;
-    ASSERT_TRUE(StoreFile(writeLocal("q", "q"), "O'NEIL-1-1", "it's.chm", idText));
-    ASSERT_TRUE(StoreFile(writeLocal("q", "r"), "O'NEIL-1-1", "it's.chm", idText));
+    ASSERT_TRUE(StoreFile(env.services(), writeLocal("q", "q"), "O'NEIL-1-1", "it's.chm", idText));
+    ASSERT_TRUE(StoreFile(env.services(), writeLocal("q", "r"), "O'NEIL-1-1", "it's.chm", idText));
     const QList<QVariantMap> rows = env.plant().rows("select * from qorroot.files");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["dirname"].toString(), "O'NEIL-1-1");

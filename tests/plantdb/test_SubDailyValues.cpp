@@ -3,7 +3,6 @@
 // forced flags and status changes written to and read back from the
 // substitute plant database in both dialects.
 #include "core/DateText.h"
-#include "core/Globals.h"
 #include "plantdb/AuditUser.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/SubDailyValues.h"
@@ -162,8 +161,8 @@ protected:
         m_env = std::make_unique<PlantDbEnvironment>(GetParam());
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
         // The manager reads the password file of the environment's home when it is made.
-        m_manager = std::make_unique<ConnectionManager>();
-        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, *Config));
+        m_manager = std::make_unique<ConnectionManager>(m_env->logger());
+        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, m_env->config()));
         m_manager->ConfigCnn4FACILITY(m_facility, "NORTH");
         ASSERT_NO_THROW(m_facility.Open());
     }

@@ -1,7 +1,6 @@
 // The server clock offset asked with GETSERVERTIME on root and facility
 // connections of the substitute plant database, and its failures.
 #include "core/Clock.h"
-#include "core/Globals.h"
 #include "core/ServerClock.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
@@ -30,8 +29,8 @@ protected:
         LB_REQUIRE_PG();
         m_env = std::make_unique<PlantDbEnvironment>(GetParam());
         ASSERT_TRUE(m_env->addFacility("North", "North Plant"));
-        m_manager = std::make_unique<ConnectionManager>();
-        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, *Config));
+        m_manager = std::make_unique<ConnectionManager>(m_env->logger());
+        ASSERT_TRUE(ConfigureConnectionManager(*m_manager, m_env->config()));
         m_manager->ConfigCnn4QORROOT(m_root);
         ASSERT_NO_THROW(m_root.Open());
         m_manager->ConfigCnn4FACILITY(m_facility, "North");

@@ -1,7 +1,6 @@
 // Root and facility connections opened through the connection manager against
 // the substitute plant database, in both SQL dialects.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "plantdb/ConnectionManager.h"
 #include "platform/DbConnection.h"
 #include "platform/DbRecordset.h"
@@ -24,8 +23,8 @@ TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas) {
     PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.addFacility("North", "North Plant"));
 
-    ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    ConnectionManager manager(env.logger());
+    ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
     EXPECT_EQ(manager.databaseType(), GetParam());
 
     DbConnection root;
@@ -51,8 +50,8 @@ TEST_P(TargetConnections, RootAndFacilityOpenInTheirSchemas) {
 TEST_P(TargetConnections, WrongPasswordAndUnknownSchemaFailWithAClearError) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
-    ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    ConnectionManager manager(env.logger());
+    ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
 
     DbConnection missing;
     manager.ConfigCnn4FACILITY(missing, "NOWHERE");
@@ -101,8 +100,8 @@ TEST(TypedPassword, ReachesTheServerAsTypedAndAddsNoSetting) {
     const QString typed = "p;w=1{x}'y\" z";
     usePassword(typed, typed);
     {
-        ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(env.logger());
+        ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
         DbConnection connection;
         manager.ConfigCnn4FACILITY(connection, facility);
         ASSERT_NO_THROW(connection.Open());
@@ -114,8 +113,8 @@ TEST(TypedPassword, ReachesTheServerAsTypedAndAddsNoSetting) {
     const QString injected =
         PlantDbEnvironment::throughOdbc() ? "x;Database=postgres;Server=127.0.0.1" : "x;dbname=postgres";
     usePassword("x", injected);
-    ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    ConnectionManager manager(env.logger());
+    ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
     DbConnection connection;
     manager.ConfigCnn4FACILITY(connection, facility);
     try {

@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/DateText.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/RunDates.h"
 #include "plantdb/VariableGatherer.h"
@@ -32,9 +32,9 @@ protected:
         SystemTimeZone::setZone(QTimeZone());
     }
 
-    static void openRoot(DbConnection& root) {
-        ConnectionManager manager;
-        ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    static void openRoot(PlantDbEnvironment& env, DbConnection& root) {
+        ConnectionManager manager(env.logger());
+        ASSERT_TRUE(ConfigureConnectionManager(manager, env.config()));
         manager.ConfigCnn4QORROOT(root);
         ASSERT_NO_THROW(root.Open());
     }
@@ -80,8 +80,8 @@ TEST_P(GathererTest, WalksFacilitiesInHashTableKeyOrderWithTheirEnabledLinkedIds
     ASSERT_GT(addLinked(env, "FOXTROT", "Other collector", kCollector + 1), 0);
 
     DbConnection root;
-    openRoot(root);
-    VariableGatherer gatherer(*Config);
+    openRoot(env, root);
+    VariableGatherer gatherer(env.services(), env.config());
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(gatherer.CollectorID(), kCollector);
     EXPECT_EQ(gatherer.TotalFacility(), 5); // FOXTROT has nothing linked to this collector
@@ -124,8 +124,8 @@ TEST_P(GathererTest, AdditionalInfoColumnsOfEachDialectAndAFacilityWithoutTheTab
     ASSERT_TRUE(env.plant().exec("DROP TABLE south.datatbl_i"));
 
     DbConnection root;
-    openRoot(root);
-    VariableGatherer gatherer(*Config);
+    openRoot(env, root);
+    VariableGatherer gatherer(env.services(), env.config());
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
 
     ASSERT_TRUE(gatherer.FacilID2ainfoHash->Exists("NORTH"));
@@ -160,8 +160,8 @@ TEST_P(GathererTest, LimitFacilityWrittenInLowerCaseSelectsOneFacility) {
     env.config().setItem("OPTIONS\\NOIU\\LIMITFACILITY", "south");
 
     DbConnection root;
-    openRoot(root);
-    VariableGatherer gatherer(*Config);
+    openRoot(env, root);
+    VariableGatherer gatherer(env.services(), env.config());
     ASSERT_TRUE(gatherer.ReadZuriVARU(kCollector, root));
     EXPECT_TRUE(env.logLines().contains("Limiting gathering variables to facility: SOUTH"));
     EXPECT_EQ(gatherer.FacilID2FacilNameHash->Count(), 1);
@@ -173,7 +173,7 @@ TEST_P(GathererTest, LimitFacilityWrittenInLowerCaseSelectsOneFacility) {
 
     // A quote in the setting stays inside the compared text.
     env.config().setItem("OPTIONS\\NOIU\\LIMITFACILITY", "x' or 'a'='a");
-    VariableGatherer quoted(*Config);
+    VariableGatherer quoted(env.services(), env.config());
     ASSERT_TRUE(quoted.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(quoted.FacilID2FacilNameHash->Count(), 0);
     EXPECT_EQ(quoted.TotalFacility(), 0);
@@ -187,11 +187,11 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
     const int northId = addLinked(env, "NORTH", "Flow");
     ASSERT_GT(addLinked(env, "SOUTH", "Flow"), 0);
     DbConnection root;
-    openRoot(root);
+    openRoot(env, root);
 
     // A facility whose variable table cannot be read adds no ids; the others are gathered.
     ASSERT_TRUE(env.plant().exec("DROP TABLE south.vardesc CASCADE"));
-    VariableGatherer partial(*Config);
+    VariableGatherer partial(env.services(), env.config());
     ASSERT_TRUE(partial.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(partial.TotalFacility(), 1);
     EXPECT_EQ(partial.TotalVariable(), 1);
@@ -201,7 +201,7 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
 
     // Connection settings the manager refuses: one message per facility, no ids.
     env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_DBTYPE", "7");
-    VariableGatherer unconfigured(*Config);
+    VariableGatherer unconfigured(env.services(), env.config());
     ASSERT_TRUE(unconfigured.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(unconfigured.TotalVariable(), 0);
     EXPECT_EQ(unconfigured.FacilID2FacilNameHash->Count(), 2);
@@ -210,13 +210,14 @@ TEST_P(GathererTest, FailuresOfTheReadAndOfSingleFacilities) {
 
     // Without the facility list the read fails.
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.facility CASCADE"));
-    VariableGatherer failed(*Config);
+    VariableGatherer failed(env.services(), env.config());
     EXPECT_FALSE(failed.ReadZuriVARU(kCollector, root));
     EXPECT_EQ(failed.CollectorID(), 0);
 }
 
 TEST(GathererCursor, IdsAreComparedWholeAndTheCursorStaysInItsFacility) {
-    VariableGatherer gatherer(*Config);
+    Services services;
+    VariableGatherer gatherer(services, services.config());
     gatherer.MoveFirst();
     EXPECT_TRUE(gatherer.EOF_Facility());
     EXPECT_TRUE(gatherer.EOF_Variable());
@@ -282,7 +283,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
     SystemTimeZone::setZone(QTimeZone("America/New_York"));
 
     DbConnection root;
-    openRoot(root);
+    openRoot(env, root);
     struct Moment {
         QDateTime now;
         double collectorOffset;
@@ -300,7 +301,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
     };
     for (const Moment& m : moments) {
         Clock::setFixed(m.now);
-        VariableGatherer gatherer(*Config);
+        VariableGatherer gatherer(env.services(), env.config());
         ASSERT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
         EXPECT_EQ(gatherer.CollectorTimeZoneOffset(), m.collectorOffset) << m.now.toString().toStdString();
         if (m.localOffset) {
@@ -308,7 +309,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
         }
     }
 
-    VariableGatherer gatherer(*Config);
+    VariableGatherer gatherer(env.services(), env.config());
     ASSERT_TRUE(gatherer.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(gatherer.CollectorID(), kCollector);
     EXPECT_EQ(gatherer.CollectorName(), "LIMS Lab");
@@ -340,7 +341,7 @@ TEST_P(GathererTest, CollectorRowAndZoneBiasWithAndWithoutDaylightDates) {
     EXPECT_EQ(gatherer.InterfaceTimezoneOffset(), 330);
 
     // Copies take every setting; the lookups of a subset gatherer are shared.
-    VariableGatherer subset(*Config);
+    VariableGatherer subset(env.services(), env.config());
     subset.CopyCollectorInfo(gatherer);
     subset.FacilID2FacilNameHash = gatherer.FacilID2FacilNameHash;
     subset.LookupLastRun = gatherer.LookupLastRun;
@@ -358,14 +359,14 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     PlantDbEnvironment env(GetParam());
     ASSERT_EQ(env.plant().addCollector("No zone", kCollector, 0), kCollector);
     DbConnection root;
-    openRoot(root);
+    openRoot(env, root);
 
-    VariableGatherer missing(*Config);
+    VariableGatherer missing(env.services(), env.config());
     EXPECT_FALSE(missing.ReadAboutCollector(kCollector + 1, root));
     EXPECT_EQ(missing.CollectorID(), 0);
 
     // A null zone id fails the read; what was read before it stays.
-    VariableGatherer noZone(*Config);
+    VariableGatherer noZone(env.services(), env.config());
     EXPECT_FALSE(noZone.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(noZone.CollectorName(), "No zone");
 
@@ -373,7 +374,7 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     ASSERT_TRUE(env.plant().addTimeZone(3, "Eastern"));
     ASSERT_TRUE(env.plant().setTimeZoneBias(3, Clock::now().date().year(), 300, 240));
     ASSERT_TRUE(env.plant().exec("UPDATE qorroot.g2_server SET collector_qortimezoneid = 3"));
-    VariableGatherer zoned(*Config);
+    VariableGatherer zoned(env.services(), env.config());
     ASSERT_TRUE(zoned.ReadAboutCollector(kCollector, root));
     EXPECT_EQ(zoned.CollectorTimeZoneOffset(), -300);
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.qortimezone_bias"));
@@ -381,7 +382,7 @@ TEST_P(GathererTest, CollectorFailuresReturnFalse) {
     EXPECT_EQ(zoned.CollectorTimeZoneOffset(), 0);
 
     ASSERT_TRUE(env.plant().exec("DROP TABLE qorroot.g2_server CASCADE"));
-    VariableGatherer gone(*Config);
+    VariableGatherer gone(env.services(), env.config());
     EXPECT_FALSE(gone.ReadAboutCollector(kCollector, root));
 }
 

@@ -7,8 +7,12 @@
 #include "platform/DbRecordset.h"
 #include "platform/DbTransaction.h"
 #include "platform/PgSessionState.h"
+#include "platform/StopRequest.h"
 #include "support/CuttingRelay.h"
+#include "support/ScopedChange.h"
+#include "support/UnansweredListener.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QTcpServer>
@@ -18,7 +22,9 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -38,6 +44,27 @@ void createSchema(const ScratchDatabase& database, const QString& schema, const 
     database.exec("INSERT INTO " + schema + ".marker VALUES ('" + schema + "')");
     database.exec("GRANT USAGE ON SCHEMA " + schema + " TO PUBLIC");
     database.exec("GRANT SELECT ON " + schema + ".marker TO PUBLIC");
+}
+
+// Runs work while another thread raises the stop request once ready() says
+// the work waits; returns how long after the request the work returned.
+qint64 msFromStopToReturn(const std::function<bool()>& ready, const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> stoppedAt{-1};
+    std::thread stopper([&] {
+        const QDeadlineTimer deadline(10000);
+        while (!ready() && !deadline.hasExpired())
+            QThread::msleep(10);
+        stoppedAt = clock.elapsed();
+        RequestStop();
+    });
+    work();
+    const qint64 returnedAt = clock.elapsed();
+    stopper.join();
+    ClearStopRequest();
+    EXPECT_GE(stoppedAt.load(), 0);
+    return returnedAt - stoppedAt;
 }
 
 int closedPort() {
@@ -102,6 +129,34 @@ TEST(DbConnection, PostgreSqlDefaultsAndDriverOptionsFromCustomization) {
     connection.Open();
     EXPECT_EQ(single(connection, "show work_mem"), "2MB");
     EXPECT_EQ(single(connection, "select current_database()"), database.name());
+}
+
+// The PostgreSQL driver would turn a ';' inside a value into a blank: such a
+// value is refused before anything is sent, with the key it stands under.
+TEST(DbConnection, PostgreSqlRefusesAValueHoldingASemicolonNamingItsKey) {
+    const QString start = "Provider=PostgreSQL;Data Source=127.0.0.1:" + QString::number(closedPort()) +
+                          "/oxmo;User ID=u;Password=x;";
+    const struct {
+        const char* name;
+        QString customization;
+        QString key;
+    } rows[] = {
+        {"application name", "Application Name=\"lims;bridge\"", "Application Name"},
+        {"driver option", "sslmode=disable;target_session_attrs=\"any;\"", "target_session_attrs"},
+        {"server options", "options='-c work_mem=2MB;'", "options"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DbConnection connection;
+        connection.setConnectionString(start + row.customization);
+        const RaisedError error = raisedBy([&] { connection.Open(); });
+        EXPECT_EQ(error.number(), DbError::InvalidArgument);
+        EXPECT_EQ(error.description(), "The value of '" + row.key +
+                                           "' in the connection string holds ';', which the PostgreSQL "
+                                           "driver cannot pass on unchanged");
+        EXPECT_EQ(connection.State(), 0);
+        EXPECT_FALSE(QSqlDatabase::contains(connection.connectionName()));
+    }
 }
 
 TEST(DbConnection, SqliteOpensFile) {
@@ -592,3 +647,77 @@ INSTANTIATE_TEST_SUITE_P(Table, DbConnectionFrozen,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Route::Odbc ? "Odbc" : "QtDriver");
                          });
+
+// A connect to a host that never answers waits inside the driver up to the
+// connect time-out; a stop request ends it within a second, through the
+// PostgreSQL provider and through psqlODBC, and the failure says why.
+TEST(DbConnection, AStopRequestEndsAConnectThatIsNeverAnswered) {
+    UnansweredListener listener;
+    ASSERT_NE(listener.port(), 0) << listener.failure().toStdString();
+    RestoreAtExit clear([] { ClearStopRequest(); });
+    const QString port = QString::number(listener.port());
+    const struct {
+        const char* name;
+        QString connectionString;
+        QString description;
+    } rows[] = {
+        {"PostgreSQL provider",
+         "Provider=PostgreSQL;Data Source=127.0.0.1:" + port +
+             "/oxmo;User ID=u;Password=p;Connect Timeout=20",
+         "Cannot connect to PostgreSQL at '127.0.0.1:" + port +
+             "/oxmo' as 'u': the attempt was given up because the program is ending"},
+        {"psqlODBC",
+         "Provider=SQLNCLI11;Data Source=127.0.0.1;Initial Catalog=public;User ID=u;Password=p;"
+         "Connect Timeout=20;Driver={PostgreSQL Unicode};Port=" +
+             port,
+         "Cannot connect through ODBC driver 'PostgreSQL Unicode' to '127.0.0.1': the attempt was given up "
+         "because the program is ending"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DbConnection connection;
+        connection.setConnectionString(row.connectionString);
+        RaisedError error(0, {});
+        const qint64 late = msFromStopToReturn([&] { return listener.connectWaiting(); },
+                                               [&] { error = raisedBy([&] { connection.Open(); }); });
+        EXPECT_LT(late, 1000);
+        EXPECT_EQ(error.number(), DbError::DriverFailure);
+        EXPECT_EQ(error.description(), row.description);
+        EXPECT_EQ(connection.State(), 0);
+        EXPECT_FALSE(QSqlDatabase::contains(connection.connectionName()));
+    }
+}
+
+// A statement whose server went silent waits up to the command time-out and
+// its grace; a stop request ends the wait within a second, and the
+// connection reads closed, as after a lost connection, so that whatever was
+// not committed is written again by the next run.
+TEST_P(DbConnectionFrozen, AStopRequestEndsTheWaitWithinASecond) {
+    LB_REQUIRE_PG();
+    RestoreAtExit clear([] { ClearStopRequest(); });
+    ScratchDatabase database;
+    database.exec("CREATE TABLE sample (x integer); INSERT INTO sample VALUES (1);"
+                  "CREATE PROCEDURE bump(INOUT x integer) LANGUAGE plpgsql AS $$ BEGIN x := x + 1; END $$;");
+    CuttingRelay relay(testServer().host, testServer().port);
+    ASSERT_GT(relay.port(), 0);
+    DbConnection connection;
+    connection.setConnectionString(DbConnectionFrozen::throughRelay(database, relay));
+    connection.setCommandTimeout(10);
+    connection.Open();
+    EXPECT_EQ(single(connection, "select count(*) from sample"), "1");
+
+    std::atomic<bool> running{false};
+    RaisedError error(0, {});
+    const qint64 late = msFromStopToReturn([&] { return running.load(); },
+                                           [&] {
+                                               error = raisedBy([&] {
+                                                   running = true;
+                                                   statement().run(connection, relay);
+                                               });
+                                           });
+    EXPECT_LT(late, 1000);
+    EXPECT_EQ(error.number(), DbError::DriverFailure);
+    EXPECT_EQ(error.description(),
+              "The statement was given up because the program is ending: the connection is closed");
+    EXPECT_EQ(connection.State(), 0);
+}

@@ -50,8 +50,9 @@ qint64 blockedReadMilliseconds(const SocketPair& pair) {
 } // namespace
 
 TEST(StatementWatchdog, PassedDeadlineShutsTheSocketDownAndWakesTheBlockedReader) {
+    StatementWatchdog watchdog;
     SocketPair pair;
-    StatementWatch watch(pair.near(), 300ms);
+    StatementWatch watch(&watchdog, pair.near(), 300ms);
     EXPECT_TRUE(watch.armed());
     const qint64 waited = blockedReadMilliseconds(pair);
     EXPECT_GE(waited, 250);
@@ -62,21 +63,23 @@ TEST(StatementWatchdog, PassedDeadlineShutsTheSocketDownAndWakesTheBlockedReader
 }
 
 TEST(StatementWatchdog, DisarmedInTimeLeavesTheSocketAlone) {
+    StatementWatchdog watchdog;
     SocketPair pair;
     {
-        StatementWatch watch(pair.near(), 200ms);
+        StatementWatch watch(&watchdog, pair.near(), 200ms);
         EXPECT_TRUE(pair.stillCarries());
         EXPECT_FALSE(watch.finish());
     }
     {
         // The destructor disarms too.
-        StatementWatch watch(pair.near(), 200ms);
+        StatementWatch watch(&watchdog, pair.near(), 200ms);
     }
     std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(pair.stillCarries());
 }
 
 TEST(StatementWatchdog, NothingIsArmedWithoutSocketOrLimit) {
+    StatementWatchdog watchdog;
     SocketPair pair;
     struct Case {
         const char* name;
@@ -87,7 +90,15 @@ TEST(StatementWatchdog, NothingIsArmedWithoutSocketOrLimit) {
         {"NoSocket", -1, 100ms}, {"ZeroLimit", pair.near(), 0ms}, {"NegativeLimit", pair.near(), -5ms}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        StatementWatch watch(row.socket, row.limit);
+        StatementWatch watch(&watchdog, row.socket, row.limit);
+        EXPECT_FALSE(watch.armed());
+        std::this_thread::sleep_for(150ms);
+        EXPECT_FALSE(watch.finish());
+        EXPECT_TRUE(pair.stillCarries());
+    }
+    {
+        SCOPED_TRACE("NoWatchdog");
+        StatementWatch watch(nullptr, pair.near(), 100ms);
         EXPECT_FALSE(watch.armed());
         std::this_thread::sleep_for(150ms);
         EXPECT_FALSE(watch.finish());
@@ -98,12 +109,13 @@ TEST(StatementWatchdog, NothingIsArmedWithoutSocketOrLimit) {
 // The thread sleeps until the earliest deadline it knows; one armed later
 // with a nearer deadline must wake it, and each socket meets its own deadline.
 TEST(StatementWatchdog, LaterButEarlierDeadlineIsMetAndOthersKeepTheirs) {
+    StatementWatchdog watchdog;
     SocketPair slow;
     SocketPair fast;
     SocketPair spared;
-    StatementWatch slowWatch(slow.near(), 1500ms);
-    StatementWatch sparedWatch(spared.near(), 1500ms);
-    StatementWatch fastWatch(fast.near(), 200ms);
+    StatementWatch slowWatch(&watchdog, slow.near(), 1500ms);
+    StatementWatch sparedWatch(&watchdog, spared.near(), 1500ms);
+    StatementWatch fastWatch(&watchdog, fast.near(), 200ms);
     const qint64 fastWaited = blockedReadMilliseconds(fast);
     EXPECT_LT(fastWaited, 1000);
     EXPECT_TRUE(fastWatch.finish());

@@ -1,5 +1,4 @@
 // The timer wrapper and the GUIDs that name timers.
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "service/IntervalTimer.h"
 #include "service/UniqueId.h"
@@ -37,18 +36,20 @@ TEST(UniqueId, NewGuidsAreUpperCaseWithoutBraces) {
 
 TEST(IntervalTimer, StartsDisabledWithAGuidAsItsId) {
     application();
-    IntervalTimer timer;
+    TextLogger log;
+    IntervalTimer timer(log);
     EXPECT_FALSE(timer.Enabled());
     EXPECT_EQ(timer.Interval(), 0);
     EXPECT_EQ(timer.id().size(), 36);
     EXPECT_EQ(timer.timerId(), 0);
-    EXPECT_NE(IntervalTimer().id(), timer.id());
+    EXPECT_NE(IntervalTimer(log).id(), timer.id());
 }
 
 TEST(IntervalTimer, RunsOnlyWhenEnabledWithAPositiveInterval) {
     application();
+    TextLogger log;
     QObject owner;
-    auto* timer = new IntervalTimer(&owner);
+    auto* timer = new IntervalTimer(log, &owner);
     timer->setHWnd(&owner);
 
     timer->setEnabled(true);
@@ -82,7 +83,8 @@ TEST(IntervalTimer, RunsOnlyWhenEnabledWithAPositiveInterval) {
 
 TEST(IntervalTimer, RaiseTimerRaisesTheEvent) {
     application();
-    IntervalTimer timer;
+    TextLogger log;
+    IntervalTimer timer(log);
     int raised = 0;
     QObject::connect(&timer, &IntervalTimer::Timer, [&] { ++raised; });
     timer.RaiseTimer();
@@ -98,9 +100,8 @@ TEST(IntervalTimer, TheCallbackLogsAroundTheEvent) {
     logger.setEnabled(true);
     logger.setBufferLength(1);
     logger.setVerbosity(2);
-    Logger = &logger;
 
-    IntervalTimer timer;
+    IntervalTimer timer(logger);
     timer.setId("Probe");
     int raised = 0;
     QObject::connect(&timer, &IntervalTimer::Timer, [&] {
@@ -114,7 +115,6 @@ TEST(IntervalTimer, TheCallbackLogsAroundTheEvent) {
     clock.start();
     while (raised == 0 && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    Logger = nullptr;
     ASSERT_EQ(raised, 1);
 
     QFile file(logger.currentFile());

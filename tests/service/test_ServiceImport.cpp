@@ -3,8 +3,6 @@
 // one stopped, and a run that cannot reach the plant database changes nothing.
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "core/JournalLine.h"
 #include "core/PlantConnectionOpen.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
@@ -83,7 +81,7 @@ protected:
         config.setItem("TARGET\\RECOVERY\\SECONDS", "0");
         ASSERT_TRUE(config.SaveConfig());
 
-        m_form = std::make_unique<ServiceRunner>();
+        m_form = std::make_unique<ServiceRunner>(m_env->services());
         ServiceImportRoutines routines = HeadlessServiceImportRoutines();
         routines.ImportAll = ImportAll;
         m_form->setImportRoutines(routines);
@@ -219,11 +217,10 @@ TEST_F(ServiceImport, ATestModeSettingMakesTheScheduledRunATestRun) {
 
 // Until CSV files can be written, a run meant for one writes nothing at all.
 TEST_F(ServiceImport, ARunWithCsvOutputOnNeverWritesIntoThePlantDatabase) {
-    Csv.CsvOutputEnabled = true;
+    m_env->services().csv().CsvOutputEnabled = true;
     m_form->RunService();
     if (lineCount("Going to Sleep mode. Will next wake up at : 05/15/2024 10:30:00") == 0)
         m_form->onSchedulerTick();
-    Csv.CsvOutputEnabled = false;
     EXPECT_EQ(
         lineCount("CSV output is switched on (CSV\\CSV_OUTPUT), but this program cannot write CSV files yet: "
                   "nothing was imported and Vell OXMO was not modified."),
@@ -243,22 +240,22 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_socket.isValid());
         ServiceImport::SetUp();
-        JournalLine::SetStandardErrorToJournal(true);
+        if (m_env)
+            m_env->services().setStandardErrorToJournal(true);
     }
     void TearDown() override {
-        JournalLine::SetStandardErrorToJournal(false);
         ClearStopRequest();
         ServiceImport::TearDown();
     }
 
     //! What the program's own connection attempt says of the plant database as configured now.
     QString connectionError() {
-        ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(m_env->logger());
+        EXPECT_TRUE(ConfigureConnectionManager(manager, m_env->config()));
         DbConnection connection;
         manager.ConfigCnn4QORROOT(connection);
         QString errorText;
-        EXPECT_FALSE(OpenTargetConnection(connection, errorText, false, nullptr));
+        EXPECT_FALSE(OpenTargetConnection(m_env->services(), connection, errorText, false, nullptr));
         return errorText.simplified();
     }
 

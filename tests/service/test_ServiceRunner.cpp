@@ -5,8 +5,7 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
-#include "core/JournalLine.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/ImportWorkflows.h"
 #include "plantdb/ConnectionManager.h"
@@ -59,8 +58,8 @@ int openFileDescriptors() {
     return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
-// The process-wide logger and configuration of service mode, in a temporary
-// home, with a clock the test moves by hand.
+// The services of service mode (no window may be shown), logging and keeping
+// the configuration in a temporary home, with a clock the test moves by hand.
 class SchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,17 +73,10 @@ protected:
         m_config.setLogHandler(&m_logger);
         m_config.setPath(m_home.path() + "/limsbridge.xml");
         RegisterCoreKeys(m_config, m_now);
-        Logger = &m_logger;
-        Config = &m_config;
-        ServiceMode = true;
-        Csv = CsvSettings();
+        m_services.setWindowsAllowed(false);
         ClearStopRequest();
     }
     void TearDown() override {
-        Logger = nullptr;
-        Config = nullptr;
-        ServiceMode = false;
-        Csv = CsvSettings();
         ClearStopRequest();
         Clock::setSource({});
     }
@@ -107,7 +99,7 @@ protected:
 
     //! A form whose imports are counted and stamped with the clock.
     std::unique_ptr<ServiceRunner> makeForm() {
-        auto form = std::make_unique<ServiceRunner>();
+        auto form = std::make_unique<ServiceRunner>(m_services);
         form->setImportRoutines({[this](RunContext& run) {
                                      EXPECT_FALSE(run.testMode());
                                      EXPECT_TRUE(run.scheduled());
@@ -138,8 +130,9 @@ protected:
     }
 
     QTemporaryDir m_home;
-    TextLogger m_logger;
-    ConfigStore m_config;
+    Services m_services;
+    TextLogger& m_logger = m_services.logger();
+    ConfigStore& m_config = m_services.config();
     QDateTime m_now;
     QList<QDateTime> m_runs;
     int m_csvRuns = 0;
@@ -378,7 +371,7 @@ TEST_F(SchedulerTest, EachRunTakesTheVerbosityOfTheFile) {
 
 TEST_F(SchedulerTest, CsvInputRunsTheCsvImportInstead) {
     schedule("NO", "1", "NO", "10");
-    Csv.CsvInputEnabled = true;
+    m_services.csv().CsvInputEnabled = true;
     auto form = makeForm();
     form->RunService();
     EXPECT_EQ(m_csvRuns, 1);
@@ -387,7 +380,7 @@ TEST_F(SchedulerTest, CsvInputRunsTheCsvImportInstead) {
 
 TEST_F(SchedulerTest, WithoutImportRoutinesARunOnlyLogs) {
     schedule("NO", "1", "NO", "10");
-    ServiceRunner form;
+    ServiceRunner form(m_services);
     EXPECT_EQ(form.Caption(), "NTSERVICE MODE");
     form.RunService();
     const QStringList lines = logLines();
@@ -516,7 +509,7 @@ TEST_F(SchedulerTest, HundredsOfRunsLeaveNothingBehind) {
         if (imports % 10 == 0)
             throw RaisedError(3, "failed after the run");
     };
-    ServiceRunner form;
+    ServiceRunner form(env.services());
     form.setImportRoutines({importAll, importAll, {}});
     form.RunService();
     tickUntil(form, m_now.addSecs(10 * 60));
@@ -549,11 +542,7 @@ protected:
     void SetUp() override {
         SchedulerTest::SetUp();
         ASSERT_TRUE(m_socket.isValid());
-        JournalLine::SetStandardErrorToJournal(true);
-    }
-    void TearDown() override {
-        JournalLine::SetStandardErrorToJournal(false);
-        SchedulerTest::TearDown();
+        m_services.setStandardErrorToJournal(true);
     }
 
     NotifySocket m_socket;
@@ -640,7 +629,7 @@ TEST_F(SchedulerReports, AConfigurationThatCannotBeReadIsAFailedImport) {
 TEST_F(SchedulerReports, ATestRunIsATestImport) {
     schedule("NO", "1", "YES", "10");
     save({{"OPTIONS\\AUTOMATED_IMPORT\\REAL_OPERATION_MODE", "NO"}});
-    auto form = std::make_unique<ServiceRunner>();
+    auto form = std::make_unique<ServiceRunner>(m_services);
     form->setImportRoutines({[](RunContext& run) { EXPECT_TRUE(run.testMode()); }, {}, {}});
     StandardErrorCapture journal;
     form->RunService();

@@ -2,7 +2,8 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
+#include "core/Services.h"
+#include "core/SettingValues.h"
 #include "platform/RaisedError.h"
 #include "service/ServiceSchedule.h"
 
@@ -55,17 +56,19 @@ const ScheduleRow kRows[] = {
 
 class ServiceScheduleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterCoreKeys(m_config, at(15, 0, 0));
-        Config = &m_config;
-    }
-    void TearDown() override { Config = nullptr; }
+    void SetUp() override { RegisterCoreKeys(m_services.config(), at(15, 0, 0)); }
 
     void set(const char* key, const char* value) {
-        m_config.setItem(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + key, value);
+        m_services.config().setItem(QStringLiteral("OPTIONS\\AUTOMATED_IMPORT\\SCHEDULE\\") + key, value);
     }
 
-    ConfigStore m_config;
+    //! The next run as the scheduler reckons it with these settings.
+    QDateTime nextRun(const QDateTime& now, bool initial) {
+        return NextScheduledRun(m_services.config(), m_reports, now, initial);
+    }
+
+    Services m_services;
+    SettingReports m_reports{m_services};
 };
 
 } // namespace
@@ -79,7 +82,7 @@ TEST_F(ServiceScheduleTest, NextRunForEachSchedule) {
         set("MINUTELY_MINUTE", row.minutelyMinute);
         set("DAILY_HOUR", row.dailyHour);
         set("DAILY_MINUTE", row.dailyMinute);
-        EXPECT_EQ(NextScheduledRun(row.now, row.initial).toString(Qt::ISODate).toStdString(),
+        EXPECT_EQ(nextRun(row.now, row.initial).toString(Qt::ISODate).toStdString(),
                   row.next.toString(Qt::ISODate).toStdString());
     }
 }
@@ -88,11 +91,11 @@ TEST_F(ServiceScheduleTest, TheDailySwitchIsNotConsulted) {
     set("DAILY", "NO");
     set("HOURLY", "NO");
     set("MINUTELY", "NO");
-    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(16, 0, 1));
+    EXPECT_EQ(nextRun(at(15, 10, 0), false), at(16, 0, 1));
     // Only the exact upper-case word switches a schedule on.
     set("HOURLY", "yes");
     set("MINUTELY", "Yes");
-    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(16, 0, 1));
+    EXPECT_EQ(nextRun(at(15, 10, 0), false), at(16, 0, 1));
 }
 
 // A value that is no number takes what the service settings would show for
@@ -100,15 +103,15 @@ TEST_F(ServiceScheduleTest, TheDailySwitchIsNotConsulted) {
 TEST_F(ServiceScheduleTest, ATimeThatIsNoNumberTakesTheSettingsDefault) {
     set("HOURLY", "YES");
     set("HOURLY_MINUTE", "quarter past");
-    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(15, 11, 1));
+    EXPECT_EQ(nextRun(at(15, 10, 0), false), at(15, 11, 1));
     set("HOURLY", "NO");
     set("DAILY_HOUR", "");
     set("DAILY_MINUTE", "6:30");
-    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), true), at(15, 0, 1));
+    EXPECT_EQ(nextRun(at(15, 10, 0), true), at(15, 0, 1));
     set("MINUTELY", "YES");
     set("MINUTELY_MINUTE", "ten");
-    EXPECT_EQ(NextScheduledRun(at(15, 10, 0), false), at(15, 10, 10));
+    EXPECT_EQ(nextRun(at(15, 10, 0), false), at(15, 10, 10));
     // A number too large for any calendar is cut, not overflowed.
     set("MINUTELY_MINUTE", "1E+300");
-    EXPECT_TRUE(NextScheduledRun(at(15, 10, 0), false).isValid());
+    EXPECT_TRUE(nextRun(at(15, 10, 0), false).isValid());
 }

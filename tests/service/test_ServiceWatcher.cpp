@@ -4,9 +4,9 @@
 // stand-in systemctl (tests/support/fake-systemctl) answers as systemd does;
 // the log files are written by the real logger.
 #include "core/AppInfo.h"
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/MessageBoxPresenter.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "platform/SystemdServiceManager.h"
 #include "service/IntervalTimer.h"
@@ -73,6 +73,7 @@ protected:
     QTemporaryDir m_dir;
     FakeSystemctl m_systemctl;
     QProcess m_process;
+    Services m_services;
 };
 
 } // namespace
@@ -117,7 +118,7 @@ TEST_F(ServiceManagerTest, StatusTextsAndLabelsFollowTheManager) {
         unit("limsbridge.service", row.active);
         EXPECT_EQ(manager.ServiceStatus("", "LIMS Bridge"), row.status);
         unit("limsbridge.service", row.active);
-        ServiceWatcher watcher;
+        ServiceWatcher watcher(m_services);
         Label label;
         QString message;
         ASSERT_TRUE(watcher.Init(nullptr));
@@ -146,7 +147,7 @@ TEST_F(ServiceManagerTest, ErrorsOfTheManager) {
 }
 
 TEST_F(ServiceManagerTest, InitServiceControlSaysWhyItCannotWatch) {
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     EXPECT_FALSE(watcher.InitServiceControl("LIMS Bridge", &label, message));
@@ -190,7 +191,7 @@ TEST_F(ServiceManagerTest, APausedMainProcessShowsPaused) {
 
 TEST_F(ServiceManagerTest, StartAndStopGoThroughThePendingState) {
     unit("limsbridge.service", "inactive");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -220,7 +221,7 @@ TEST_F(ServiceManagerTest, StartAndStopGoThroughThePendingState) {
 
 TEST_F(ServiceManagerTest, StatusRefreshEveryGivenSeconds) {
     unit("limsbridge.service", "active");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     EXPECT_EQ(watcher.StatusTimer()->id(), "SVCCOM_Status_Timer");
@@ -251,7 +252,7 @@ TEST_F(ServiceManagerTest, LogTailNewestLineFirst) {
     logger.WriteLog("first line", 0);
     logger.WriteLog("second line ü", 0);
 
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     LogView view;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -291,7 +292,8 @@ TEST(LogTail, TheLastBytesOfTheFileNewestLineFirst) {
 
     QByteArray tail;
     ASSERT_TRUE(ServiceWatcher::ReadTail(path, 1024, tail));
-    EXPECT_EQ(tail, content.right(1024));
+    const QByteArray last1024 = content.right(1024);
+    EXPECT_EQ(tail, last1024.mid(last1024.indexOf('\n') + 1));
     ASSERT_TRUE(ServiceWatcher::ReadTail(path, 99999, tail));
     EXPECT_EQ(tail, content);
     EXPECT_FALSE(ServiceWatcher::ReadTail(dir.path() + "/missing.log", 1024, tail));
@@ -299,6 +301,41 @@ TEST(LogTail, TheLastBytesOfTheFileNewestLineFirst) {
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\r\nb\r\nc\r\n"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst("ne\nb\nc"), "c\nb\nne\n");
     EXPECT_EQ(ServiceWatcher::NewestFirst(""), "");
+}
+
+// A tail that starts inside a line leaves that line out, so the view never
+// shows a fragment of it; one that starts at a line's start, or at the
+// file's, keeps its first line.
+TEST(LogTail, StartsAtTheFirstLineThatBeginsWithinIt) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/service.log";
+    const QByteArray content = "10:00:00 : Facilities : 12\r\n"                       // 28 bytes
+                               "10:00:01 : Total Variable Definitions   :   2406\r\n" // 50 bytes
+                               "10:00:02 : done\r\n";                                 // 17 bytes
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), 95);
+    file.close();
+    const struct {
+        const char* name;
+        qint32 tailBytes;
+        QByteArray tail;
+    } rows[] = {
+        {"inside the second line", 30, "10:00:02 : done\r\n"},
+        {"at the second line's start", 67,
+         "10:00:01 : Total Variable Definitions   :   2406\r\n10:00:02 : done\r\n"},
+        {"one byte into the second line", 66, "10:00:02 : done\r\n"},
+        {"on the line feed before the last line", 18, "10:00:02 : done\r\n"},
+        {"inside the last line", 10, ""},
+        {"the whole file", 95, content},
+        {"more than the file", 4096, content},
+        {"nothing", 0, ""},
+    };
+    for (const auto& row : rows) {
+        QByteArray tail = "unchanged";
+        ASSERT_TRUE(ServiceWatcher::ReadTail(path, row.tailBytes, tail)) << row.name;
+        EXPECT_EQ(tail, row.tail) << row.name;
+    }
 }
 
 namespace {
@@ -319,12 +356,9 @@ public:
 // reason; a refusal for want of rights says who may.
 TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
     BoxRecorder recorder;
-    MessageBoxHandler handler;
-    handler.setPresenter(&recorder);
-    MessageBoxHandler* previous = MsgBoxHandler;
-    MsgBoxHandler = &handler;
+    m_services.messages().setPresenter(&recorder);
     unit("limsbridge.service", "active");
-    ServiceWatcher watcher;
+    ServiceWatcher watcher(m_services);
     Label label;
     QString message;
     ASSERT_TRUE(watcher.Init(nullptr));
@@ -339,7 +373,7 @@ TEST_F(ServiceManagerTest, ARefusedStartOrStopIsSaidWithTheReason) {
     watcher.StopNTservice();
     unit("limsbridge.service", "inactive");
     watcher.StartNTservice();
-    MsgBoxHandler = previous;
+    m_services.messages().setPresenter(nullptr);
 
     const QString who =
         "\n\nOnly root and the members of the group limsbridge may start and stop the service. A user "

@@ -6,8 +6,8 @@
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
 #include "core/CoreKeys.h"
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "source/MatchingSettings.h"
@@ -271,7 +271,7 @@ void LimsFixture::mapAdditionalInfo(const QList<QPair<QString, QString>>& source
         m_activeConfig->setItem(base + "SOURCEID", source);
         m_activeConfig->setItem(base + "TARGETID", target);
     }
-    m_navigator->LoadMap(*m_activeConfig);
+    m_navigator->LoadMap(*m_activeConfig, *m_activeLogger);
 }
 
 QStringList LimsFixture::logLines() const {

@@ -1,9 +1,9 @@
 // A small laboratory (LIMS) database for the tests of the source reader: the
 // tables ORDERS, RESULTS, SAMPLE_PROGRAMS and FOLDERS that the default source
 // query reads, on PostgreSQL (schema "lims" in a scratch database, read through
-// the login "lims" with a password) or in a SQLite file, together with the
-// process-wide logger, configuration (every key registered) and additional-info
-// navigator, and the source keys pointing at the database.
+// the login "lims" with a password) or in a SQLite file, together with services
+// of its own (or a test's: logger and configuration with every key registered),
+// an additional-info navigator, and the source keys pointing at the database.
 #pragma once
 
 #include "support/plantdb/TestProcess.h"
@@ -41,7 +41,7 @@ public:
 
     //! For PostgreSQL call LB_REQUIRE_PG() before constructing one.
     explicit LimsFixture(LimsDriver driver);
-    //! Uses the process-wide logger and configuration a test has already set
+    //! Uses the logger and configuration of services a test has already set
     //! up (a target environment, for instance) instead of making its own; the
     //! application home stays as it is.
     LimsFixture(LimsDriver driver, ConfigStore& sharedConfig, TextLogger& sharedLogger);
@@ -52,6 +52,8 @@ public:
     LimsDriver driver() const { return m_driver; }
     ConfigStore& config() { return *m_activeConfig; }
     TextLogger& logger() { return *m_activeLogger; }
+    //! The services it made; only for a fixture made with its own.
+    Services& services() { return m_process->services(); }
     AdditionalInfoMap& navigator() { return *m_navigator; }
     QString home() const { return m_home.path(); }
     //! PostgreSQL: "host:port/database"; SQLite: the database file.

@@ -1,6 +1,5 @@
 // The case-insensitive matching switch as the matcher reads it.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "source/MatchingSettings.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +8,7 @@ using namespace limsbridge;
 
 namespace {
 
-class IgnoreCase : public ::testing::Test {
-protected:
-    void TearDown() override { Config = nullptr; }
-};
+class IgnoreCase : public ::testing::Test {};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 #include "support/plantdb/PlantDbEnvironment.h"
 
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "plantdb/AdditionalInfoMap.h"
 #include "source/LabResult.h"
@@ -103,7 +103,7 @@ protected:
 
 TEST_P(SourceReader, DefaultQueryLoadsTheHalfOpenRangeInOrder) {
     m_lims->useAsSource(DefaultSourceQuery());
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
 
     // Six result rows are Done; COD was entered at the end of the range, the
@@ -165,7 +165,7 @@ TEST_P(SourceReader, StartPlaceholderTwiceAndLowerCasePlaceholdersLeftAlone) {
         "RESULTS.Analyte = 'TSS') AND DATEENTER < #ED# AND RESULTS.S='Done' ORDER BY DATEENTER";
     m_lims->useAsSource(query);
     m_lims->mapAdditionalInfo({{"SAMPLENOTE", "FAC1.NOTE"}});
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
 
     EXPECT_TRUE(
@@ -197,7 +197,7 @@ TEST_P(SourceReader, SampleIdentifierPrefersSamplenum) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_lims->useAsSource(shapedQuery(QString::fromLatin1(row.columns)));
-        LabSourceReader source(*Config);
+        LabSourceReader source(m_lims->services(), m_lims->config());
         ASSERT_TRUE(read(source));
         ASSERT_GE(source.RecordCount(), 1);
         const auto first = source.Get_LimsRec();
@@ -223,7 +223,7 @@ TEST_P(SourceReader, ResultStatusOnlyWithTheSwitchAndTheColumn) {
         SCOPED_TRACE(row.name);
         m_lims->config().setItem("K52907\\IMPORTDATAAPP", row.importDataApp);
         m_lims->useAsSource(shapedQuery(QString::fromLatin1(row.columns)));
-        LabSourceReader source(*Config);
+        LabSourceReader source(m_lims->services(), m_lims->config());
         ASSERT_TRUE(read(source));
         ASSERT_GE(source.RecordCount(), 1);
         EXPECT_EQ(source.Get_LimsRec()->LimsResultStatus, row.expected);
@@ -236,7 +236,7 @@ TEST_P(SourceReader, ValuesOfEveryKindBecomeTextAndDates) {
     m_lims->useAsSource(
         shapedQuery(", RESULTS.NUMRES AS FINAL2, RESULTS.TESTNO AS LIMSUD1", "ORDERS.SAMPDESC AS SampDate")
             .replace("RESULTS.FINAL,", "RESULTS.NUMRES AS FINAL,"));
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
     // O-2's "pending", O-3's null and O-4's 30 February are no dates: only O-1's two rows are kept.
     const auto all = records(source);
@@ -283,7 +283,7 @@ TEST_P(SourceReader, SampleDatesHeldAsTextInUsAndIsoForms) {
                      "SAMPLE_PROGRAMS WHERE ORDERS.ORDNO = RESULTS.ORDNO And ORDERS.SP_CODE = "
                      "SAMPLE_PROGRAMS.SP_CODE AND DATEENTER>= #SD# AND DATEENTER < #ED# AND "
                      "RESULTS.Analyte = 'Cl2' ORDER BY RESULTS.FINAL");
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
 
     std::map<QString, QDateTime> loaded;
@@ -314,7 +314,7 @@ TEST_P(SourceReader, SampleDatesHeldAsTextInUsAndIsoForms) {
 TEST_P(SourceReader, UnreadableSampleDateIsReportedAtVerbosityZero) {
     m_lims->logger().setVerbosity(0);
     m_lims->useAsSource(shapedQuery("", "ORDERS.SAMPDESC AS SampDate"));
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
     EXPECT_EQ(source.RecordCount(), 2);
     EXPECT_TRUE(logged("Skipped a record whose sample date cannot be read: Sample ID: , Location: Effluent, "
@@ -340,7 +340,7 @@ TEST_P(SourceReader, MissingRequiredColumnFailsTheLoadWithItsLine) {
             "SELECT " + columns.join(", ") +
             " FROM ORDERS, RESULTS, SAMPLE_PROGRAMS WHERE ORDERS.ORDNO = RESULTS.ORDNO And "
             "ORDERS.SP_CODE = SAMPLE_PROGRAMS.SP_CODE AND DATEENTER>= #SD# AND DATEENTER < #ED#");
-        LabSourceReader source(*Config);
+        LabSourceReader source(m_lims->services(), m_lims->config());
         EXPECT_FALSE(read(source));
         EXPECT_TRUE(logged("Error in LoadResultRecords: 3265 - The recordset has no field named '" +
                            QString::fromLatin1(required[missing]) + "'"));
@@ -349,7 +349,7 @@ TEST_P(SourceReader, MissingRequiredColumnFailsTheLoadWithItsLine) {
 
 TEST_P(SourceReader, FailedQueryLeavesNoRecordsOfTheReadBefore) {
     m_lims->useAsSource(DefaultSourceQuery());
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
     ASSERT_EQ(source.RecordCount(), 4);
 
@@ -362,7 +362,7 @@ TEST_P(SourceReader, FailedQueryLeavesNoRecordsOfTheReadBefore) {
 
 TEST_P(SourceReader, DestroyConnectionMakesTheNextReadConnectAfresh) {
     m_lims->useAsSource(DefaultSourceQuery());
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
 
     // The open connection is kept from read to read: a source that no longer
@@ -383,7 +383,7 @@ TEST_P(SourceReader, DestroyConnectionMakesTheNextReadConnectAfresh) {
 TEST_P(SourceReader, ConnectionFailuresWriteTheActivityLine) {
     m_lims->useAsSource(DefaultSourceQuery());
     m_lims->config().setItem("K52907\\DB_CONN_DBMS_TYPE", "7");
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     EXPECT_FALSE(read(source));
     EXPECT_TRUE(logged("Unable to Open Connection to database. Error : 3706 - Provider cannot be found: the "
                        "connection string names no Provider"));
@@ -423,7 +423,7 @@ TEST_P(SourceReader, APasswordReachesTheServerAsTypedAndAddsNoSetting) {
     m_lims->config().setItem("K52907\\DB_CONN_USERNAME", role);
     m_lims->config().setItem("K52907\\DB_CONN_PASSWORD", typed);
     {
-        LabSourceReader source(*Config);
+        LabSourceReader source(m_lims->services(), m_lims->config());
         EXPECT_TRUE(read(source)) << m_lims->logLines().join('\n').toStdString();
         EXPECT_EQ(source.RecordCount(), 4);
     }
@@ -432,7 +432,7 @@ TEST_P(SourceReader, APasswordReachesTheServerAsTypedAndAddsNoSetting) {
     m_lims->config().setItem("K52907\\DB_CONN_PASSWORD",
                              PlantDbEnvironment::throughOdbc() ? "x;Database=postgres" : "x;dbname=postgres");
     {
-        LabSourceReader source(*Config);
+        LabSourceReader source(m_lims->services(), m_lims->config());
         EXPECT_FALSE(read(source));
         EXPECT_TRUE(loggedStartingWith("Unable to Open Connection to database. Error : "));
         bool refused = false;
@@ -455,13 +455,13 @@ TEST_P(SourceReader, MaskedConnectionStringNeverShowsThePassword) {
         "Provider=" + provider + ";Persist Security Info=False;Data Source=" + m_lims->dataSource() +
         ";Initial Catalog=lims;User ID=" + user + ";Password=###;OLE DB Services =-2;Application Name=52907;";
 
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     EXPECT_EQ(source.GenerateSourceConnString(true), masked);
-    EXPECT_EQ(SourceConnectionString(*Config, true), masked);
+    EXPECT_EQ(SourceConnectionString(m_lims->services(), m_lims->config(), true), masked);
     QString clear = masked;
     clear.replace("Password=###", "Password=" + QString::fromLatin1(LimsFixture::kPassword));
     EXPECT_EQ(source.GenerateSourceConnString(false), clear);
-    EXPECT_EQ(SourceConnectionString(*Config, false), clear);
+    EXPECT_EQ(SourceConnectionString(m_lims->services(), m_lims->config(), false), clear);
     ASSERT_TRUE(read(source));
 
     EXPECT_TRUE(logged(" Source Connection: " + masked));
@@ -477,7 +477,7 @@ TEST_P(SourceReader, AdditionalInfoTakesMappedListedColumnsOnly) {
                                {"DEPT", "FAC1.DEPT"},
                                {"SAMPNUM", "FAC2.SAMPLE_NO"},
                                {"sampledby", "FAC2.SAMPLER"}});
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     ASSERT_TRUE(read(source));
     const auto all = records(source);
     ASSERT_EQ(all.size(), 4u);
@@ -498,7 +498,7 @@ TEST_P(SourceReader, AdditionalInfoTakesMappedListedColumnsOnly) {
 
 TEST_P(SourceReader, CommentWriterSwitchIsRefreshedByEachRead) {
     m_lims->useAsSource(DefaultSourceQuery());
-    LabSourceReader source(*Config);
+    LabSourceReader source(m_lims->services(), m_lims->config());
     EXPECT_TRUE(source.CommentWriterEnabled());
     m_lims->config().setItem("TARGET\\COMMENTWRITER\\ENABLED", "false");
     ASSERT_TRUE(read(source));
@@ -531,7 +531,7 @@ TEST(SourceReaderOracle, ToDateLiteralsSelectTheRange) {
     lims.addResult("O-1", "after", "4", "SU", at(2024, 3, 5, 22, 0));
     lims.useAsSource(DefaultSourceQuery(), 1);
 
-    LabSourceReader source(*Config);
+    LabSourceReader source(lims.services(), lims.config());
     source.setStartDate(at(2024, 3, 5, 13, 30));
     source.setenddate(at(2024, 3, 5, 22, 0));
     bool error = true;
@@ -552,7 +552,8 @@ TEST(SourceReaderOracle, ToDateLiteralsSelectTheRange) {
 }
 
 TEST(LabSourceReaderState, FreshObjectAndFacilityHandOver) {
-    LabSourceReader source(*Config);
+    Services services;
+    LabSourceReader source(services, services.config());
     EXPECT_EQ(source.RecordCount(), 0);
     EXPECT_TRUE(source.EOF_LimsRec());
     EXPECT_EQ(source.Get_LimsRec(), nullptr);
@@ -567,5 +568,6 @@ TEST(LabSourceReaderState, FreshObjectAndFacilityHandOver) {
 
 TEST(LabSourceReaderState, ConnectionStringWithoutTheSourceSettingsIsEmpty) {
     const ConfigStore none;
-    EXPECT_EQ(SourceConnectionString(none, true), "");
+    Services services;
+    EXPECT_EQ(SourceConnectionString(services, none, true), "");
 }

@@ -1,4 +1,5 @@
 #include "core/ConfigStore.h"
+#include "core/Services.h"
 #include "source/LabSourceReader.h"
 #include "source/MatchingSettings.h"
 #include "source/SourceSettings.h"
@@ -66,5 +67,6 @@ TEST(SourceSettings, RegistrationsGiveTheDefaults) {
     EXPECT_FALSE(config.ItemExists("TARGET\\UNITCONVERT\\UNIT101\\ENABLED"));
     EXPECT_FALSE(config.ItemExists("K52907\\TEMPLATE2\\SAMPLETYPE"));
     // A reader writes comments until a read finds the switch off.
-    EXPECT_TRUE(LabSourceReader(config).CommentWriterEnabled());
+    Services services;
+    EXPECT_TRUE(LabSourceReader(services, config).CommentWriterEnabled());
 }

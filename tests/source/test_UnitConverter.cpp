@@ -1,7 +1,6 @@
 // The unit converter over the default conversion table and edited entries,
 // with its log lines read back from a real log file.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "source/UnitConverter.h"
 
@@ -32,13 +31,7 @@ protected:
         m_logger->setBufferLength(1);
         m_logger->setVerbosity(9);
         m_logger->setEnabled(true);
-        Logger = m_logger.get();
         UnitConverter::DefineTree(m_config);
-        Config = &m_config;
-    }
-    void TearDown() override {
-        Logger = nullptr;
-        Config = nullptr;
     }
 
     void setEntry(int n, const QString& enabled, const QString& from, const QString& factor,
@@ -79,7 +72,7 @@ protected:
 
 TEST_F(UnitConvert, DefaultTableConversions) {
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     ASSERT_TRUE(converter.isActive());
     struct Row {
         const char* name;
@@ -129,7 +122,7 @@ TEST_F(UnitConvert, StoredFactorsWinOverTheDefaults) {
     UnitConverter::DefineTree(stored);
     ASSERT_TRUE(stored.ReadConfig());
     UnitConverter fromFile;
-    fromFile.Init(stored);
+    fromFile.Init(stored, *m_logger);
     EXPECT_DOUBLE_EQ(fromFile.GetConvertedResult(5, "cfu/1ml", "cfu/100ml"), 0.05);
     EXPECT_DOUBLE_EQ(fromFile.GetConvertedResult(0.05, "cfu/100ml", "cfu/1ml"), 5);
 
@@ -153,7 +146,7 @@ TEST_F(UnitConvert, StoredFactorsWinOverTheDefaults) {
 
 TEST_F(UnitConvert, UnchangedWithoutLogLine) {
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     struct Row {
         const char* name;
         QString from;
@@ -175,7 +168,7 @@ TEST_F(UnitConvert, UnchangedWithoutLogLine) {
 
 TEST_F(UnitConvert, LoadLogsEachAddedConversionOnce) {
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     const QStringList added = linesStartingWith("UnitConverter : Added");
     // 28 defaults, of which entry 12 repeats entry 11.
     ASSERT_EQ(added.size(), 27);
@@ -192,7 +185,7 @@ TEST_F(UnitConvert, FirstDefinitionOfAPairWins) {
     setEntry(11, "TRUE", "mg/kg", "1000", "mcg/kg");
     setEntry(12, "TRUE", "MG/KG", "5", "mcg / kg");
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     EXPECT_EQ(converter.GetConvertedResult(2, "mg/kg", "mcg/kg"), 2000);
     EXPECT_EQ(linesStartingWith("UnitConverter : Added 'mg/kg -> 5").size(), 0);
 }
@@ -205,7 +198,7 @@ TEST_F(UnitConvert, EditedEntries) {
     setEntry(33, "TRUE", "g", "0.001", "kg");
     setEntry(100, "TRUE", "lb", "0.45359237", "kg");
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     EXPECT_EQ(converter.GetConvertedResult(4, "ppt", "ppm"), 4);
     EXPECT_EQ(converter.GetConvertedResult(4, "gal", "l"), 4);
     EXPECT_EQ(conversionLines().size(), 1) << "the factor-1 conversion still counts as one";
@@ -224,7 +217,7 @@ TEST_F(UnitConvert, EditedEntries) {
 TEST_F(UnitConvert, DisabledConverterPassesEveryValue) {
     m_config.setItem("TARGET\\UNITCONVERT\\ENABLED", "FALSE");
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     EXPECT_FALSE(converter.isActive());
     EXPECT_EQ(converter.GetConvertedResult(212, "degf", "degc"), 212);
     EXPECT_EQ(converter.GetConvertedResult(5, "cfu/1ml", "cfu/100ml"), 5);
@@ -234,7 +227,7 @@ TEST_F(UnitConvert, DisabledConverterPassesEveryValue) {
 TEST_F(UnitConvert, OnlyExactTrueSwitchesItOn) {
     m_config.setItem("TARGET\\UNITCONVERT\\ENABLED", "true");
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     EXPECT_FALSE(converter.isActive());
     EXPECT_EQ(converter.GetConvertedResult(212, "degf", "degc"), 212);
 }
@@ -246,14 +239,14 @@ TEST_F(UnitConvert, NotActiveBeforeInitOrWithoutKeys) {
 
     ConfigStore empty;
     UnitConverter withoutKeys;
-    withoutKeys.Init(empty);
+    withoutKeys.Init(empty, *m_logger);
     EXPECT_FALSE(withoutKeys.isActive());
 }
 
 TEST_F(UnitConvert, LogLinesFollowTheVerbosity) {
     m_logger->setVerbosity(5);
     UnitConverter converter;
-    converter.Init(m_config);
+    converter.Init(m_config, *m_logger);
     EXPECT_TRUE(linesStartingWith("UnitConverter : Added").isEmpty());
     converter.GetConvertedResult(212, "degf", "degc");
     EXPECT_EQ(conversionLines().size(), 1);

@@ -2,7 +2,6 @@
 // database: what a laboratory result is matched to, in which order, and what
 // the matcher reads with each variable.
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
@@ -43,8 +42,8 @@ struct MatcherFixture {
     }
 
     bool read(VariableMatcher& matcher) {
-        ConnectionManager manager;
-        EXPECT_TRUE(ConfigureConnectionManager(manager, *Config));
+        ConnectionManager manager(env.logger());
+        EXPECT_TRUE(ConfigureConnectionManager(manager, env.config()));
         DbConnection root;
         manager.ConfigCnn4QORROOT(root);
         root.Open();
@@ -66,7 +65,7 @@ struct MatcherFixture {
     }
 
     PlantDbEnvironment env;
-    VariableGatherer gatherer{env.config()};
+    VariableGatherer gatherer{env.services(), env.config()};
     QStringList LBID, LBFFN, LBXREF;
 };
 
@@ -96,7 +95,7 @@ TEST_P(Matcher, LocationTestListsUd1AndKeyOrder) {
     const int grab = f.addVariable("North", "BASIN", "PH", "GRAB");
     const int any = f.addVariable("North", "BASIN", "PH");
     const int south = f.addVariable("South", "PLANT INLET", "NH3");
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
     ASSERT_FALSE(matcher.IgnoreCase());
 
@@ -134,7 +133,7 @@ TEST_P(Matcher, IgnoreCaseComparesWithoutLetterCaseButNotBlanks) {
     MatcherFixture f(GetParam());
     f.env.config().setItem("TARGET\\IGNORECASEDURINGMATCH\\ENABLED", "TRUE");
     const int id = f.addVariable("North", "PLANT INLET", "nh3~Ammonia", "Grab");
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
     ASSERT_TRUE(matcher.IgnoreCase());
     for (bool indexed : {true, false}) {
@@ -161,7 +160,7 @@ TEST_P(Matcher, RecordsCarryDefinitionSymbolsAndTextList) {
     const int text = f.addVariable("North", "BASIN", "COLOR", {}, "T");
     ASSERT_TRUE(f.env.plant().setTextList("North", text, {"Clear", "Cloudy"}, true));
 
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
     const auto record = matcher.GetVarRecord("NORTH", value);
     ASSERT_TRUE(record);
@@ -196,14 +195,14 @@ TEST_P(Matcher, VariableMissingFromVardescNeverMatches) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     const int id = f.addVariable("North", "BASIN", "PH");
-    ConnectionManager manager;
-    ASSERT_TRUE(ConfigureConnectionManager(manager, *Config));
+    ConnectionManager manager(f.env.logger());
+    ASSERT_TRUE(ConfigureConnectionManager(manager, f.env.config()));
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
     ASSERT_TRUE(f.gatherer.ReadZuriVARU(kCollector, root));
     ASSERT_TRUE(f.gatherer.ADHOCAddVariable("NORTH", 424242));
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(matcher.ReadZuriVARU(f.gatherer, f.LBID, f.LBFFN, f.LBXREF));
     EXPECT_FALSE(matcher.GetVarRecord("NORTH", 424242));
     EXPECT_EQ(matcher.GetVarFromLocTestL("NORTH", "BASIN", "PH", "~"), key("NORTH", id));
@@ -215,7 +214,7 @@ TEST_P(Matcher, SixteenSymbolsFailTheRead) {
     f.addVariable("North", "BASIN", "PH");
     for (int i = 1; i <= 16; ++i)
         ASSERT_GT(f.env.plant().addSymbol("S" + QString::number(i)), 0);
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     EXPECT_FALSE(f.read(matcher));
 }
 
@@ -226,7 +225,7 @@ TEST_P(Matcher, LogbookCrossReferencesFromTheSettings) {
     ASSERT_TRUE(f.env.plant().setSetting("North", "LBXREF_12", "ABC"));
     ASSERT_TRUE(f.env.plant().setSetting("North", "LBXREF_13", "X\\CLB:1"));
     ASSERT_TRUE(f.env.plant().setSetting("North", "LBXREF", "short"));
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
     EXPECT_EQ(f.LBID, QStringList({"", "12"}));
     EXPECT_EQ(f.LBFFN, QStringList({"", "NORTH"}));
@@ -238,7 +237,7 @@ TEST_P(Matcher, FinderWalksEachMatchOnce) {
     MatcherFixture f(GetParam());
     const int a = f.addVariable("North", "BASIN", "PH~PH");
     const int grab = f.addVariable("North", "BASIN", "PH", "GRAB");
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
 
     ResultMatchFinder finder;
@@ -275,7 +274,7 @@ TEST_P(Matcher, TraceLinesAtVerbosityNine) {
     LB_REQUIRE_PG();
     MatcherFixture f(GetParam());
     f.addVariable("North", "BASIN", "PH");
-    VariableMatcher matcher(*Config);
+    VariableMatcher matcher(f.env.services(), f.env.config());
     ASSERT_TRUE(f.read(matcher));
     ResultMatchFinder finder;
     ASSERT_TRUE(finder.MatchExists(matcher, result("BASIN", "PH"), "NORTH"));

@@ -1,5 +1,7 @@
 #include "support/CuttingRelay.h"
 
+#include "support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -65,17 +67,11 @@ CuttingRelay::CuttingRelay(const QString& serverHost, int serverPort)
         return;
     m_wakeRead = wake[0];
     m_wakeWrite = wake[1];
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 ||
-        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 8) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    int port = 0;
+    m_listener = ListenOnLoopback(8, port);
+    if (m_listener < 0)
         return;
-    m_port = ntohs(address.sin_port);
+    m_port = port;
     m_thread = std::thread([this] { run(); });
 }
 

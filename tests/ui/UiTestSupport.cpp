@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -16,16 +16,13 @@
 
 namespace limsbridge::testing {
 
-RecordingPresenter::RecordingPresenter() {
-    if (MsgBoxHandler) {
-        MsgBoxHandler->setSilentOperation(false);
-        MsgBoxHandler->setPresenter(this);
-    }
+RecordingPresenter::RecordingPresenter(const Services& services) : m_handler(services.messages()) {
+    m_handler.setSilentOperation(false);
+    m_handler.setPresenter(this);
 }
 
 RecordingPresenter::~RecordingPresenter() {
-    if (MsgBoxHandler)
-        MsgBoxHandler->setPresenter(nullptr);
+    m_handler.setPresenter(nullptr);
 }
 
 int RecordingPresenter::show(const QString& prompt, int buttons, const QString& title, const QString&, int) {

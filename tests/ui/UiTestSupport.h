@@ -17,6 +17,11 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace limsbridge {
+class MessageBoxHandler;
+class Services;
+} // namespace limsbridge
+
 namespace limsbridge::testing {
 
 struct ShownBox {
@@ -27,9 +32,12 @@ struct ShownBox {
 
 class RecordingPresenter : public MessageBoxPresenter {
 public:
-    //! Installs itself on the process's message-box handler, not silent.
-    RecordingPresenter();
+    //! Installs itself on the message-box handler of the services, which
+    //! stops being silent; the services must outlive it.
+    explicit RecordingPresenter(const Services& services);
     ~RecordingPresenter() override;
+    RecordingPresenter(const RecordingPresenter&) = delete;
+    RecordingPresenter& operator=(const RecordingPresenter&) = delete;
 
     int show(const QString& prompt, int buttons, const QString& title, const QString& helpFile,
              int context) override;
@@ -38,6 +46,9 @@ public:
     std::deque<int> answers;
     std::vector<ShownBox> boxes;
     QStringList prompts() const;
+
+private:
+    MessageBoxHandler& m_handler;
 };
 
 //! Calls act with the modal window as soon as one is active (polled from the

@@ -2,7 +2,6 @@
 // fails), what an apply stores, and the two pickers that fill its cells.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/HashTable.h"
 #include "plantdb/VariableGatherer.h"
 #include "support/plantdb/PlantDbEnvironment.h"
@@ -71,16 +70,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        ServiceMode = false;
+        services().setWindowsAllowed(true);
     }
+    Services& services() const { return m_process->services(); }
+    ConfigStore& config() const { return m_process->config(); }
     std::map<QString, QString> snapshot() const {
         std::map<QString, QString> values;
         for (const char* key : {"TARGET\\AINFO\\ENABLED", "TARGET\\AINFO\\LOGNUMBERWRITES"})
-            values[key] = Config->item(key);
+            values[key] = config().item(key);
         for (int n = 1; n <= AdditionalInfoDialog::kRows; ++n) {
             for (const char* field : {"ENABLED", "SOURCEID", "TARGETID"}) {
                 const QString key = QString("TARGET\\AINFO\\MAP%1\\%2").arg(n).arg(field);
-                values[key] = Config->item(key);
+                values[key] = config().item(key);
             }
         }
         return values;
@@ -134,8 +135,8 @@ TEST_F(AdditionalInfoGrid, ChecksRunBeforeAnythingIsStored) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto before = snapshot();
-        RecordingPresenter presenter;
-        AdditionalInfoDialog dialog;
+        RecordingPresenter presenter(services());
+        AdditionalInfoDialog dialog(services());
         dialog.loadControls();
         dialog.show();
         dialog.findChild<QRadioButton*>("enTrue")->setChecked(true);
@@ -151,24 +152,24 @@ TEST_F(AdditionalInfoGrid, ChecksRunBeforeAnythingIsStored) {
             continue;
         }
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(Config->item("TARGET\\AINFO\\ENABLED"), "TRUE");
-        EXPECT_EQ(Config->item("TARGET\\AINFO\\LOGNUMBERWRITES"), "TRUE");
+        EXPECT_EQ(config().item("TARGET\\AINFO\\ENABLED"), "TRUE");
+        EXPECT_EQ(config().item("TARGET\\AINFO\\LOGNUMBERWRITES"), "TRUE");
         for (const MapRow& mapRow : row.rows) {
             const QString base = QString("TARGET\\AINFO\\MAP%1\\").arg(mapRow.row);
-            EXPECT_EQ(Config->item(base + "ENABLED"), mapRow.enabled ? "TRUE" : "FALSE");
-            EXPECT_EQ(Config->item(base + "SOURCEID"), mapRow.source);
-            EXPECT_EQ(Config->item(base + "TARGETID"), mapRow.target);
+            EXPECT_EQ(config().item(base + "ENABLED"), mapRow.enabled ? "TRUE" : "FALSE");
+            EXPECT_EQ(config().item(base + "SOURCEID"), mapRow.source);
+            EXPECT_EQ(config().item(base + "TARGETID"), mapRow.target);
         }
     }
 }
 
 TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
-    Config->setItem("TARGET\\AINFO\\ENABLED", "true");
-    Config->setItem("TARGET\\AINFO\\LOGNUMBERWRITES", "TRUE");
-    Config->setItem("TARGET\\AINFO\\MAP3\\ENABLED", "TRUE");
-    Config->setItem("TARGET\\AINFO\\MAP4\\ENABLED", "True");
-    Config->setItem("TARGET\\AINFO\\MAP3\\SOURCEID", " lab ");
-    AdditionalInfoDialog dialog;
+    config().setItem("TARGET\\AINFO\\ENABLED", "true");
+    config().setItem("TARGET\\AINFO\\LOGNUMBERWRITES", "TRUE");
+    config().setItem("TARGET\\AINFO\\MAP3\\ENABLED", "TRUE");
+    config().setItem("TARGET\\AINFO\\MAP4\\ENABLED", "True");
+    config().setItem("TARGET\\AINFO\\MAP3\\SOURCEID", " lab ");
+    AdditionalInfoDialog dialog(services());
     dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("enFalse")->isChecked());
@@ -179,7 +180,7 @@ TEST_F(AdditionalInfoGrid, LoadTakesOnlyTrueExactly) {
 }
 
 TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
-    VariableGatherer gatherer(*Config);
+    VariableGatherer gatherer(services(), config());
     gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
     gatherer.FacilID2FacilNameHash = std::make_shared<HashTable<QString>>();
     auto columns = std::make_shared<AinfoColumnTable>();
@@ -189,7 +190,7 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
     gatherer.FacilID2ainfoHash->setItem("EMPTY", std::make_shared<AinfoColumnTable>());
     gatherer.FacilID2FacilNameHash->setItem("FAC1", "North Plant");
 
-    AdditionalInfoDialog dialog;
+    AdditionalInfoDialog dialog(services());
     dialog.varGatherer = &gatherer;
     dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
@@ -244,7 +245,7 @@ TEST_F(AdditionalInfoGrid, PickersFillTheCells) {
 }
 
 TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
-    SourceFieldPicker picker;
+    SourceFieldPicker picker(services());
     QTreeView* list = pickerList(&picker);
     ASSERT_GT(rowCount(list), 1) << "the catalogue fills the list";
     auto firstColumn = [list](int column) {
@@ -267,7 +268,7 @@ TEST_F(AdditionalInfoGrid, SourceListSortsByHeadingClicks) {
 // leaves equal by identifier, a second click the other way round; the chosen
 // row stays chosen.
 TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey) {
-    VariableGatherer gatherer(*Config);
+    VariableGatherer gatherer(services(), config());
     gatherer.FacilID2ainfoHash = std::make_shared<FacilityAinfoTable>();
     for (const auto& [facility, column, type] :
          {std::tuple{"FAC2", "ANALYST", "VARCHAR2\t50"}, std::tuple{"FAC1", "TEMP", "NUMBER\t"},
@@ -276,7 +277,7 @@ TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey)
             gatherer.FacilID2ainfoHash->setItem(facility, std::make_shared<AinfoColumnTable>());
         gatherer.FacilID2ainfoHash->Item(facility)->setItem(column, type);
     }
-    PlantColumnPicker picker;
+    PlantColumnPicker picker(services());
     picker.varGatherer = &gatherer;
     picker.FillTargetList();
     QTreeView* list = pickerList(&picker);
@@ -308,7 +309,7 @@ TEST_F(AdditionalInfoGrid, PlantListSortsByAHeadingWithTheIdentifierAsSecondKey)
 // The grid's context menu: "Clear Cell" on a field of a row empties that
 // cell only; the check-box column has no menu.
 TEST_F(AdditionalInfoGrid, ClearCellEmptiesTheCellRightClicked) {
-    AdditionalInfoDialog dialog;
+    AdditionalInfoDialog dialog(services());
     dialog.loadControls();
     dialog.show();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
@@ -359,9 +360,9 @@ TEST_P(AdditionalInfoFromPlant, TheAdvancedDialogOffersEachFacilitysColumns) {
     ASSERT_TRUE(env.addFacility("SOUTH", "South Plant"));
     ASSERT_TRUE(env.plant().addInfoColumn("NORTH", "lab_id", "varchar", 12));
     ASSERT_TRUE(env.plant().exec("DROP TABLE south.datatbl_i"));
-    ServiceMode = false;
-    RecordingPresenter presenter;
-    AdvancedConfigDialog advanced;
+    env.services().setWindowsAllowed(true);
+    RecordingPresenter presenter(env.services());
+    AdvancedConfigDialog advanced(env.services());
     advanced.loadControls();
 
     QStringList offered;

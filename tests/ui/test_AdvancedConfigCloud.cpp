@@ -4,8 +4,6 @@
 // id, Test Connection signs in, and the window keeps painting meanwhile.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
-#include "csvcloud/CloudOperations.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "platform/HttpClient.h"
 #include "support/cloud/CloudServiceSubstitute.h"
@@ -54,17 +52,15 @@ protected:
         }
         ASSERT_TRUE(m_home.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        ServiceMode = false;
-        Csv = CsvSettings();
-        AdvancedConfigDialog::cloudOperations() = CloudOperationList();
-        Config->setItem("CSV\\CSV_EXP_URL", Service::kConfiguredUrl);
-        Config->setItem("CSV\\CSV_EXP_USER", Service::kUser);
-        Config->setItem("CSV\\CSV_EXP_PWD", ScramblePassword(Service::kPassword));
-        Config->setItem("CSV\\CSV_EXP_PLANT", "Stored Plant");
-        Config->setItem(kIdKey, "OP-STORED");
-        Csv.CsvExpUrl = Service::kConfiguredUrl;
-        Csv.CsvExpUser = Service::kUser;
-        Csv.CsvExpPassword = Service::kPassword;
+        services().setWindowsAllowed(true);
+        config().setItem("CSV\\CSV_EXP_URL", Service::kConfiguredUrl);
+        config().setItem("CSV\\CSV_EXP_USER", Service::kUser);
+        config().setItem("CSV\\CSV_EXP_PWD", ScramblePassword(Service::kPassword));
+        config().setItem("CSV\\CSV_EXP_PLANT", "Stored Plant");
+        config().setItem(kIdKey, "OP-STORED");
+        csv().CsvExpUrl = Service::kConfiguredUrl;
+        csv().CsvExpUser = Service::kUser;
+        csv().CsvExpPassword = Service::kPassword;
         HttpClient::setTestHostAddress(Service::kApiHost, "127.0.0.1");
         HttpClient::addTestCaCertificate(g_service->certificates().authority);
         HttpClient::setTestTimeoutMs(1000);
@@ -72,16 +68,17 @@ protected:
         g_service->setLocationsAnswer({});
         g_service->clearRequests();
     }
-    void TearDown() override {
-        HttpClient::clearTestSettings();
-        Csv = CsvSettings();
-    }
+    void TearDown() override { HttpClient::clearTestSettings(); }
+
+    Services& services() const { return m_process->services(); }
+    ConfigStore& config() const { return m_process->config(); }
+    CsvSettings& csv() const { return m_process->csv(); }
 
     //! Chooses the operation by its text and saves; the stored id.
-    static QString savedIdFor(AdvancedConfigDialog& dialog, const QString& operation) {
+    QString savedIdFor(AdvancedConfigDialog& dialog, const QString& operation) const {
         dialog.findChild<QComboBox*>("cboULOPlant")->setCurrentText(operation);
         EXPECT_TRUE(dialog.ApplySettings());
-        return Config->item(kIdKey);
+        return config().item(kIdKey);
     }
 
     QTemporaryDir m_home;
@@ -98,8 +95,10 @@ QStringList items(const QComboBox& combo) {
 } // namespace
 
 TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
-    RecordingPresenter presenter;
-    auto dialog = std::make_unique<AdvancedConfigDialog>();
+    RecordingPresenter presenter(services());
+    // The window's list, kept for its session.
+    CloudOperationList session(services());
+    auto dialog = std::make_unique<AdvancedConfigDialog>(services(), session);
     dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant B"), "OP-STORED") << "before any Load the stored id stays";
 
@@ -112,14 +111,14 @@ TEST_F(AdvancedCloud, LoadListsTheOperationsAndASaveStoresTheChosenId) {
 
     operations->setCurrentIndex(1);
     ASSERT_TRUE(dialog->ApplySettings());
-    EXPECT_EQ(Config->item(kIdKey), "OP-2");
-    EXPECT_EQ(Config->item("CSV\\CSV_EXP_PLANT"), "Plant B");
-    EXPECT_EQ(Csv.CsvExpPlantId, "OP-2");
+    EXPECT_EQ(config().item(kIdKey), "OP-2");
+    EXPECT_EQ(config().item("CSV\\CSV_EXP_PLANT"), "Plant B");
+    EXPECT_EQ(csv().CsvExpPlantId, "OP-2");
     EXPECT_EQ(savedIdFor(*dialog, "plant a"), "OP-2") << "names compare exactly";
     EXPECT_EQ(savedIdFor(*dialog, "Plant Z"), "OP-2") << "a name not in the list keeps the id";
 
     // The list outlives the dialog: a new one still resolves the names.
-    dialog = std::make_unique<AdvancedConfigDialog>();
+    dialog = std::make_unique<AdvancedConfigDialog>(services(), session);
     dialog->loadControls();
     EXPECT_EQ(savedIdFor(*dialog, "Plant A"), "OP-1");
 
@@ -161,11 +160,10 @@ TEST_F(AdvancedCloud, ALoadThatFailedKeepsTheStoredId) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AdvancedConfigDialog::cloudOperations() = CloudOperationList();
         g_service->setBehaviour(row.behaviour);
-        Csv.CsvExpPassword = row.password;
-        RecordingPresenter presenter;
-        AdvancedConfigDialog dialog;
+        csv().CsvExpPassword = row.password;
+        RecordingPresenter presenter(services());
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         dialog.findChild<QPushButton*>("btnLoadTennant")->click();
         QStringList prompts = presenter.prompts();
@@ -179,12 +177,12 @@ TEST_F(AdvancedCloud, ALoadThatFailedKeepsTheStoredId) {
 }
 
 TEST_F(AdvancedCloud, TestConnectionAppliesAndSignsIn) {
-    RecordingPresenter presenter;
-    AdvancedConfigDialog dialog;
+    RecordingPresenter presenter(services());
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     dialog.findChild<QLineEdit*>("txtULOPwd")->setText("wrong");
     dialog.findChild<QPushButton*>("btnTest")->click();
-    EXPECT_EQ(UnscramblePassword(Config->item("CSV\\CSV_EXP_PWD")), "wrong") << "applied before signing in";
+    EXPECT_EQ(UnscramblePassword(config().item("CSV\\CSV_EXP_PWD")), "wrong") << "applied before signing in";
     ASSERT_EQ(presenter.prompts().size(), 1);
     EXPECT_TRUE(presenter.prompts().first().startsWith("Login Failed\r\nReturn Status: 400"));
 
@@ -203,14 +201,14 @@ TEST_F(AdvancedCloud, TestConnectionAppliesAndSignsIn) {
 // With the main window up, the requests wait off the window thread: the
 // window's timers go on while the service keeps the program waiting.
 TEST_F(AdvancedCloud, TheWindowKeepsRunningWhileTheServiceIsAsked) {
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(services());
+    MainWindow window(services());
     g_service->setBehaviour(Service::Behaviour::Stall);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(50);
-    AdvancedConfigDialog dialog(&window);
+    AdvancedConfigDialog dialog(services(), &window);
     dialog.loadControls();
     QElapsedTimer waited;
     waited.start();

@@ -4,7 +4,6 @@
 // CSV and cloud values it refreshes.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdvancedConfigDialog.h"
@@ -40,19 +39,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        ServiceMode = false;
-        Csv = CsvSettings();
+        services().setWindowsAllowed(true);
     }
-    void TearDown() override { Csv = CsvSettings(); }
 
-    ConfigStore& config() { return *Config; }
+    Services& services() const { return m_process->services(); }
+    ConfigStore& config() const { return m_process->config(); }
+    CsvSettings& csv() const { return m_process->csv(); }
     //! Every key the dialog may write, with its value.
     std::map<QString, QString> snapshot() const {
         std::map<QString, QString> values;
         for (const AdvancedControl& control : AdvancedControls())
-            values[control.key] = Config->item(control.key);
+            values[control.key] = config().item(control.key);
         values["OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD"] =
-            Config->item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD");
+            config().item("OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD");
         return values;
     }
 
@@ -133,8 +132,8 @@ TEST_F(AdvancedDialog, ClampsAndTheirMessages) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, "15");
-        RecordingPresenter presenter;
-        AdvancedConfigDialog dialog;
+        RecordingPresenter presenter(services());
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         setText(dialog, row.control, row.typed);
         EXPECT_TRUE(dialog.ApplySettings());
@@ -179,7 +178,7 @@ TEST_F(AdvancedDialog, LoadRules) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, row.stored);
-        AdvancedConfigDialog dialog;
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         QWidget* widget = dialog.findChild<QWidget*>(row.control);
         ASSERT_NE(widget, nullptr);
@@ -191,7 +190,7 @@ TEST_F(AdvancedDialog, LoadRules) {
 
     // The throttle switches the wait and the message frames with it.
     config().setItem("OPTIONS\\PERFORMANCE\\THROTTLE", "FALSE");
-    AdvancedConfigDialog dialog;
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     EXPECT_FALSE(child<QLineEdit>(dialog, "txtPollWait")->isEnabled());
     EXPECT_FALSE(child<QRadioButton>(dialog, "optMsgAfterDisabled")->isEnabled());
@@ -202,8 +201,8 @@ TEST_F(AdvancedDialog, LoadRules) {
 
 TEST_F(AdvancedDialog, KeepLogsStoredAsNoNumberMeetsItsValidationWhenAppliedUntouched) {
     config().setItem("OPTIONS\\KEEP_LOGS_FOR", "a month");
-    RecordingPresenter presenter;
-    AdvancedConfigDialog dialog;
+    RecordingPresenter presenter(services());
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     EXPECT_EQ(child<QLineEdit>(dialog, "o_log_keepdays")->text(), "a month");
     TriggerToolbar(&dialog, "check");
@@ -220,7 +219,7 @@ TEST_F(AdvancedDialog, KeepLogsStoredAsNoNumberMeetsItsValidationWhenAppliedUnto
 // the forms line up: the CSV folder and file boxes of Output and Input, the
 // cloud buttons of one width at the right end of the fields.
 TEST_F(AdvancedDialog, SizedToItsContentWithTheFormsLinedUp) {
-    AdvancedConfigDialog dialog;
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     dialog.show();
     QApplication::processEvents();
@@ -279,8 +278,8 @@ TEST_F(AdvancedDialog, WhatCannotBeAppliedChangesNoKey) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto before = snapshot();
-        RecordingPresenter presenter;
-        AdvancedConfigDialog dialog;
+        RecordingPresenter presenter(services());
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         // Earlier fields changed too: none of them may reach the store.
         child<QComboBox>(dialog, "o_log_level")->setCurrentText("7");
@@ -298,7 +297,7 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
     const char* key = "OPTIONS\\PASSWORD_PROTECT_CONFIG";
     const char* passwordKey = "OPTIONS\\PASSWORD_PROTECT_CONFIG_PASSWORD";
     config().setItem(key, "NO");
-    RecordingPresenter presenter;
+    RecordingPresenter presenter(services());
     struct Row {
         const char* name;
         bool check;
@@ -331,7 +330,7 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        AdvancedConfigDialog dialog;
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         child<QCheckBox>(dialog, "o_protect_change")->setChecked(row.check);
         WhenModal(row.answer);
@@ -347,7 +346,7 @@ TEST_F(AdvancedDialog, ProtectionSwitchAsksForThePasswords) {
 TEST_F(AdvancedDialog, CsvAndCloudValuesReachTheModule) {
     config().setItem("CSV\\CSV_EXP_PLANT_ID", "twin-17");
     config().setItem("CSV\\CSV_EXP_PWD", ScramblePassword("old secret"));
-    AdvancedConfigDialog dialog;
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     EXPECT_EQ(child<QLineEdit>(dialog, "txtULOPwd")->text(), "old secret");
     child<QCheckBox>(dialog, "chkOutputCSV")->setChecked(true);
@@ -366,13 +365,13 @@ TEST_F(AdvancedDialog, CsvAndCloudValuesReachTheModule) {
     EXPECT_EQ(UnscramblePassword(config().item("CSV\\CSV_EXP_PWD")), "n3w Secret");
     EXPECT_EQ(config().item("CSV\\CSV_EXP_PLANT"), "North Plant");
     EXPECT_EQ(config().item("CSV\\CSV_EXP_PLANT_ID"), "twin-17") << "without a Load the stored id stays";
-    EXPECT_TRUE(Csv.CsvOutputEnabled);
-    EXPECT_TRUE(Csv.CsvExportEnabled);
-    EXPECT_TRUE(Csv.CsvOutOverwrite);
-    EXPECT_EQ(Csv.CsvOutPath, "/data/out/");
-    EXPECT_EQ(Csv.CsvExpPassword, "n3w Secret");
-    EXPECT_EQ(Csv.CsvExpPlant, "North Plant");
-    EXPECT_EQ(Csv.CsvExpPlantId, "twin-17");
+    EXPECT_TRUE(csv().CsvOutputEnabled);
+    EXPECT_TRUE(csv().CsvExportEnabled);
+    EXPECT_TRUE(csv().CsvOutOverwrite);
+    EXPECT_EQ(csv().CsvOutPath, "/data/out/");
+    EXPECT_EQ(csv().CsvExpPassword, "n3w Secret");
+    EXPECT_EQ(csv().CsvExpPlant, "North Plant");
+    EXPECT_EQ(csv().CsvExpPlantId, "twin-17");
 }
 
 // The folder chooser of the output adds the trailing "/"; the file chooser of
@@ -398,7 +397,7 @@ TEST_F(AdvancedDialog, ChoosersFillTheCsvPaths) {
         };
     };
     const auto cancel = [](QWidget* modal) { modal->close(); };
-    AdvancedConfigDialog dialog;
+    AdvancedConfigDialog dialog(services());
     dialog.loadControls();
     const auto text = [&dialog](const char* name) { return child<QLineEdit>(dialog, name)->text(); };
 
@@ -426,8 +425,8 @@ TEST_F(AdvancedDialog, ChoosersFillTheCsvPaths) {
 }
 
 TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(services());
+    MainWindow window(services());
     window.prepareWindow();
     WhenModal([](QWidget* modal) {
         EXPECT_EQ(modal->objectName(), "CommonConfigAdvanced");
@@ -437,6 +436,6 @@ TEST_F(AdvancedDialog, MainWindowEntryOpensItAndAppliesTheInputMode) {
         TriggerToolbar(modal, "close");
     });
     window.findChild<QAction*>("mnuAdvanced")->trigger();
-    EXPECT_TRUE(Csv.CsvInputEnabled);
+    EXPECT_TRUE(csv().CsvInputEnabled);
     EXPECT_FALSE(window.findChild<QAction*>("tbselectvar")->isEnabled());
 }

@@ -4,7 +4,6 @@
 // close without applying, changes no key.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AutomatedImportDialog.h"
 #include "ui/MainWindow.h"
@@ -35,10 +34,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        m_presenter = std::make_unique<RecordingPresenter>();
-        ServiceMode = false;
+        m_presenter = std::make_unique<RecordingPresenter>(services());
+        services().setWindowsAllowed(true);
     }
 
+    Services& services() { return m_process->services(); }
     ConfigStore& config() { return m_process->config(); }
     void set(const QString& key, const QString& value) { config().setItem(kPrefix + key, value); }
     QString stored(const QString& key) { return config().item(kPrefix + key); }
@@ -87,7 +87,7 @@ TEST_F(ServiceSettingsDialog, AppliedNumbersAreClampedToTheirRanges) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.box) + " " + row.text);
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         box(dialog, row.box)->setText(row.text);
         TriggerToolbar(&dialog, "check");
@@ -119,7 +119,7 @@ TEST_F(ServiceSettingsDialog, StoredValuesAreShownAsWholeNumbersOrTheirFallbacks
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.key) + "=" + row.value);
         set(row.key, row.value);
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         EXPECT_EQ(box(dialog, row.box)->text(), row.shown);
         EXPECT_EQ(m_presenter->prompts(), QStringList());
@@ -145,7 +145,7 @@ TEST_F(ServiceSettingsDialog, OneScheduleIsSelectedAndApplyingLeavesOnlyItOn) {
         set("SCHEDULE\\DAILY", row.daily);
         set("SCHEDULE\\HOURLY", row.hourly);
         set("SCHEDULE\\MINUTELY", row.minutely);
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         EXPECT_TRUE(option(dialog, row.selected)->isChecked());
         int checked = 0;
@@ -163,7 +163,7 @@ TEST_F(ServiceSettingsDialog, SwitchesAndTheLastRunDateRoundTrip) {
     set("SUBMIT_CALC_REQUEST", "NO");
     set("REAL_OPERATION_MODE", "YES");
     set("DEFAULT_LAST_RUN", "03-04-2025 17:05:09");
-    AutomatedImportDialog dialog;
+    AutomatedImportDialog dialog(services());
     dialog.loadControls();
     EXPECT_TRUE(option(dialog, "optCalcNone")->isChecked());
     EXPECT_TRUE(option(dialog, "modeReal")->isChecked());
@@ -227,7 +227,7 @@ TEST_F(ServiceSettingsDialog, TheDefaultLastRunIsAWallClockTimeWrittenBackUnchan
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         set("DEFAULT_LAST_RUN", row.stored);
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         auto* start = dialog.findChild<QDateTimeEdit*>("dtStart");
         EXPECT_EQ(start->text(), row.shown);
@@ -253,7 +253,7 @@ TEST_F(ServiceSettingsDialog, ATextThatIsNoNumberIsReportedResetAndTheRestWritte
         set(row.key, "7");
         set("REAL_OPERATION_MODE", "YES");
         set("SCHEDULE\\DAILY", "YES");
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         m_presenter->boxes.clear();
         box(dialog, row.box)->setText("abc");
@@ -289,7 +289,7 @@ TEST_F(ServiceSettingsDialog, AValueThatDoesNotFitItsStoreChangesNoKey) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.box) + " " + row.text);
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services());
         dialog.loadControls();
         const auto before = snapshot();
         config().setChangeWasMade(false);
@@ -313,7 +313,7 @@ TEST_F(ServiceSettingsDialog, AValueThatDoesNotFitItsStoreChangesNoKey) {
 }
 
 TEST_F(ServiceSettingsDialog, SaveAppliesAndWritesTheFile) {
-    AutomatedImportDialog dialog;
+    AutomatedImportDialog dialog(services());
     dialog.loadControls();
     box(dialog, "dayTimeHour")->setText("4");
     TriggerToolbar(&dialog, "save");
@@ -332,7 +332,7 @@ TEST_F(ServiceSettingsDialog, ClosingAfterEditsChangesNothing) {
         SCOPED_TRACE(byFrame ? "frame" : "Close");
         const auto before = snapshot();
         config().setChangeWasMade(false);
-        MainWindow window;
+        MainWindow window(services());
         bool seen = false;
         WhenModal([&](QWidget* modal) {
             seen = modal->objectName() == "CommonConfigNTSvc";
@@ -356,7 +356,7 @@ TEST_F(ServiceSettingsDialog, ClosingAfterEditsChangesNothing) {
 }
 
 TEST_F(ServiceSettingsDialog, ToolbarCaptionsKeysAndTooltips) {
-    AutomatedImportDialog dialog;
+    AutomatedImportDialog dialog(services());
     EXPECT_EQ(dialog.windowTitle(), "Automated Import Configuration");
     QStringList buttons;
     for (const QAction* action : dialog.findChild<QToolBar*>("myToolBar")->actions())

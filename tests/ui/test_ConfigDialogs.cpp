@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 #include "core/ActivityLog.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "support/plantdb/PlantDbEnvironment.h"
 #include "ui/CollectorDialog.h"
 #include "ui/LastRunDialog.h"
@@ -75,15 +74,15 @@ TEST_P(ConnectionDialog, TimeoutsAreClampedAndWhatCannotBeAppliedChangesNoKey) {
         // Through ODBC the server's address is in the customization, which the Oracle dialect reads.
         if (!row.dataSource.isEmpty() && PlantDbEnvironment::throughOdbc())
             env.pointAtNoServer();
-        ServiceMode = false;
-        RecordingPresenter presenter;
+        env.services().setWindowsAllowed(true);
+        RecordingPresenter presenter(env.services());
         ConfigStore& config = env.config();
         config.setItem(kTimeoutKey, "15");
         const QString dataSource = config.item(kDataSourceKey);
         // Through ODBC the customization names the driver and the server: what is typed keeps them.
         const QString customization = config.item(kCustomizationKey);
         const QString typed = customization.isEmpty() ? QStringLiteral("keep") : customization + ";keep";
-        PlantConnectionDialog dialog;
+        PlantConnectionDialog dialog(env.services());
         dialog.loadControls();
         field(dialog, "connection_timeout")->setText(row.connectionTimeout);
         field(dialog, "command_timeout")->setText("45");
@@ -112,7 +111,7 @@ TEST_P(ConnectionDialog, LoadsTheStoredSettingsAndTheTypeReplacesTheProvider) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.config().setItem(kCommandKey, "soon");
-    PlantConnectionDialog dialog;
+    PlantConnectionDialog dialog(env.services());
     dialog.loadControls();
     auto* type = dialog.findChild<QComboBox*>("dbType");
     EXPECT_EQ(type->currentText(), GetParam() == 1 ? "Oracle" : "Microsoft SQL Server");
@@ -136,17 +135,17 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, ConnectionDialog, ::testing::Values(1, 2)
 TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
-    ServiceMode = false;
-    RecordingPresenter presenter;
+    env.services().setWindowsAllowed(true);
+    RecordingPresenter presenter(env.services());
     Lines lines;
-    setActivitySink(&lines);
+    env.services().setActivitySink(&lines);
     ASSERT_EQ(env.plant().addCollector("zeta link", 7, 0, "1.0.0"), 7);
     ASSERT_EQ(env.plant().addCollector("Alpha Link", 9, 0, "0.9.1"), 9);
     // Another product's collector is not listed.
     ASSERT_TRUE(env.plant().exec("update qorroot.g2_server set lu_id = 1 where interface_id = 7"));
     ASSERT_EQ(env.plant().addCollector("Beta Link", 11, 0, "1.0.0"), 11);
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "11");
-    CollectorDialog dialog;
+    CollectorDialog dialog(env.services());
     dialog.loadControls();
     auto* list = dialog.findChild<QComboBox*>("dbCollector");
     QStringList items;
@@ -161,16 +160,16 @@ TEST(CollectorDialog, ListsThisProductsCollectorsByNameAndAppliesTheChoice) {
     EXPECT_TRUE(lines.lines.contains("This Collector is now designated as : Alpha Link"));
     // Alpha Link links to another version of the interface.
     EXPECT_TRUE(presenter.prompts().join('\n').contains("different version (0.9.1)"));
-    setActivitySink(nullptr);
+    env.services().setActivitySink(nullptr);
 }
 
 TEST(CollectorDialog, WithoutCollectorsOnlyTheUnassignedEntryWhichStoresZero) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(1);
-    ServiceMode = false;
-    RecordingPresenter presenter;
+    env.services().setWindowsAllowed(true);
+    RecordingPresenter presenter(env.services());
     env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "4");
-    CollectorDialog dialog;
+    CollectorDialog dialog(env.services());
     dialog.loadControls();
     auto* list = dialog.findChild<QComboBox*>("dbCollector");
     ASSERT_EQ(list->count(), 1);
@@ -185,14 +184,14 @@ TEST(CollectorDialog, AListThatCannotBeReadIsSaidAndTheStoredDesignationKept) {
     for (const char* stored : {"11", "0"}) {
         SCOPED_TRACE(stored);
         PlantDbEnvironment env(2);
-        ServiceMode = false;
-        RecordingPresenter presenter;
+        env.services().setWindowsAllowed(true);
+        RecordingPresenter presenter(env.services());
         Lines lines;
-        setActivitySink(&lines);
+        env.services().setActivitySink(&lines);
         ASSERT_EQ(env.plant().addCollector("Beta Link", 11, 0, "1.0.0"), 11);
         env.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", stored);
         env.pointAtNoServer();
-        CollectorDialog dialog;
+        CollectorDialog dialog(env.services());
         dialog.loadControls();
         ASSERT_EQ(presenter.boxes.size(), 1u);
         EXPECT_EQ(presenter.boxes[0].title, "Failed to connect to Vell OXMO");
@@ -215,16 +214,16 @@ TEST(CollectorDialog, AListThatCannotBeReadIsSaidAndTheStoredDesignationKept) {
         }
         EXPECT_EQ(presenter.prompts(), QStringList({"Unable to apply settings", "Unable to apply settings"}));
         EXPECT_TRUE(lines.lines.filter("designated").isEmpty()) << lines.lines.join('\n').toStdString();
-        setActivitySink(nullptr);
+        env.services().setActivitySink(nullptr);
     }
 }
 
 TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShell) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
-    ServiceMode = false;
+    env.services().setWindowsAllowed(true);
     Lines lines;
-    setActivitySink(&lines);
+    env.services().setActivitySink(&lines);
     // A program in the collector folder, and one outside it that an id with
     // ".." would reach through the folder "kx".
     QDir(env.home()).mkpath("collector/kx");
@@ -242,7 +241,7 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
         lines.clear();
         env.config().DefineTree("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
         env.config().setItem("COLLECTOR_OPTIONS\\COLLECTOR_ID", row.id);
-        CollectorDialog dialog;
+        CollectorDialog dialog(env.services());
         QStringList started;
         dialog.setProgramStarter([&started](const QString& path, const QStringList& arguments) {
             started << path + " " + arguments.join(' ');
@@ -257,7 +256,7 @@ TEST(CollectorDialog, LaunchStartsOnlyAPlainNameOfTheCollectorFolderWithoutAShel
                 << lines.lines.join('\n').toStdString();
         }
     }
-    setActivitySink(nullptr);
+    env.services().setActivitySink(nullptr);
 }
 
 namespace {
@@ -290,13 +289,13 @@ QString storedLastRun(PlantDbEnvironment& env, const char* file) {
 TEST(LastRunViewer, ShowsEditsAndSavesTheRowsThatHoldADate) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
-    ServiceMode = false;
-    RecordingPresenter presenter;
+    env.services().setWindowsAllowed(true);
+    RecordingPresenter presenter(env.services());
     ASSERT_NO_FATAL_FAILURE(addLastRunFacilities(env, {"North", "South", "West"}));
     ASSERT_TRUE(env.plant().setLastRun(3, "NORTH", QDateTime(QDate(2024, 5, 1), QTime(6, 0))));
     ASSERT_TRUE(env.plant().setLastRun(3, "WEST", QDateTime(QDate(2024, 5, 2), QTime(6, 0))));
 
-    LastRunDialog viewer;
+    LastRunDialog viewer(env.services());
     viewer.loadControls();
     QTableWidget* grid = viewer.grid();
     ASSERT_EQ(grid->rowCount(), 3);
@@ -352,12 +351,12 @@ bool typeIntoCell(QTableWidget* grid, int row, int column, const QString& text) 
 TEST(LastRunViewer, OnlyTheDateIsEditableAndItIsSavedForItsOwnFacility) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(2);
-    ServiceMode = false;
-    RecordingPresenter presenter;
+    env.services().setWindowsAllowed(true);
+    RecordingPresenter presenter(env.services());
     ASSERT_NO_FATAL_FAILURE(addLastRunFacilities(env, {"North", "South"}));
     ASSERT_TRUE(env.plant().setLastRun(3, "NORTH", QDateTime(QDate(2024, 5, 1), QTime(6, 0))));
 
-    LastRunDialog viewer;
+    LastRunDialog viewer(env.services());
     viewer.loadControls();
     viewer.show();
     QTableWidget* grid = viewer.grid();

@@ -2,8 +2,8 @@
 // its lines on the main window's list, and its use by the open routines.
 #include "core/ActivityLog.h"
 #include "core/ConnectProgress.h"
-#include "core/Globals.h"
 #include "core/PlantConnectionOpen.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "platform/DbConnection.h"
 #include "ui/ConnectProgressDialog.h"
@@ -29,12 +29,12 @@ protected:
         QFile database(m_dir.path() + "/target.db");
         ASSERT_TRUE(database.open(QIODevice::WriteOnly));
         database.close();
-        m_logger.setLogPath(m_dir.path() + "/log");
-        m_logger.setEnabled(true);
-        m_logger.setBufferLength(1);
-        Logger = &m_logger;
-        ServiceMode = false;
-        setActivitySink(&m_mainWindow);
+        TextLogger& logger = m_services.logger();
+        logger.setLogPath(m_dir.path() + "/log");
+        logger.setEnabled(true);
+        logger.setBufferLength(1);
+        m_services.setWindowsAllowed(true);
+        m_services.setActivitySink(&m_mainWindow);
         // A window that never closed would hang the test: end its loop after a while.
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [] {
@@ -46,9 +46,8 @@ protected:
         m_watchdog.start(10000);
     }
     void TearDown() override {
-        setActivitySink(nullptr);
-        setConnectProgress(nullptr);
-        Logger = nullptr;
+        m_services.setActivitySink(nullptr);
+        m_services.setConnectProgress(nullptr);
     }
 
     QString goodSource() const { return m_dir.path() + "/target.db"; }
@@ -60,15 +59,15 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TextLogger m_logger;
-    MainWindow m_mainWindow;
+    Services m_services;
+    MainWindow m_mainWindow{m_services};
     QTimer m_watchdog;
 };
 
 } // namespace
 
 TEST_F(ConnectProgressTest, ShowsItsLabels) {
-    ConnectProgressDialog window;
+    ConnectProgressDialog window(m_services);
     QStringList texts;
     for (const QLabel* label : window.findChildren<QLabel*>())
         texts << label->text();
@@ -77,7 +76,7 @@ TEST_F(ConnectProgressTest, ShowsItsLabels) {
 }
 
 TEST_F(ConnectProgressTest, ModalWindowConnectsOnceActiveAndCloses) {
-    ConnectProgressWindow progress;
+    ConnectProgressWindow progress(m_services);
     DbConnection connection;
     connection.setConnectionString("Provider=SQLite;Data Source=" + goodSource());
     QString errorText = "stale";
@@ -90,24 +89,24 @@ TEST_F(ConnectProgressTest, ModalWindowConnectsOnceActiveAndCloses) {
 }
 
 TEST_F(ConnectProgressTest, ModalFailureThroughOpenTargetConnection) {
-    ConnectProgressWindow progress;
-    setConnectProgress(&progress);
+    ConnectProgressWindow progress(m_services);
+    m_services.setConnectProgress(&progress);
     DbConnection connection;
     connection.setConnectionString("Provider=NoSuchProvider;Data Source=plant-server");
     QString errorText;
-    EXPECT_FALSE(OpenTargetConnection(connection, errorText, true, &m_mainWindow));
+    EXPECT_FALSE(OpenTargetConnection(m_services, connection, errorText, true, &m_mainWindow));
     EXPECT_TRUE(errorText.startsWith("3706 - ")) << errorText.toStdString();
     EXPECT_EQ(listLines(), QStringList({"Connecting to Vell OXMO server 'plant-server' ...",
                                         "Failed to Connect to Vell OXMO."}));
 }
 
 TEST_F(ConnectProgressTest, ModelessWindowIsHiddenAfterTheConnection) {
-    ConnectProgressWindow progress;
-    setConnectProgress(&progress);
+    ConnectProgressWindow progress(m_services);
+    m_services.setConnectProgress(&progress);
     DbConnection connection;
     connection.setConnectionString("Provider=SQLite;Data Source=" + goodSource());
     QString errorText;
-    EXPECT_TRUE(OpenTargetConnection(connection, errorText, false, nullptr));
+    EXPECT_TRUE(OpenTargetConnection(m_services, connection, errorText, false, nullptr));
     int shown = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<ConnectProgressDialog*>(widget)) {

@@ -5,7 +5,6 @@
 // with the boxes answered through the presenter.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "csvcloud/PasswordScrambler.h"
 #include "support/FakeSystemctl.h"
 #include "support/plantdb/TestProcess.h"
@@ -38,10 +37,11 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         ASSERT_TRUE(m_systemctl.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        ServiceMode = false;
-        Csv = CsvSettings();
+        services().setWindowsAllowed(true);
     }
-    void TearDown() override { Csv = CsvSettings(); }
+
+    Services& services() { return m_process->services(); }
+    ConfigStore& config() { return m_process->config(); }
 
     QTemporaryDir m_home;
     FakeSystemctl m_systemctl;
@@ -83,28 +83,28 @@ TEST_F(CsvSettingsSaved, ARunningServiceIsOfferedARestart) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // The file as the service read it at its start.
-        Config->setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "LIMS Bridge");
-        Config->setItem("CSV\\CSV_OUT_PATH", "/data/out/");
-        Config->setItem("CSV\\CSV_EXP_USER", "operator");
-        Config->setItem("CSV\\CSV_EXP_PWD", ScramblePassword("secret"));
-        Config->setItem("OPTIONS\\KEEP_LOGS_FOR", "30");
-        ASSERT_TRUE(Config->SaveConfig());
+        config().setItem("OPTIONS\\INSTANCE_SERVICE_NAME", "LIMS Bridge");
+        config().setItem("CSV\\CSV_OUT_PATH", "/data/out/");
+        config().setItem("CSV\\CSV_EXP_USER", "operator");
+        config().setItem("CSV\\CSV_EXP_PWD", ScramblePassword("secret"));
+        config().setItem("OPTIONS\\KEEP_LOGS_FOR", "30");
+        ASSERT_TRUE(config().SaveConfig());
         m_systemctl.removeUnit(kUnit);
         if (row.service != NotInstalled)
             ASSERT_TRUE(m_systemctl.setUnit(kUnit, row.service == Stopped ? "inactive" : "active"));
         ASSERT_TRUE(m_systemctl.setMode(row.service == NoManager ? "no-manager" : "normal"));
         m_systemctl.clearCalls();
 
-        RecordingPresenter presenter;
+        RecordingPresenter presenter(services());
         presenter.answers = {1, row.expect == Declined ? kNo : kYes};
-        AdvancedConfigDialog dialog;
+        AdvancedConfigDialog dialog(services());
         dialog.loadControls();
         auto* field = dialog.findChild<QLineEdit*>(row.field);
         ASSERT_NE(field, nullptr);
         field->setText(row.typed);
         TriggerToolbar(&dialog, row.save == InDialog ? "save" : "check");
         if (row.save == LaterInWindow)
-            SaveConfigurationWithMessage();
+            SaveConfigurationWithMessage(services());
 
         QStringList prompts;
         if (row.save != NotSaved)

@@ -5,7 +5,6 @@
 #include "core/ActivityLog.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "import/ImportDateRange.h"
 #include "import/RunContext.h"
 #include "plantdb/RunDates.h"
@@ -55,16 +54,19 @@ class DateDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
-        ServiceMode = false;
-        setActivitySink(&m_lines);
+        m_process = std::make_unique<TestProcess>(m_home.path());
+        services().setWindowsAllowed(true);
+        services().setActivitySink(&m_lines);
     }
     void TearDown() override {
         Clock::setSource({});
-        setActivitySink(nullptr);
         SystemTimeZone::setZone(QTimeZone());
     }
+    Services& services() { return m_process->services(); }
+
     QTemporaryDir m_home;
     Lines m_lines;
+    std::unique_ptr<TestProcess> m_process;
 };
 
 } // namespace
@@ -88,7 +90,7 @@ TEST_F(DateDialogs, ShortcutsFillBothPickersFromTheClock) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shortcut);
         Clock::setFixed(row.now);
-        DateRangeDialog dialog;
+        DateRangeDialog dialog(services());
         dialog.loadControls();
         choose(dialog.findChild<QComboBox*>("cboRelDateSetting"), row.shortcut);
         EXPECT_EQ(text(dialog.startValue()), text(row.start));
@@ -98,7 +100,7 @@ TEST_F(DateDialogs, ShortcutsFillBothPickersFromTheClock) {
 
 TEST_F(DateDialogs, OpensOnYesterdayAndTodayWithTheListInOrder) {
     Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
-    DateRangeDialog dialog;
+    DateRangeDialog dialog(services());
     dialog.loadControls();
     const auto* combo = dialog.findChild<QComboBox*>("cboRelDateSetting");
     ASSERT_EQ(combo->count(), 36);
@@ -114,9 +116,7 @@ TEST_F(DateDialogs, OpensOnYesterdayAndTodayWithTheListInOrder) {
 
 // The interactive date range through the real dialog, as the workflows ask it.
 TEST_F(DateDialogs, ImportOrCancelOrTheFrameDecideTheRange) {
-    TestProcess process(m_home.path());
-    process.config().setItem("ZURIVARU\\G2_INDIRECT_TYPE", "FALSE");
-    ServiceMode = false;
+    m_process->config().setItem("ZURIVARU\\G2_INDIRECT_TYPE", "FALSE");
     struct Row {
         const char* name;
         std::function<void(QWidget*)> act;
@@ -140,12 +140,12 @@ TEST_F(DateDialogs, ImportOrCancelOrTheFrameDecideTheRange) {
         m_lines.clear();
         Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
         QWidget owner;
-        DateRangeDialogs dialogs(&owner);
+        DateRangeDialogs dialogs(services(), &owner);
         RunQuestions questions;
         questions.dateRange = &dialogs;
-        RunContext run(*Config, {}, questions);
+        RunContext run(services(), {}, questions);
         WhenModal(row.act);
-        RunDates lastRun(*Config);
+        RunDates lastRun(services(), run.settings());
         EXPECT_EQ(ChooseImportDateRange(run, lastRun, ImportDateRangeCollector{}), row.chosen);
         EXPECT_EQ(m_lines.lines.value(0), "Waiting for user to select import date range ...");
         EXPECT_EQ(m_lines.lines.value(1), row.line);
@@ -163,10 +163,10 @@ TEST_P(UtcDateDialog, ZoneListFromThePlantDatabaseAndUtcValues) {
     PlantDbEnvironment env(GetParam());
     ASSERT_TRUE(env.plant().addTimeZone(5, "Central Europe Standard Time"));
     SystemTimeZone::setZone(QTimeZone("America/New_York"));
-    RecordingPresenter presenter;
+    RecordingPresenter presenter(env.services());
     Clock::setFixed(at(2024, 5, 15, 14, 37, 21));
 
-    UtcDateRangeDialog dialog;
+    UtcDateRangeDialog dialog(env.services());
     ServerClock runClock;
     dialog.Init(5, 60, 0, &runClock);
     dialog.loadControls();
@@ -204,8 +204,8 @@ TEST_P(UtcDateDialog, AZoneNameThatCannotBeReadLeavesTheEntryEmptyAfterTheMessag
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
     env.pointAtNoServer();
-    RecordingPresenter presenter;
-    UtcDateRangeDialog dialog;
+    RecordingPresenter presenter(env.services());
+    UtcDateRangeDialog dialog(env.services());
     dialog.Init(5, 60, 0);
     dialog.loadControls();
     EXPECT_EQ(dialog.findChild<QComboBox*>("cboTimeZone")->itemText(1), "Collector []");

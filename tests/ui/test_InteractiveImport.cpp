@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 #include "core/Clock.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "import/ImportSelected.h"
 #include "import/RunContext.h"
@@ -76,7 +75,7 @@ struct Plant {
             config.setItem(QString(side) + "\\RECOVERY\\ATTEMPTS", "1");
             config.setItem(QString(side) + "\\RECOVERY\\SECONDS", "0");
         }
-        ServiceMode = false;
+        env.services().setWindowsAllowed(true);
         return north > 0 && south > 0;
     }
     QString stored(const QString& schema, int id) {
@@ -129,8 +128,8 @@ TEST(InteractiveImport, MenuImportAllThroughTheDateDialogWritesAndStoresNoLastRu
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(plant.env.services());
+    MainWindow window(plant.env.services());
     window.prepareWindow();
     WhenModal(chooseRange);
     window.action("mnuImportAll")->trigger();
@@ -148,8 +147,8 @@ TEST(InteractiveImport, TestImportAllWritesNothing) {
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(plant.env.services());
+    MainWindow window(plant.env.services());
     window.prepareWindow();
     WhenModal(chooseRange);
     window.action("mnuTestImportAll")->trigger();
@@ -162,8 +161,8 @@ TEST(InteractiveImport, ImportSelectedImportsOnlyThePickedRowsWithItsLines) {
     Plant plant;
     ASSERT_TRUE(plant.build());
     plant.env.logger().setVerbosity(1);
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(plant.env.services());
+    MainWindow window(plant.env.services());
     window.prepareWindow();
     WhenModal([&](QWidget* picker) {
         // The window is shown while the details are read; the sort waits for them.
@@ -207,8 +206,8 @@ TEST(InteractiveImport, ImportSelectedEndsWithItsOwnLines) {
         SCOPED_TRACE(row.name);
         Plant plant;
         ASSERT_TRUE(plant.build());
-        RecordingPresenter presenter;
-        MainWindow window;
+        RecordingPresenter presenter(plant.env.services());
+        MainWindow window(plant.env.services());
         window.prepareWindow();
         WhenModal(row.act);
         window.action("mnuImportSelected")->trigger();
@@ -220,7 +219,7 @@ TEST(InteractiveImport, ImportSelectedIsNotForServiceMode) {
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    RunContext scheduled(*Config, RunContext::Options{false, true, {}});
+    RunContext scheduled(plant.env.services(), RunContext::Options{false, true, {}});
     ImportSelected(scheduled);
     const QStringList lines = plant.env.logLines();
     EXPECT_TRUE(lines.last().endsWith("Operation is not supported in NTSERVICE mode."))
@@ -235,13 +234,13 @@ TEST(InteractiveImport, ASettingAppliedDuringARunIsForTheNextRun) {
     LB_REQUIRE_PG();
     Plant plant;
     ASSERT_TRUE(plant.build());
-    RecordingPresenter presenter;
-    MainWindow window;
+    RecordingPresenter presenter(plant.env.services());
+    MainWindow window(plant.env.services());
     window.prepareWindow();
     const QString findsNothing = "SELECT * FROM (" + DefaultSourceQuery() + ") q WHERE 1 = 0";
     bool applied = false;
     ProgressHook hook(window, 2, [&] {
-        SourceConfigDialog dialog;
+        SourceConfigDialog dialog(plant.env.services());
         dialog.loadControls();
         dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText(findsNothing);
         applied = dialog.ApplySettings();

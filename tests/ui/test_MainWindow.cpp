@@ -3,7 +3,7 @@
 #include "core/ActivityLog.h"
 #include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "import/DateRangeQuestion.h"
 #include "import/ImportProgress.h"
@@ -34,18 +34,14 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_logger.setLogPath(m_dir.path() + "/log");
-        m_logger.setEnabled(true);
-        m_logger.setBufferLength(1);
-        m_config.setPath(m_dir.path() + "/limsbridge.xml");
-        m_config.DefineTree("ZURIVARU\\G2_SERVER_INTERFACE_ID", "0");
-        Logger = &m_logger;
-        Config = &m_config;
-        ServiceMode = false;
-    }
-    void TearDown() override {
-        Logger = nullptr;
-        Config = nullptr;
+        TextLogger& logger = m_services.logger();
+        logger.setLogPath(m_dir.path() + "/log");
+        logger.setEnabled(true);
+        logger.setBufferLength(1);
+        ConfigStore& config = m_services.config();
+        config.setPath(m_dir.path() + "/limsbridge.xml");
+        config.DefineTree("ZURIVARU\\G2_SERVER_INTERFACE_ID", "0");
+        m_services.setWindowsAllowed(true);
     }
 
     QStringList listLines(const MainWindow& window) const {
@@ -55,13 +51,12 @@ protected:
         return lines;
     }
     QString logText() const {
-        QFile file(m_logger.currentFile());
+        QFile file(m_services.logger().currentFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     QTemporaryDir m_dir;
-    TextLogger m_logger;
-    ConfigStore m_config;
+    Services m_services;
 };
 
 const QString kDesignationWarning = "WARNING : No designation has been made for this collector instance. Use "
@@ -70,7 +65,7 @@ const QString kDesignationWarning = "WARNING : No designation has been made for 
 } // namespace
 
 TEST_F(MainWindowTest, WithoutCollectorTheHintsFollowTheFirstLineButStayOutOfTheLog) {
-    MainWindow window;
+    MainWindow window(m_services);
     window.prepareWindow();
     const QStringList lines = listLines(window);
     ASSERT_EQ(lines.size(), 3);
@@ -84,24 +79,24 @@ TEST_F(MainWindowTest, WithoutCollectorTheHintsFollowTheFirstLineButStayOutOfThe
 }
 
 TEST_F(MainWindowTest, WithCollectorOnlyTheFirstLine) {
-    m_config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
-    MainWindow window;
+    m_services.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
+    MainWindow window(m_services);
     window.prepareWindow();
     EXPECT_EQ(listLines(window).size(), 1);
 }
 
 TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
-    MainWindow window;
+    MainWindow window(m_services);
     window.prepareWindow();
-    LogActivity("detail", 1);
+    m_services.logActivity("detail", 1);
     EXPECT_FALSE(listLines(window).contains("detail"));
     // Three lines from loading; the list is emptied as soon as it holds more than 20000.
     for (int i = 0; i < 19997; ++i)
-        LogActivity("line", 0);
+        m_services.logActivity("line", 0);
     EXPECT_EQ(window.lstActivityLog()->count(), 20000);
-    LogActivity("line", 0);
+    m_services.logActivity("line", 0);
     EXPECT_EQ(window.lstActivityLog()->count(), 0);
-    LogActivity("after", 0);
+    m_services.logActivity("after", 0);
     EXPECT_EQ(listLines(window), QStringList{"after"});
 }
 
@@ -109,8 +104,8 @@ TEST_F(MainWindowTest, ActivityListIsCappedAndSkipsLinesAboveTheVerbosity) {
 // kind of line aligned, no "..." for a long line but a sideways scroll, the
 // line as shown in a tooltip, and a clicked line whole in the status bar.
 TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
-    m_config.setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
-    MainWindow window;
+    m_services.config().setItem("ZURIVARU\\G2_SERVER_INTERFACE_ID", "7");
+    MainWindow window(m_services);
     window.prepareWindow();
     window.resize(900, 600);
     window.show();
@@ -133,7 +128,7 @@ TEST_F(MainWindowTest, LinesAreShownWholeWithAlignedColumns) {
         {longLine, longLine},
     };
     for (const auto& row : rows)
-        LogActivity(row.line, 0);
+        m_services.logActivity(row.line, 0);
     QApplication::processEvents();
     QListWidget* list = window.lstActivityLog();
     auto* lines = qobject_cast<QStyledItemDelegate*>(list->itemDelegate());
@@ -189,14 +184,16 @@ TEST_F(MainWindowTest, TheWindowAnswersForTheLowerLayersOnlyWhileItLives) {
         ConfigPasswordPrompt* configPassword;
         bool operator==(const Installed&) const = default;
     };
-    const auto installed = [] { return Installed{activitySink(), configPasswordPrompt()}; };
+    const auto installed = [this] {
+        return Installed{m_services.activitySink(), m_services.passwordPrompt()};
+    };
     const Installed none = installed();
     EXPECT_EQ(none.sink, nullptr);
     EXPECT_EQ(none.configPassword, nullptr);
 
-    auto first = std::make_unique<MainWindow>();
+    auto first = std::make_unique<MainWindow>(m_services);
     first->prepareWindow();
-    auto second = std::make_unique<MainWindow>();
+    auto second = std::make_unique<MainWindow>(m_services);
     second->prepareWindow();
     const Installed seconds = installed();
     EXPECT_EQ(seconds.sink, second.get());

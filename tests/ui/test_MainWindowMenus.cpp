@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "import/ImportProgress.h"
 #include "platform/StopRequest.h"
 #include "support/plantdb/TestProcess.h"
@@ -35,14 +34,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        m_presenter = std::make_unique<RecordingPresenter>();
-        Csv = CsvSettings();
-        ServiceMode = false;
+        m_presenter = std::make_unique<RecordingPresenter>(services());
+        services().setWindowsAllowed(true);
     }
-    void TearDown() override {
-        Csv = CsvSettings();
-        ClearStopRequest();
-    }
+    void TearDown() override { ClearStopRequest(); }
+
+    Services& services() { return m_process->services(); }
+    CsvSettings& csv() { return m_process->csv(); }
 
     QStringList listLines(const MainWindow& window) const {
         QStringList lines;
@@ -86,7 +84,7 @@ QString describe(const QMenu* menu) {
 } // namespace
 
 TEST_F(MainWindowMenus, MenusInTheirOrderWithAccessKeysAndSeparators) {
-    MainWindow window;
+    MainWindow window(services());
     const QStringList expected = {
         "&File: Import &All|Import For Selected &Variables|-|E&xit",
         "&Configuration: &Connection to Vell OXMO|Co&llector Configuration|&Source Configuration|Automated "
@@ -106,7 +104,7 @@ TEST_F(MainWindowMenus, MenusInTheirOrderWithAccessKeysAndSeparators) {
 }
 
 TEST_F(MainWindowMenus, ToolbarButtonsKeysAndTooltipsWithSeparators) {
-    MainWindow window;
+    MainWindow window(services());
     const QToolBar* toolBar = window.findChild<QToolBar*>("myToolBar");
     ASSERT_NE(toolBar, nullptr);
     QStringList buttons;
@@ -143,9 +141,9 @@ TEST_F(MainWindowMenus, CsvInputSendsTheToolbarToTheCsvListButTheMenuToImportAll
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Csv.CsvInputEnabled = row.csvInput;
+        csv().CsvInputEnabled = row.csvInput;
         QStringList started;
-        MainWindow window;
+        MainWindow window(services());
         window.setImports(recording(started));
         window.prepareWindow();
         for (const char* name : {"tbwizard", "mnuImportAll", "mnuTestImportAll", "tbselectvar",
@@ -164,7 +162,7 @@ TEST_F(MainWindowMenus, CsvInputSendsTheToolbarToTheCsvListButTheMenuToImportAll
 }
 
 TEST_F(MainWindowMenus, SaveAllWithNothingChangedStillSaysSaved) {
-    MainWindow window;
+    MainWindow window(services());
     window.prepareWindow();
     window.action("mnuSaveAll")->trigger();
     ASSERT_EQ(m_presenter->boxes.size(), 1u);
@@ -177,7 +175,7 @@ TEST_F(MainWindowMenus, SaveAllWithNothingChangedStillSaysSaved) {
 TEST_F(MainWindowMenus, SupportItemsOpenTheirLocalHelpPage) {
     const QString help = m_home.path() + "/help";
     ASSERT_TRUE(QDir().mkpath(help));
-    App::setHelpFile(help);
+    services().setHelpFolder(help);
     struct Row {
         const char* entry;
         const char* page;
@@ -197,7 +195,7 @@ TEST_F(MainWindowMenus, SupportItemsOpenTheirLocalHelpPage) {
             ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         else
             page.remove();
-        MainWindow window;
+        MainWindow window(services());
         QStringList opened;
         window.setUrlOpener([&opened, &help](const QUrl& url) {
             EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
@@ -212,7 +210,7 @@ TEST_F(MainWindowMenus, SupportItemsOpenTheirLocalHelpPage) {
 }
 
 TEST_F(MainWindowMenus, AnImportStartedDuringARunIsRefusedWithALine) {
-    MainWindow window;
+    MainWindow window(services());
     window.prepareWindow();
     int runs = 0;
     MainWindowImports imports;
@@ -253,8 +251,8 @@ TEST_F(MainWindowMenus, ATestRunBeginsWithItsLineAndTheStatusBarSaysSo) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.entry) + (row.csvOutput ? " with CSV output" : ""));
-        Csv.CsvOutputEnabled = row.csvOutput;
-        MainWindow window;
+        csv().CsvOutputEnabled = row.csvOutput;
+        MainWindow window(services());
         window.prepareWindow();
         const qsizetype before = listLines(window).size();
         QStringList newLines;
@@ -274,7 +272,7 @@ TEST_F(MainWindowMenus, ATestRunBeginsWithItsLineAndTheStatusBarSaysSo) {
 }
 
 TEST_F(MainWindowMenus, ClosingDuringARunAsksTheRunToStopAndClosesAfterIt) {
-    MainWindow window;
+    MainWindow window(services());
     window.prepareWindow();
     window.show();
     bool stopSeen = false;
@@ -292,7 +290,7 @@ TEST_F(MainWindowMenus, ClosingDuringARunAsksTheRunToStopAndClosesAfterIt) {
 }
 
 TEST_F(MainWindowMenus, TheStatusBarShowsFacilityAndRecordAFewTimesASecond) {
-    MainWindow window;
+    MainWindow window(services());
     window.prepareWindow();
     ImportProgressReporter progress(&window);
     progress.facility(2, 3, "NORTH", "North Plant");
@@ -312,7 +310,7 @@ TEST_F(MainWindowMenus, TheStatusBarShowsFacilityAndRecordAFewTimesASecond) {
 // the plant database cannot be reached, which its own box says first) is told
 // with the box and the activity line.
 TEST_F(MainWindowMenus, AnUploadThatDoesNotHappenIsToldWithABoxAndALine) {
-    MainWindow window;
+    MainWindow window(services());
     window.prepareWindow();
     window.findChild<QAction*>("mnuUpload")->trigger();
     ASSERT_GE(m_presenter->boxes.size(), 2u);

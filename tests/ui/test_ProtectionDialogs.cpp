@@ -4,7 +4,6 @@
 #include "UiTestSupport.h"
 #include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/SaveConfiguration.h"
 #include "import/ImportWorkflows.h"
 #include "platform/DbConnection.h"
@@ -80,7 +79,7 @@ class SuperUserLoginTest : public ::testing::TestWithParam<int> {};
 TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
-    ServiceMode = false;
+    env.services().setWindowsAllowed(true);
     PlantDb& plant = env.plant();
     auto addRow = [&plant](const QString& name, const QString& stored, const QString& type) {
         ASSERT_TRUE(
@@ -119,12 +118,12 @@ TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
         {"a quote in the name cannot change the statement", "X' OR '1'='1", "Secret1", false, {kDenied}},
         {"a quoted name finds no user", "ALICE'", "Secret1", false, {kDenied}},
     };
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(env.services(), env.config());
     ASSERT_NE(root, nullptr);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingPresenter presenter;
-        SuperUserLoginDialog dialog;
+        RecordingPresenter presenter(env.services());
+        SuperUserLoginDialog dialog(env.services());
         dialog.Con = root.get();
         setText(dialog, "username", row.userName);
         setText(dialog, "password", row.password);
@@ -136,12 +135,12 @@ TEST_P(SuperUserLoginTest, CredentialsAgainstTheUserTable) {
 TEST_P(SuperUserLoginTest, TheInstalledLoginAnswersTheImport) {
     LB_REQUIRE_PG();
     PlantDbEnvironment env(GetParam());
-    ServiceMode = false;
+    env.services().setWindowsAllowed(true);
     ASSERT_TRUE(env.plant().addUser("ALICE", "Secret1"));
-    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(*Config);
+    std::unique_ptr<DbConnection> root = OpenRootConnectionWithMessages(env.services(), env.config());
     ASSERT_NE(root, nullptr);
-    RecordingPresenter presenter;
-    ProtectionDialogs dialogs(nullptr);
+    RecordingPresenter presenter(env.services());
+    ProtectionDialogs dialogs(env.services(), nullptr);
 
     // A wrong password keeps the window open; the right one ends it.
     WhenModal([](QWidget* modal) {
@@ -174,8 +173,10 @@ protected:
     void SetUp() override {
         LB_REQUIRE_PG();
         m_env = std::make_unique<PlantDbEnvironment>(2);
-        ServiceMode = false;
+        services().setWindowsAllowed(true);
     }
+    Services& services() { return m_env->services(); }
+
     std::unique_ptr<PlantDbEnvironment> m_env;
 };
 
@@ -194,8 +195,8 @@ TEST_F(ConfigPasswordTest, AskDialogTakesOnlyTheExactPassword) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingPresenter presenter;
-        ConfigPasswordDialog dialog;
+        RecordingPresenter presenter(services());
+        ConfigPasswordDialog dialog(services());
         dialog.show();
         setText(dialog, "pOld", row.typed);
         click(&dialog, "btnOK");
@@ -230,8 +231,8 @@ TEST_F(ConfigPasswordTest, ChangeDialogChecksInOrder) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingPresenter presenter;
-        ChangeConfigPasswordDialog dialog;
+        RecordingPresenter presenter(services());
+        ChangeConfigPasswordDialog dialog(services());
         dialog.show();
         setText(dialog, "pOld", row.current);
         setText(dialog, "pNew1", row.new1);
@@ -263,7 +264,7 @@ TEST_F(ConfigPasswordTest, EveryWayOutButTheRightPasswordIsACancel) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         {
-            ConfigPasswordDialog ask;
+            ConfigPasswordDialog ask(services());
             WhenModal([&row](QWidget* modal) {
                 setText(*modal, "pOld", "58203");
                 row.act(modal);
@@ -272,7 +273,7 @@ TEST_F(ConfigPasswordTest, EveryWayOutButTheRightPasswordIsACancel) {
             EXPECT_TRUE(ask.CancelPressed);
         }
         {
-            ChangeConfigPasswordDialog change;
+            ChangeConfigPasswordDialog change(services());
             WhenModal([&row](QWidget* modal) {
                 setText(*modal, "pOld", "58203");
                 setText(*modal, "pNew1", "abcdef");
@@ -289,16 +290,16 @@ TEST_F(ConfigPasswordTest, ProtectedConfigurationIsSavedOnlyAfterThePassword) {
     ConfigStore& config = m_env->config();
     config.setPath(m_env->home() + "/limsbridge.xml");
     config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG", "NO");
-    ASSERT_TRUE(SaveConfigurationIfChanged());
+    ASSERT_TRUE(SaveConfigurationIfChanged(services()));
     config.setItem("OPTIONS\\PASSWORD_PROTECT_CONFIG", "YES");
 
     auto fileBytes = [&config] {
         QFile file(config.path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    RecordingPresenter presenter;
-    ProtectionDialogs dialogs(nullptr);
-    setConfigPasswordPrompt(&dialogs);
+    RecordingPresenter presenter(services());
+    ProtectionDialogs dialogs(services(), nullptr);
+    services().setPasswordPrompt(&dialogs);
     config.setItem("OPTIONS\\LOG_VERBOSITY", "3");
     const QByteArray before = fileBytes();
     ASSERT_FALSE(before.isEmpty());
@@ -333,8 +334,8 @@ TEST_F(ConfigPasswordTest, ProtectedConfigurationIsSavedOnlyAfterThePassword) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WhenModal(row.act);
-        EXPECT_EQ(SaveConfigurationIfChanged(), row.saved);
+        EXPECT_EQ(SaveConfigurationIfChanged(services()), row.saved);
         EXPECT_EQ(fileBytes() == before, !row.saved);
     }
-    setConfigPasswordPrompt(nullptr);
+    services().setPasswordPrompt(nullptr);
 }

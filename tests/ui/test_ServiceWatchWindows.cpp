@@ -6,7 +6,6 @@
 #include "UiTestSupport.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "service/IntervalTimer.h"
 #include "service/ServiceWatcher.h"
@@ -50,8 +49,8 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         ASSERT_TRUE(m_systemctl.isValid());
         m_process = std::make_unique<TestProcess>(m_home.path());
-        m_presenter = std::make_unique<RecordingPresenter>();
-        ServiceMode = false;
+        m_presenter = std::make_unique<RecordingPresenter>(services());
+        services().setWindowsAllowed(true);
         App::setPath(m_home.path());
     }
     void TearDown() override {
@@ -61,6 +60,7 @@ protected:
         App::setPath(QString());
     }
 
+    Services& services() { return m_process->services(); }
     ConfigStore& config() { return m_process->config(); }
 
     //! A unit the stand-in knows, with extra Key=Value lines.
@@ -125,7 +125,7 @@ bool processRuns(qint64 pid) {
 } // namespace
 
 TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
-    ServiceControlDialog control;
+    ServiceControlDialog control(services());
     EXPECT_EQ(control.windowTitle(), "NT Service Status and Control");
     EXPECT_EQ(toolbar(control), QStringList({
                                     "Start Service/add/Attempts to start service",
@@ -134,7 +134,7 @@ TEST_F(ServiceWindows, ToolbarsCaptionsKeysAndTooltips) {
                                     "Close/Close/Closes this form",
                                 }));
     EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
-    ServiceActivityWindow activity;
+    ServiceActivityWindow activity(services());
     EXPECT_EQ(toolbar(activity), QStringList({
                                      "Refresh/refresh/Manually refreshes log file view",
                                      "View Full Log/order/Opens full Log File",
@@ -156,7 +156,7 @@ TEST_F(ServiceWindows, StatusRefreshPeriodFromTheSetting) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting);
         config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", row.setting);
-        ServiceControlDialog dialog;
+        ServiceControlDialog dialog(services());
         dialog.startWatching();
         EXPECT_TRUE(dialog.watcher()->StatusTimer()->Enabled());
         EXPECT_EQ(dialog.watcher()->StatusTimer()->Interval(), row.milliseconds);
@@ -169,7 +169,7 @@ TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
     // dialog's own timer while a start or stop waits for the service manager
     // would move the unit on to its next state before the label is read.
     config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
-    ServiceControlDialog dialog;
+    ServiceControlDialog dialog(services());
     dialog.startWatching();
     auto* status = dialog.findChild<ServiceStatusWidget*>("UIsvcLabel");
     EXPECT_EQ(label(dialog, "Panel1"), "LIMS Bridge");
@@ -206,12 +206,12 @@ TEST_F(ServiceWindows, StartAndStopShowThePendingStateOnTheColouredLabel) {
 TEST_F(ServiceWindows, ASlowServiceManagerDoesNotFreezeTheWindow) {
     unit("active");
     mode("slow");
-    MainWindow window;
+    MainWindow window(services());
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(50);
-    ServiceControlDialog dialog(&window);
+    ServiceControlDialog dialog(services(), &window);
     QElapsedTimer waited;
     waited.start();
     dialog.startWatching();
@@ -244,7 +244,7 @@ TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
         const QString expected = "for the following reason : " + kCrLf + row.why;
 
         m_presenter->boxes.clear();
-        ServiceControlDialog control;
+        ServiceControlDialog control(services());
         control.startWatching();
         EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
         EXPECT_EQ(m_presenter->boxes[0].buttons, 0);
@@ -253,7 +253,7 @@ TEST_F(ServiceWindows, AServiceThatCannotBeWatchedIsReported) {
         EXPECT_FALSE(control.watcher()->StatusTimer()->Enabled());
 
         m_presenter->boxes.clear();
-        ServiceActivityWindow activity;
+        ServiceActivityWindow activity(services());
         activity.startWatching();
         EXPECT_EQ(activity.windowTitle(), QString("NT Service Activity View for '") + row.serviceName + "'");
         EXPECT_EQ(m_presenter->prompts(), QStringList({"Failed to Initialize Service Control " + expected}));
@@ -281,7 +281,7 @@ TEST_F(ServiceWindows, LogRefreshPeriodAndTailSizeFromTheSettings) {
         SCOPED_TRACE(std::string(row.seconds) + " / " + row.bytes);
         config().setItem("OPTIONS\\REFRESH_LOG_SECONDS", row.seconds);
         config().setItem("OPTIONS\\REFRESH_LOGSIZE", row.bytes);
-        ServiceActivityWindow window;
+        ServiceActivityWindow window(services());
         window.startWatching();
         EXPECT_EQ(window.watcher()->LogTimer()->Enabled(), row.milliseconds > 0);
         if (row.milliseconds > 0)
@@ -298,7 +298,7 @@ TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile)
     auto logger = serviceLogger();
     logger->WriteLog("first line", 0);
     logger->WriteLog("second line", 0);
-    ServiceActivityWindow window;
+    ServiceActivityWindow window(services());
     QList<QUrl> opened;
     window.setFileOpener([&opened](const QUrl& url) {
         opened << url;
@@ -329,7 +329,7 @@ TEST_F(ServiceWindows, ActivityWindowShowsTheLogNewestFirstAndOpensTheWholeFile)
 // the status dialog is modal and a close by its frame ends it.
 TEST_F(ServiceWindows, MenuEntriesOpenTheWindows) {
     unit("active");
-    MainWindow window;
+    MainWindow window(services());
     window.action("mnuActivityView")->trigger();
     window.action("tbsetup")->trigger();
     const auto views = window.findChildren<ServiceActivityWindow*>();
@@ -365,7 +365,7 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
     // The status is refreshed only where the test says so.
     config().setItem("OPTIONS\\REFRESH_STATUS_SECONDS", "99");
 
-    ServiceControlDialog control;
+    ServiceControlDialog control(services());
     control.startWatching();
     EXPECT_EQ(label(control, "UIsvcLabel"), "Stopped");
     TriggerToolbar(&control, "add");
@@ -377,7 +377,7 @@ TEST_F(ServiceWindows, TheRealServiceStartedFollowedAndStopped) {
     EXPECT_EQ(label(control, "UIsvcLabel"), "Running");
 
     // The service names its log in the handle file once it has started.
-    ServiceActivityWindow activity;
+    ServiceActivityWindow activity(services());
     ASSERT_TRUE(eventually([&] { return !activity.watcher()->LastLogFilePath().isEmpty(); }));
     activity.startWatching();
     EXPECT_EQ(label(activity, "SBPanel2"), "Running");

@@ -5,10 +5,10 @@
 #include "UiTestSupport.h"
 #include "core/ConfigPasswordPrompt.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
 #include "core/TextLogger.h"
 #include "source/LimsFixture.h"
+#include "support/plantdb/TestProcess.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/SourceConfigDialog.h"
@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,14 +58,32 @@ void click(QWidget& dialog, const char* name) {
     button->click();
 }
 
+//! The services of a test, with a laboratory database the source keys point at.
+class LimsProcess {
+public:
+    explicit LimsProcess(LimsDriver driver) {
+        EXPECT_TRUE(m_home.isValid());
+        m_process = std::make_unique<TestProcess>(m_home.path());
+        m_process->services().setWindowsAllowed(true);
+        m_lims = std::make_unique<LimsFixture>(driver, m_process->config(), m_process->logger());
+    }
+    Services& services() { return m_process->services(); }
+    LimsFixture& lims() { return *m_lims; }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TestProcess> m_process;
+    std::unique_ptr<LimsFixture> m_lims;
+};
+
 class SourceDialogs : public ::testing::TestWithParam<LimsDriver> {
 protected:
     void SetUp() override {
         if (GetParam() == LimsDriver::PostgreSql)
             LB_REQUIRE_PG();
-        m_lims = std::make_unique<LimsFixture>(GetParam());
+        m_test = std::make_unique<LimsProcess>(GetParam());
+        m_lims = &m_test->lims();
         LimsFixture& lims = *m_lims;
-        ServiceMode = false;
         lims.addFolder(1, "Wastewater");
         lims.addProgram("P1", "Influent");
         lims.addOrder("O-1", at(2024, 3, 5, 13, 30), "P1", 1, "S-1", "amy");
@@ -73,7 +92,10 @@ protected:
         lims.addResult("O-1", "BOD", "3", "mg/L", at(2024, 3, 7, 9, 0), "Done", "North", 13);
         lims.useAsSource("SELECT 1 AS final");
     }
-    std::unique_ptr<LimsFixture> m_lims;
+    Services& services() { return m_test->services(); }
+
+    std::unique_ptr<LimsProcess> m_test;
+    LimsFixture* m_lims = nullptr;
 };
 
 } // namespace
@@ -127,8 +149,8 @@ TEST_P(SourceDialogs, QueryTestShowsTheGridAndTheVerdict) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingPresenter presenter;
-        SourceConfigDialog dialog;
+        RecordingPresenter presenter(services());
+        SourceConfigDialog dialog(services());
         dialog.loadControls();
         dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText(row.query);
         auto* verdict = dialog.findChild<QLineEdit*>("txtTestResults");
@@ -154,8 +176,8 @@ TEST_P(SourceDialogs, QueryTestShowsTheGridAndTheVerdict) {
 }
 
 TEST_P(SourceDialogs, QueryErrorIsShownAndTold) {
-    RecordingPresenter presenter;
-    SourceConfigDialog dialog;
+    RecordingPresenter presenter(services());
+    SourceConfigDialog dialog(services());
     dialog.loadControls();
     dialog.findChild<QPlainTextEdit*>("txtSourceQuery")->setPlainText("SELECT nothing FROM nowhere");
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -168,8 +190,8 @@ TEST_P(SourceDialogs, QueryErrorIsShownAndTold) {
 
 TEST_P(SourceDialogs, ConnectionTestEndsWithItsOutcomeInTheStatusBar) {
     m_lims->logger().setVerbosity(9);
-    RecordingPresenter presenter;
-    SourceConfigDialog dialog;
+    RecordingPresenter presenter(services());
+    SourceConfigDialog dialog(services());
     dialog.loadControls();
     auto* status = dialog.findChild<QStatusBar*>("StatusBar1");
     click(dialog, "btnTestConnection");
@@ -189,8 +211,8 @@ TEST_P(SourceDialogs, ReadTestStepsThroughTheRecords) {
     m_lims->useAsSource("SELECT orders.sampdate, results.final, 'North' AS samploc, results.analyte, "
                         "results.units FROM orders, results WHERE orders.ordno = results.ordno AND "
                         "dateenter >= #SD# AND dateenter < #ED# ORDER BY results.analyte DESC");
-    RecordingPresenter presenter;
-    SourceReadTestDialog dialog;
+    RecordingPresenter presenter(services());
+    SourceReadTestDialog dialog(services());
     dialog.loadControls();
     dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(kStart);
     dialog.findChild<QDateTimeEdit*>("dateE")->setDateTime(kEnd);
@@ -218,8 +240,8 @@ TEST_P(SourceDialogs, ReadTestStepsThroughTheRecords) {
 
 TEST_P(SourceDialogs, ReadTestFailureHidesThePosition) {
     m_lims->useAsSource("SELECT nothing FROM nowhere WHERE x >= #SD#");
-    RecordingPresenter presenter;
-    SourceReadTestDialog dialog;
+    RecordingPresenter presenter(services());
+    SourceReadTestDialog dialog(services());
     dialog.loadControls();
     click(dialog, "Command1");
     EXPECT_EQ(presenter.prompts(), QStringList{"Execution error occured"});
@@ -232,12 +254,11 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SourceDialogs,
 
 class SourceSettings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_lims = std::make_unique<LimsFixture>(LimsDriver::Sqlite);
-        ServiceMode = false;
-    }
-    ConfigStore& config() { return m_lims->config(); }
-    std::unique_ptr<LimsFixture> m_lims;
+    void SetUp() override { m_test = std::make_unique<LimsProcess>(LimsDriver::Sqlite); }
+    Services& services() { return m_test->services(); }
+    ConfigStore& config() { return m_test->lims().config(); }
+
+    std::unique_ptr<LimsProcess> m_test;
 };
 
 TEST_F(SourceSettings, LoadRulesCompareExactly) {
@@ -258,7 +279,7 @@ TEST_F(SourceSettings, LoadRulesCompareExactly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         config().setItem(row.key, row.stored);
-        SourceConfigDialog dialog;
+        SourceConfigDialog dialog(services());
         dialog.loadControls();
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(row.checkedOption)->isChecked());
         // An apply without edits writes the canonical form of what was loaded.
@@ -274,7 +295,7 @@ TEST_F(SourceSettings, LoadRulesCompareExactly) {
 TEST_F(SourceSettings, ApplyStoresTheControls) {
     config().setItem("K52907\\DB_CONN_OLE_DB_PROVIDER", "MyProvider");
     config().setItem("K52907\\DB_CONN_DBMS_TYPE", "1");
-    SourceConfigDialog dialog;
+    SourceConfigDialog dialog(services());
     dialog.loadControls();
     auto* provider = dialog.findChild<QLineEdit*>("provider");
     EXPECT_EQ(provider->text(), "MyProvider") << "the stored provider wins over the type's";
@@ -292,7 +313,7 @@ TEST_F(SourceSettings, ApplyStoresTheControls) {
     EXPECT_EQ(config().item("K52907\\SOURCE_QUERY"), "SELECT final FROM results WHERE 1 = 1");
 
     // Reopened, the dialog shows the stored provider again.
-    SourceConfigDialog again;
+    SourceConfigDialog again(services());
     again.loadControls();
     EXPECT_EQ(again.findChild<QLineEdit*>("provider")->text(), "SQLNCLI");
 }
@@ -319,12 +340,12 @@ TEST_F(SourceSettings, ViewConnectionStringMasksThePasswordUnlessAskedNotTo) {
     const Row rows[] = {{"Yes", 6, "Stored#1"}, {"No", 7, "###"}, {"silent", std::nullopt, "###"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RecordingPresenter presenter;
+        RecordingPresenter presenter(services());
         if (row.answer)
             presenter.answers = {*row.answer};
         else
-            MsgBoxHandler->setSilentOperation(true);
-        SourceConfigDialog dialog;
+            services().messages().setSilentOperation(true);
+        SourceConfigDialog dialog(services());
         dialog.loadControls();
         dialog.findChild<QLineEdit*>("txtPassword")->setText("Unsaved#2");
         dialog.findChild<QLineEdit*>("datasource")->setText("elsewhere");
@@ -355,7 +376,7 @@ TEST_F(SourceSettings, ViewConnectionStringMasksThePasswordUnlessAskedNotTo) {
 TEST_F(SourceSettings, TemplatesFillTheConnectionFields) {
     config().setItem("K52907\\TEMPLATE1\\DB_CONN_SOURCE", "lab-server");
     config().setItem("K52907\\TEMPLATE1\\DB_CONN_DBMS_TYPE", "2");
-    SourceConfigDialog dialog;
+    SourceConfigDialog dialog(services());
     dialog.loadControls();
     auto* templates = dialog.findChild<QComboBox*>("cboTemplates");
     EXPECT_EQ(templates->itemText(0), "User Defined");
@@ -380,7 +401,7 @@ TEST_F(SourceSettings, UnitTableLoadsAndStoresItsRows) {
     config().setItem(key(3, "ENABLED"), "TRUE");
     config().setItem(key(3, "FROMUNIT"), "g/L");
     config().setItem(key(3, "TOUNIT"), " mg/L ");
-    UnitConversionDialog dialog;
+    UnitConversionDialog dialog(services());
     dialog.loadControls();
     auto* grid = dialog.findChild<QTableWidget*>("sp");
     auto kind = [grid](int row) { return qobject_cast<QComboBox*>(grid->cellWidget(row, 2)); };
@@ -425,8 +446,8 @@ TEST_F(SourceSettings, UnitTableNamesEveryBadFactorAndStaysOpenWithItsEdits) {
     // A stored factor that is no number: shown as it is, and the rows after it still load.
     config().setItem(key(4, "FACTOR"), "twice");
     config().setItem(key(9, "FROMUNIT"), "lb");
-    RecordingPresenter presenter;
-    UnitConversionDialog dialog;
+    RecordingPresenter presenter(services());
+    UnitConversionDialog dialog(services());
     dialog.loadControls();
     EXPECT_EQ(presenter.prompts(), QStringList{"Failed to refresh UI from CONFIG"});
     presenter.boxes.clear();
@@ -488,11 +509,11 @@ TEST_F(SourceSettings, UnitTableNamesEveryBadFactorAndStaysOpenWithItsEdits) {
 }
 
 TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
-    RecordingPresenter presenter;
+    RecordingPresenter presenter(services());
     {
-        MainWindow window;
+        MainWindow window(services());
         window.prepareWindow();
-        EXPECT_NE(configPasswordPrompt(), nullptr) << "the protected save has a dialog to ask with";
+        EXPECT_NE(services().passwordPrompt(), nullptr) << "the protected save has a dialog to ask with";
         for (const char* entry : {"mnuSourceConfig", "mnuSourceReadTest"}) {
             SCOPED_TRACE(entry);
             QString opened;
@@ -504,5 +525,5 @@ TEST_F(SourceSettings, MainWindowEntriesOpenTheDialogs) {
             EXPECT_EQ(opened, QString(entry) == "mnuSourceConfig" ? "CustomConfig" : "CommonTestSource");
         }
     }
-    EXPECT_EQ(configPasswordPrompt(), nullptr);
+    EXPECT_EQ(services().passwordPrompt(), nullptr);
 }

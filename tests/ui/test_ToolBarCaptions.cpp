@@ -2,7 +2,6 @@
 // (not from their actions, whose text Qt shortens for a button): each button
 // shows its caption in full, "About ..." included.
 #include "UiTestSupport.h"
-#include "core/Globals.h"
 #include "support/plantdb/TestProcess.h"
 #include "ui/AdditionalInfoDialog.h"
 #include "ui/AdditionalInfoPickers.h"
@@ -42,8 +41,8 @@ struct Window {
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
-template <typename T> Window window(const char* name) {
-    return {name, [] { return std::make_unique<T>(); }};
+template <typename T> Window window(Services& services, const char* name) {
+    return {name, [&services] { return std::make_unique<T>(services); }};
 }
 
 // "caption" of every button of every toolbar, in order, as the buttons show it.
@@ -70,25 +69,26 @@ TEST(ToolBarCaptions, EveryButtonOfEveryWindowShowsItsWholeCaption) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     TestProcess process(home.path());
-    ServiceMode = false;
+    Services& services = process.services();
+    services.setWindowsAllowed(true);
     const Window windows[] = {
-        window<MainWindow>("MainWindow"),
-        window<PlantConnectionDialog>("PlantConnectionDialog"),
-        window<CollectorDialog>("CollectorDialog"),
-        window<SourceConfigDialog>("SourceConfigDialog"),
-        window<SourceReadTestDialog>("SourceReadTestDialog"),
-        window<UnitConversionDialog>("UnitConversionDialog"),
-        window<AutomatedImportDialog>("AutomatedImportDialog"),
-        window<AdvancedConfigDialog>("AdvancedConfigDialog"),
-        window<AdditionalInfoDialog>("AdditionalInfoDialog"),
-        window<SourceFieldPicker>("SourceFieldPicker"),
-        window<PlantColumnPicker>("PlantColumnPicker"),
-        window<LastRunDialog>("LastRunDialog"),
-        window<ServiceControlDialog>("ServiceControlDialog"),
-        window<ServiceActivityWindow>("ServiceActivityWindow"),
-        window<DateRangeDialog>("DateRangeDialog"),
-        window<UtcDateRangeDialog>("UtcDateRangeDialog"),
-        window<VariablePickerDialog>("VariablePickerDialog"),
+        window<MainWindow>(services, "MainWindow"),
+        window<PlantConnectionDialog>(services, "PlantConnectionDialog"),
+        window<CollectorDialog>(services, "CollectorDialog"),
+        window<SourceConfigDialog>(services, "SourceConfigDialog"),
+        window<SourceReadTestDialog>(services, "SourceReadTestDialog"),
+        window<UnitConversionDialog>(services, "UnitConversionDialog"),
+        window<AutomatedImportDialog>(services, "AutomatedImportDialog"),
+        window<AdvancedConfigDialog>(services, "AdvancedConfigDialog"),
+        window<AdditionalInfoDialog>(services, "AdditionalInfoDialog"),
+        window<SourceFieldPicker>(services, "SourceFieldPicker"),
+        window<PlantColumnPicker>(services, "PlantColumnPicker"),
+        window<LastRunDialog>(services, "LastRunDialog"),
+        window<ServiceControlDialog>(services, "ServiceControlDialog"),
+        window<ServiceActivityWindow>(services, "ServiceActivityWindow"),
+        window<DateRangeDialog>(services, "DateRangeDialog"),
+        window<UtcDateRangeDialog>(services, "UtcDateRangeDialog"),
+        window<VariablePickerDialog>(services, "VariablePickerDialog"),
     };
     int buttons = 0;
     for (const Window& entry : windows) {
@@ -100,7 +100,7 @@ TEST(ToolBarCaptions, EveryButtonOfEveryWindowShowsItsWholeCaption) {
     }
     EXPECT_GT(buttons, 50);
 
-    MainWindow main;
+    MainWindow main(services);
     main.show();
     QApplication::processEvents();
     EXPECT_EQ(shownCaptions(main), QStringList({"Import All", "Import For Vars", "Activity Log View", "Help",

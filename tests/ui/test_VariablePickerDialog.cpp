@@ -4,7 +4,6 @@
 // settings or facilities that cannot connect.
 #include "UiTestSupport.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
 #include "platform/DbConnection.h"
@@ -34,7 +33,7 @@ struct PickerPlant {
     explicit PickerPlant(int dbType) : env(dbType) {}
 
     bool build() {
-        ServiceMode = false;
+        env.services().setWindowsAllowed(true);
         if (!env.addFacility("North", "North") || !env.addFacility("North2", "North 2") ||
             !env.addFacility("South", "South") || !env.plant().addTimeZone(5, "Eastern Standard Time") ||
             env.plant().addCollector("Lab Link", kCollector, 5) != kCollector)
@@ -114,10 +113,10 @@ TEST_P(Picker, ColumnsHeadersAndDetailsFromTheFacilitySchemas) {
     LB_REQUIRE_PG();
     PickerPlant plant(GetParam());
     ASSERT_TRUE(plant.build());
-    RecordingPresenter presenter;
+    RecordingPresenter presenter(plant.env.services());
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
-    C picker;
+    C picker(plant.env.services());
     load(picker, *gatherer);
 
     QStringList headers;
@@ -160,7 +159,7 @@ TEST_P(Picker, FilterSearchAndSelectAllWithHiddenRows) {
     ASSERT_TRUE(plant.build());
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
-    C picker;
+    C picker(plant.env.services());
     load(picker, *gatherer);
     auto* facilities = picker.findChild<QComboBox*>("cboFacility");
     EXPECT_EQ(facilities->currentText(), "All");
@@ -202,7 +201,7 @@ TEST_P(Picker, HeaderClicksSortByTheClickedColumnThenByFacilityKey) {
     ASSERT_TRUE(plant.build());
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
-    C picker;
+    C picker(plant.env.services());
     load(picker, *gatherer);
     // Hidden rows stay hidden however the list is sorted.
     typeSearch(picker, "SLUDGE");
@@ -236,7 +235,7 @@ TEST_P(Picker, HeaderClicksSortByTheClickedColumnThenByFacilityKey) {
     EXPECT_EQ(picker.sortDirection(C::FacilID), C::SortDirection::Ascending);
 
     // Right after loading "Facility" is ascending, so its first click sorts it descending.
-    C fresh;
+    C fresh(plant.env.services());
     load(fresh, *gatherer);
     fresh.lpVars()->horizontalHeader()->sectionClicked(C::Facility);
     EXPECT_EQ(rows(fresh), (QStringList{"SOUTH~5", "NORTH2~10", "NORTH~10", "NORTH~20"}));
@@ -261,7 +260,7 @@ TEST_P(Picker, TheStatementsSentWhileLoadingDoNotGrowWithTheVariables) {
         EXPECT_TRUE(gatherer);
         if (!gatherer)
             return qint64(-1);
-        C picker;
+        C picker(plant.env.services());
         const qint64 before = statementsRun(plant.env.plant());
         load(picker, *gatherer);
         return statementsRun(plant.env.plant()) - before;
@@ -292,9 +291,9 @@ TEST(PickerConnections, UnusableSettingsAreToldOnceNotOncePerRow) {
     ASSERT_TRUE(plant.build());
     auto gatherer = plant.gather();
     ASSERT_TRUE(gatherer);
-    RecordingPresenter presenter;
+    RecordingPresenter presenter(plant.env.services());
     plant.env.config().setItem("ZURIVARU\\ZURIVARU_CONNECTION_PROVIDER", "");
-    C picker;
+    C picker(plant.env.services());
     load(picker, *gatherer);
     EXPECT_EQ(presenter.prompts(), QStringList{"Unable to init Vell OXMO Connection Manager"});
     EXPECT_EQ(cell(picker, 0, C::Facility), "");
@@ -325,8 +324,8 @@ TEST(PickerConnections, AFacilityThatCannotConnectIsTriedOncePerFill) {
     CuttingRelay relay(server.host, server.port);
     ASSERT_GT(relay.port(), 0);
     plant.env.pointAt("127.0.0.1", relay.port());
-    RecordingPresenter presenter;
-    C picker;
+    RecordingPresenter presenter(plant.env.services());
+    C picker(plant.env.services());
     load(picker, *gatherer);
     // North (two rows) once, North 2 and South once each.
     EXPECT_EQ(relay.accepted(), 3);

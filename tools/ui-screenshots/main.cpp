@@ -9,7 +9,7 @@
 #include "core/ActivityLog.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
+#include "core/Services.h"
 #include "core/TextLogger.h"
 #include "core/TimeUtilities.h"
 #include "import/ImportProgress.h"
@@ -111,15 +111,15 @@ private:
     bool m_taken = false;
 };
 
-std::unique_ptr<VariableGatherer> gatherDemoVariables() {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config))
+std::unique_ptr<VariableGatherer> gatherDemoVariables(const Services& services) {
+    ConnectionManager manager(services.logger());
+    if (!ConfigureConnectionManager(manager, services.config()))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>(*Config);
-    const qint32 collector = Config->item("ZURIVARU\\G2_SERVER_INTERFACE_ID").toInt();
+    auto gatherer = std::make_unique<VariableGatherer>(services, services.config());
+    const qint32 collector = services.config().item("ZURIVARU\\G2_SERVER_INTERFACE_ID").toInt();
     if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
         return nullptr;
     return gatherer;
@@ -140,12 +140,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lb-ui-screenshots: cannot read %s\n", qPrintable(process.config().path()));
         return 1;
     }
-    ServiceMode = false;
+    Services& services = process.services();
+    services.setWindowsAllowed(true);
     process.logger().setVerbosity(1);
 
     {
         // The main window during a test import, and the date dialog that starts it.
-        MainWindow window;
+        MainWindow window(services);
         window.setWindowTitle("LIMS Bridge - Interactive Mode");
         window.prepareWindow();
         window.show();
@@ -156,13 +157,13 @@ int main(int argc, char** argv) {
         window.action("mnuTestImportAll")->trigger();
     }
     {
-        UtcDateRangeDialog dialog;
+        UtcDateRangeDialog dialog(services);
         dialog.Init(5, 60, double(UtcOffsetSeconds()) / 60);
         dialog.loadControls();
         save(dialog, "CommonUIDatePickerUTC");
     }
-    if (auto gatherer = gatherDemoVariables()) {
-        VariablePickerDialog picker;
+    if (auto gatherer = gatherDemoVariables(services)) {
+        VariablePickerDialog picker(services);
         picker.PreLoadVariables(*gatherer);
         QDeadlineTimer deadline(30000);
         while (picker.loadingDetails() && !deadline.hasExpired())
@@ -172,39 +173,39 @@ int main(int argc, char** argv) {
         save(picker, "CommonPickVariable");
     }
     {
-        PlantConnectionDialog dialog;
+        PlantConnectionDialog dialog(services);
         dialog.loadControls();
         save(dialog, "CommonConfigZuriVARU");
     }
     {
-        CollectorDialog dialog;
+        CollectorDialog dialog(services);
         dialog.loadControls();
         save(dialog, "CommonConfigCollector");
     }
     {
-        LastRunDialog viewer;
+        LastRunDialog viewer(services);
         viewer.loadControls();
         save(viewer, "CommonLastRunViewer");
     }
     {
-        AutomatedImportDialog dialog;
+        AutomatedImportDialog dialog(services);
         dialog.loadControls();
         save(dialog, "CommonConfigNTSvc");
     }
     {
-        ServiceControlDialog dialog;
+        ServiceControlDialog dialog(services);
         dialog.startWatching();
         save(dialog, "CommonNTControl");
     }
     {
-        ServiceActivityWindow window;
+        ServiceActivityWindow window(services);
         window.startWatching();
         save(window, "CommonNTActivity");
     }
     const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
     {
         // The source configuration after a query test over yesterday and today.
-        SourceConfigDialog dialog;
+        SourceConfigDialog dialog(services);
         dialog.loadControls();
         dialog.show();
         dialog.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
         save(dialog, "CustomConfig");
     }
     {
-        SourceReadTestDialog dialog;
+        SourceReadTestDialog dialog(services);
         dialog.loadControls();
         dialog.findChild<QDateTimeEdit*>("dateS")->setDateTime(yesterday);
         dialog.findChild<QPushButton*>("Command1")->click();
@@ -226,12 +227,12 @@ int main(int argc, char** argv) {
         save(dialog, "CommonTestSource");
     }
     {
-        UnitConversionDialog dialog;
+        UnitConversionDialog dialog(services);
         dialog.loadControls();
         save(dialog, "CommonConfigUnits");
     }
     {
-        AdvancedConfigDialog dialog;
+        AdvancedConfigDialog dialog(services);
         dialog.loadControls();
         auto* tabs = dialog.findChild<QTabWidget*>("tabs");
         for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -241,8 +242,8 @@ int main(int argc, char** argv) {
     }
     {
         // The additional-info grid, with each of its pickers open over it.
-        auto gatherer = gatherDemoVariables();
-        AdditionalInfoDialog dialog;
+        auto gatherer = gatherDemoVariables(services);
+        AdditionalInfoDialog dialog(services);
         dialog.varGatherer = gatherer.get();
         dialog.loadControls();
         save(dialog, "CommonConfigAInfo");
@@ -252,11 +253,11 @@ int main(int argc, char** argv) {
         dialog.PickForCell(0, AdditionalInfoDialog::TargetId);
     }
     {
-        ConfigPasswordDialog ask;
+        ConfigPasswordDialog ask(services);
         save(ask, "CommonAskForConfigPassword");
-        ChangeConfigPasswordDialog change;
+        ChangeConfigPasswordDialog change(services);
         save(change, "CommonChangeConfigPassword");
-        SuperUserLoginDialog login;
+        SuperUserLoginDialog login(services);
         save(login, "CommonUISuperUserLogin");
     }
     QTextStream out(stdout);

@@ -1,6 +1,6 @@
 #include "support/cloud/CloudServiceSubstitute.h"
 
-#include "support/cloud/TestApplication.h"
+#include "support/TestApplication.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -303,7 +303,7 @@ CloudServiceSubstitute::CloudServiceSubstitute(const QList<quint16>& ports)
         m_failure = QStringLiteral("the test certificates could not be made");
         return;
     }
-    EnsureTestApplication();
+    application();
     // The servers live in the thread that serves them; the test's thread
     // waits until they listen.
     QSemaphore ready;

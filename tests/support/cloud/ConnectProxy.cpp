@@ -1,6 +1,6 @@
 #include "support/cloud/ConnectProxy.h"
 
-#include "support/cloud/TestApplication.h"
+#include "support/TestApplication.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -58,7 +58,7 @@ void tunnel(QTcpSocket* client, const std::function<void(const QByteArray&)>& re
 } // namespace
 
 ConnectProxy::ConnectProxy() {
-    EnsureTestApplication();
+    application();
     QSemaphore ready;
     m_thread.reset(QThread::create([this, &ready] {
         QTcpServer server;

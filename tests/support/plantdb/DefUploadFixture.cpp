@@ -1,7 +1,7 @@
 #include "support/plantdb/DefUploadFixture.h"
 
-#include "core/Globals.h"
 #include "core/MessageBoxHandler.h"
+#include "core/Services.h"
 #include "plantdb/DefinitionUpload.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +30,17 @@ void RecordedActivity::appendLine(const QString& text) {
 DefUploadFixture::DefUploadFixture(int dbType) : m_env(dbType) {
     // The upload belongs to the main window: boxes go to a presenter, activity
     // lines to the window's list.
-    ServiceMode = false;
-    MsgBoxHandler->setSilentOperation(false);
-    MsgBoxHandler->setPresenter(&boxes);
-    setActivitySink(&activity);
+    Services& services = m_env.services();
+    services.setWindowsAllowed(true);
+    services.messages().setSilentOperation(false);
+    services.messages().setPresenter(&boxes);
+    services.setActivitySink(&activity);
 }
 
 DefUploadFixture::~DefUploadFixture() {
-    setActivitySink(nullptr);
-    if (MsgBoxHandler)
-        MsgBoxHandler->setPresenter(nullptr);
+    Services& services = m_env.services();
+    services.setActivitySink(nullptr);
+    services.messages().setPresenter(nullptr);
 }
 
 QString DefUploadFixture::writeArchive(const DefinitionArchive& archive, const QString& name) {
@@ -51,7 +52,7 @@ QString DefUploadFixture::writeArchive(const DefinitionArchive& archive, const Q
 
 bool DefUploadFixture::upload(const QString& path) {
     answer.path = path;
-    DefinitionUpload upload(answer);
+    DefinitionUpload upload(m_env.services(), answer);
     return upload.UploadCurrentDefinition();
 }
 

@@ -3,7 +3,6 @@
 #include "core/AnsiCodePage.h"
 #include "core/AppInfo.h"
 #include "core/ConfigStore.h"
-#include "core/Globals.h"
 #include "core/TextLogger.h"
 #include "plantdb/ConnectionManager.h"
 #include "plantdb/VariableGatherer.h"
@@ -95,13 +94,13 @@ QStringList PlantDbEnvironment::logLines() const {
 }
 
 std::unique_ptr<VariableGatherer> PlantDbEnvironment::gatherCollector(int collector) {
-    ConnectionManager manager;
-    if (!ConfigureConnectionManager(manager, *Config))
+    ConnectionManager manager(logger());
+    if (!ConfigureConnectionManager(manager, config()))
         return nullptr;
     DbConnection root;
     manager.ConfigCnn4QORROOT(root);
     root.Open();
-    auto gatherer = std::make_unique<VariableGatherer>(*Config);
+    auto gatherer = std::make_unique<VariableGatherer>(services(), config());
     if (!gatherer->ReadAboutCollector(collector, root) || !gatherer->ReadZuriVARU(collector, root))
         return nullptr;
     return gatherer;

@@ -1,8 +1,8 @@
 // Everything a test needs to run the program's own code against a substitute
 // plant database: a scratch database with the plant schema installed, logins
 // whose password sits in a password file of a temporary application home, and
-// the process-wide logger, message boxes and configuration with every key
-// registered and the target connection settings pointing at that database.
+// services of its own (logger, message boxes, configuration with every key
+// registered) with the target connection settings pointing at that database.
 #pragma once
 
 #include "support/PgTestServer.h"
@@ -58,6 +58,7 @@ public:
 
     PlantDb& plant() { return *m_plant; }
     ScratchDatabase& scratch() { return m_scratch; }
+    Services& services() { return m_process->services(); }
     ConfigStore& config() { return m_process->config(); }
     TextLogger& logger() { return m_process->logger(); }
     QString home() const { return m_home.path(); }

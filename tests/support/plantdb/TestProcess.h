@@ -1,42 +1,33 @@
-// The process-wide logger, silent message boxes and configuration of a test,
-// made in a temporary application home with every configuration key
-// registered, as the startup sequence registers them. They are installed as
-// the globals on construction and uninstalled (if still installed) on
-// destruction; service mode is on while it lives, and afterwards as it was.
+// The services of a test, made as the program's start makes them: a logger
+// writing to home + "/log" at verbosity 9 (every line flushed), silent
+// message boxes, and a configuration store (home + "/limsbridge.xml") with
+// every key registered. No window may be shown unless a test allows it. A
+// test hands services() to whatever it builds; nothing is installed anywhere.
 #pragma once
 
-#include "support/ScopedChange.h"
+#include "core/Services.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace limsbridge {
-class ConfigStore;
-class TextLogger;
-class MessageBoxHandler;
-} // namespace limsbridge
-
 namespace limsbridge::testing {
 
 class TestProcess {
 public:
-    //! Logs to home + "/log" at verbosity 9, every line flushed; the
-    //! configuration file is home + "/limsbridge.xml".
     explicit TestProcess(const QString& home);
     ~TestProcess();
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;
 
-    TextLogger& logger() { return *m_logger; }
-    MessageBoxHandler& msgBoxHandler() { return *m_msgBoxHandler; }
-    ConfigStore& config() { return *m_config; }
+    Services& services() { return *m_services; }
+    TextLogger& logger() { return m_services->logger(); }
+    MessageBoxHandler& msgBoxHandler() { return m_services->messages(); }
+    ConfigStore& config() { return m_services->config(); }
+    CsvSettings& csv() { return m_services->csv(); }
 
 private:
-    std::unique_ptr<TextLogger> m_logger;
-    std::unique_ptr<MessageBoxHandler> m_msgBoxHandler;
-    std::unique_ptr<ConfigStore> m_config;
-    ScopedValue<bool> m_serviceMode;
+    std::unique_ptr<Services> m_services;
 };
 
 } // namespace limsbridge::testing

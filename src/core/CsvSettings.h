@@ -1,24 +1,11 @@
-// The process-wide objects and values that startup creates and the whole
-// program uses. They are plain pointers owned by the startup sequence (or by a
-// test that sets them up); null until then.
+// The CSV settings of the "CSV" keys, as the program loaded them at its start:
+// the service writes and uploads with these until it is restarted.
 #pragma once
 
 #include <QString>
 
 namespace limsbridge {
 
-class TextLogger;
-class MessageBoxHandler;
-class ConfigStore;
-class NetInfo;
-
-extern TextLogger* Logger;
-extern MessageBoxHandler* MsgBoxHandler;
-extern ConfigStore* Config;
-extern NetInfo* HostNetInfo;
-extern bool ServiceMode;
-
-//! The CSV settings loaded once at startup from the "CSV" keys.
 struct CsvSettings {
     bool CsvOutputEnabled = false;
     bool CsvInputEnabled = false;
@@ -36,6 +23,5 @@ struct CsvSettings {
     QString CsvExpPlant;
     QString CsvExpPlantId;
 };
-extern CsvSettings Csv;
 
 } // namespace limsbridge
