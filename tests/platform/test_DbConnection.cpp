@@ -10,9 +10,9 @@
 #include "platform/StopRequest.h"
 #include "support/CuttingRelay.h"
 #include "support/ScopedChange.h"
+#include "support/StopTiming.h"
 #include "support/UnansweredListener.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QTcpServer>
@@ -24,7 +24,6 @@
 
 #include <atomic>
 #include <iostream>
-#include <thread>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -44,27 +43,6 @@ void createSchema(const ScratchDatabase& database, const QString& schema, const 
     database.exec("INSERT INTO " + schema + ".marker VALUES ('" + schema + "')");
     database.exec("GRANT USAGE ON SCHEMA " + schema + " TO PUBLIC");
     database.exec("GRANT SELECT ON " + schema + ".marker TO PUBLIC");
-}
-
-// Runs work while another thread raises the stop request once ready() says
-// the work waits; returns how long after the request the work returned.
-qint64 msFromStopToReturn(const std::function<bool()>& ready, const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    std::atomic<qint64> stoppedAt{-1};
-    std::thread stopper([&] {
-        const QDeadlineTimer deadline(10000);
-        while (!ready() && !deadline.hasExpired())
-            QThread::msleep(10);
-        stoppedAt = clock.elapsed();
-        RequestStop();
-    });
-    work();
-    const qint64 returnedAt = clock.elapsed();
-    stopper.join();
-    ClearStopRequest();
-    EXPECT_GE(stoppedAt.load(), 0);
-    return returnedAt - stoppedAt;
 }
 
 int closedPort() {
@@ -678,7 +656,7 @@ TEST(DbConnection, AStopRequestEndsAConnectThatIsNeverAnswered) {
         DbConnection connection;
         connection.setConnectionString(row.connectionString);
         RaisedError error(0, {});
-        const qint64 late = msFromStopToReturn([&] { return listener.connectWaiting(); },
+        const qint64 late = MsFromStopToReturn([&] { return listener.connectWaiting(); },
                                                [&] { error = raisedBy([&] { connection.Open(); }); });
         EXPECT_LT(late, 1000);
         EXPECT_EQ(error.number(), DbError::DriverFailure);
@@ -708,7 +686,7 @@ TEST_P(DbConnectionFrozen, AStopRequestEndsTheWaitWithinASecond) {
 
     std::atomic<bool> running{false};
     RaisedError error(0, {});
-    const qint64 late = msFromStopToReturn([&] { return running.load(); },
+    const qint64 late = MsFromStopToReturn([&] { return running.load(); },
                                            [&] {
                                                error = raisedBy([&] {
                                                    running = true;

@@ -3,16 +3,12 @@
 #include "platform/HttpClient.h"
 #include "platform/StopRequest.h"
 #include "support/ScopedChange.h"
+#include "support/StopTiming.h"
 #include "support/UnansweredListener.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 using namespace limsbridge;
 using namespace limsbridge::testing;
@@ -32,27 +28,17 @@ TEST(HttpClient, AStopRequestEndsAConnectThatIsNeverAnswered) {
     for (const char* scheme : {"http", "https"}) {
         SCOPED_TRACE(scheme);
         ClearStopRequest();
-        QElapsedTimer clock;
-        clock.start();
-        std::atomic<qint64> stoppedAt{-1};
-        std::thread stopper([&] {
-            const QDeadlineTimer deadline(10000);
-            while (!listener.connectWaiting() && !deadline.hasExpired())
-                QThread::msleep(10);
-            stoppedAt = clock.elapsed();
-            RequestStop();
-        });
         HttpClient::Request request;
         request.url = QString("%1://127.0.0.1:%2/token").arg(scheme).arg(listener.port());
         HttpClient::Response response;
         HttpClient::Failure failure;
-        const bool answered = HttpClient::Exchange(request, response, failure);
-        const qint64 returnedAt = clock.elapsed();
-        stopper.join();
+        bool answered = true;
+        const qint64 late =
+            MsFromStopToReturn([&] { return listener.connectWaiting(); },
+                               [&] { answered = HttpClient::Exchange(request, response, failure); });
 
         EXPECT_FALSE(answered);
-        ASSERT_GE(stoppedAt.load(), 0);
-        EXPECT_LT(returnedAt - stoppedAt, 1000) << "returned " << returnedAt << " ms, stop at " << stoppedAt;
+        EXPECT_LT(late, 1000);
         EXPECT_EQ(failure.number, 12017);
         EXPECT_EQ(failure.description.toStdString(),
                   "The operation was canceled because the program is ending (connecting)");

@@ -97,10 +97,10 @@ TEST(StatementWatchdog, NothingIsArmedWithoutSocketOrLimit) {
         EXPECT_TRUE(pair.stillCarries());
     }
     {
+        // No thread could shut the socket down: nothing to wait for.
         SCOPED_TRACE("NoWatchdog");
         StatementWatch watch(nullptr, pair.near(), 100ms);
         EXPECT_FALSE(watch.armed());
-        std::this_thread::sleep_for(150ms);
         EXPECT_FALSE(watch.finish());
         EXPECT_TRUE(pair.stillCarries());
     }
